@@ -1,0 +1,34 @@
+#include "config/app_config.h"
+
+#include "config/default_icon.h"
+
+namespace hoonk {
+
+AppConfig app_config() {
+  AppConfig config;
+  config.product_name = "Hoonk";
+  config.version = "0.1.0";
+  config.identifier = HOONK_APP_ID;
+  config.package = {.name = "Hoonk",
+                    .version = "0.1.0",
+                    .authors = "you",
+                    .description = "Back to work focus app",
+                    .package_name = "Hoonk"};
+  config.windows.push_back(WindowConfig{.label = std::string(kMainWindowLabel),
+                                        .url = "index.html",
+                                        .title = "Hoonk",
+                                        .width = 350,
+                                        .height = 500,
+                                        .resizable = false,
+                                        .visible = false,
+                                        .decorations = true,
+                                        .focus = true,
+                                        .zoom_hotkeys = false});
+  config.default_icon = default_window_icon();
+#ifdef HOONK_DEV_SERVER_URL
+  config.dev_server_url = HOONK_DEV_SERVER_URL;
+#endif
+  return config;
+}
+
+}  // namespace hoonk

@@ -1,0 +1,69 @@
+// A GTK window holding one WebKitGTK web view with the app's page: the private scheme that serves the built-in
+// assets, the invoke bridge, and the policy that keeps the view on the app's own origin. Main thread only.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/linux/gobject_ptr.h"
+#include "shell/platform.h"
+
+namespace hoonk::linux {
+
+class WebWindow final : public Window {
+ public:
+  static Result<std::unique_ptr<WebWindow>> create(const WindowConfig& config, const PageContent& content,
+                                                   WindowHost& host);
+  ~WebWindow() override;
+
+  WebKitWebView* web_view() const { return m_view; }
+  GtkWindow* gtk_window() const { return m_window; }
+
+ protected:
+  Result<void> show_impl() override;
+  Result<void> hide_impl() override;
+  Result<void> unminimize_impl() override;
+  Result<void> set_focus_impl() override;
+  Result<bool> is_visible_impl() const override;
+  Result<bool> is_minimized_impl() const override;
+  Result<bool> is_focused_impl() const override;
+  Result<bool> is_resizable_impl() const override;
+  Result<std::string> title_impl() const override;
+  Result<LogicalSize> inner_size_impl() const override;
+
+ private:
+  WebWindow(const WindowConfig& config, const PageContent& content, WindowHost& host);
+  Result<void> build();
+  Result<void> require_window() const;
+  bool is_page_uri(std::string_view uri) const;
+  void connect_signals();
+
+  static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
+  static void on_destroy(GtkWidget*, gpointer self);
+  static gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self);
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                   gpointer self);
+  static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer self);
+  static gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                                    gpointer self);
+  static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self);
+  static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
+
+  WindowConfig m_config;
+  PageContent m_content;
+  WindowHost& m_host;
+  std::string m_page_origin;  // the only origin whose page may call and be navigated to
+  std::string m_page_url;
+
+  GObjectPtr<WebKitWebContext> m_context;
+  GObjectPtr<WebKitUserContentManager> m_content_manager;
+  GtkWindow* m_window = nullptr;  // owned by GTK's toplevel list; destroyed in the destructor
+  WebKitWebView* m_view = nullptr;  // owned by m_window
+  bool m_minimized = false;
+  std::vector<std::pair<gpointer, gulong>> m_signals;
+};
+
+}  // namespace hoonk::linux

@@ -1,0 +1,31 @@
+// Assembles an App: managed state by type, services by name in order, one setup step, window-event handlers and
+// the command dispatcher. Main thread.
+#pragma once
+
+#include <memory>
+
+#include "shell/app.h"
+
+namespace hoonk {
+
+class Builder {
+ public:
+  template <class T>
+  Builder& manage(std::shared_ptr<T> value) {
+    if (!m_parts.state.manage(std::move(value))) m_error = "state of this type is already managed";
+    return *this;
+  }
+  Builder& service(std::unique_ptr<Service> service);
+  Builder& setup(SetupStep step);
+  Builder& on_window_event(WindowEventHandler handler);
+  Builder& invoke_handler(CommandDispatcher dispatcher);
+
+  // Connects the platform and returns the application, or the first error met. Moves the parts out: build once.
+  Result<std::unique_ptr<App>> build(Context context, std::unique_ptr<Platform> platform);
+
+ private:
+  App::Parts m_parts;
+  std::string m_error;
+};
+
+}  // namespace hoonk

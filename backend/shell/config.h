@@ -1,0 +1,51 @@
+// The application's compiled-in configuration as the shell consumes it: identity, package information, the
+// window definitions and the default icon. Built once before the application and never changed.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace hoonk {
+
+struct WindowConfig {
+  std::string label;
+  std::string url;  // a path of the built-in assets, e.g. "index.html"
+  std::string title;
+  int width = 800;   // inner size, logical pixels
+  int height = 600;
+  bool resizable = true;
+  bool visible = true;
+  bool decorations = true;
+  bool focus = true;
+  bool zoom_hotkeys = false;
+};
+
+struct PackageInfo {
+  std::string name;
+  std::string version;
+  std::string authors;
+  std::string description;
+  std::string package_name;
+};
+
+struct Icon {
+  int width = 0;
+  int height = 0;
+  std::span<const std::uint8_t> rgba;  // width * height * 4 bytes, static data
+};
+
+struct AppConfig {
+  std::string product_name;
+  std::string version;
+  std::string identifier;
+  PackageInfo package;
+  std::vector<WindowConfig> windows;
+  Icon default_icon;
+  // Set only in a development build: the page comes from this server instead of the built-in assets.
+  std::optional<std::string> dev_server_url;
+};
+
+}  // namespace hoonk

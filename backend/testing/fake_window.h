@@ -1,0 +1,59 @@
+// A window that only remembers what was asked of it; each operation can be made to fail.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "shell/window.h"
+
+namespace hoonk::testing {
+
+class FakeWindow final : public Window {
+ public:
+  explicit FakeWindow(std::string label = "main") : Window(std::move(label)) {}
+
+  bool visible = false;
+  bool minimized = false;
+  bool focused = false;
+  bool fail_all = false;       // every operation fails
+  bool fail_visible_query = false;
+  std::vector<std::string> calls;  // "show", "hide", "unminimize", "focus" in order
+
+ protected:
+  Result<void> act(const char* name) {
+    calls.emplace_back(name);
+    if (fail_all) return make_error(std::string(name) + " failed");
+    return {};
+  }
+  Result<void> show_impl() override {
+    auto r = act("show");
+    if (r) visible = true;
+    return r;
+  }
+  Result<void> hide_impl() override {
+    auto r = act("hide");
+    if (r) visible = false, focused = false;
+    return r;
+  }
+  Result<void> unminimize_impl() override {
+    auto r = act("unminimize");
+    if (r) minimized = false;
+    return r;
+  }
+  Result<void> set_focus_impl() override {
+    auto r = act("focus");
+    if (r) focused = true;
+    return r;
+  }
+  Result<bool> is_visible_impl() const override {
+    if (fail_all || fail_visible_query) return make_error("no answer");
+    return visible;
+  }
+  Result<bool> is_minimized_impl() const override { return minimized; }
+  Result<bool> is_focused_impl() const override { return focused; }
+  Result<bool> is_resizable_impl() const override { return false; }
+  Result<std::string> title_impl() const override { return std::string("Hoonk"); }
+  Result<LogicalSize> inner_size_impl() const override { return LogicalSize{350, 500}; }
+};
+
+}  // namespace hoonk::testing
