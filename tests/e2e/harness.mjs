@@ -1,0 +1,302 @@
+// Drives the real Hoonk executable as a user would: under its own Xvfb, with SDL's disk audio driver, its
+// console captured line by line, X11 tools for the window, and WebKit's remote inspector to reach the page.
+// Needs: Xvfb, xdotool, x11-utils (xwininfo, xprop), imagemagick (import), and node run with
+// --experimental-websocket (Node 20) for the inspector.
+import { spawn, execFile } from 'node:child_process';
+import { once } from 'node:events';
+import { mkdtempSync, readFileSync, existsSync, statSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import { join, resolve, dirname } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { promisify } from 'node:util';
+
+const execFileP = promisify(execFile);
+export const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
+export const BUILD = process.env.HOONK_BUILD_DIR ?? join(ROOT, 'build');
+export const EXE = process.env.HOONK_EXE ?? join(BUILD, 'hoonk');
+export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+export function tempDir(prefix = 'hoonk-e2e-') {
+  return mkdtempSync(join(tmpdir(), prefix));
+}
+
+export async function freePort() {
+  const server = createServer();
+  server.listen(0, '127.0.0.1');
+  await once(server, 'listening');
+  const { port } = server.address();
+  server.close();
+  return port;
+}
+
+// Polls `probe` until it returns a truthy value; throws with `what` on time-out.
+export async function waitFor(probe, { timeout = 10000, interval = 100, what = 'condition' } = {}) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const value = await probe();
+    if (value) return value;
+    if (Date.now() > end) throw new Error(`timed out after ${timeout} ms waiting for ${what}`);
+    await sleep(interval);
+  }
+}
+
+// An X server of its own, on a display number it picks itself.
+export async function startXvfb() {
+  const proc = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x800x24', '-nolisten', 'tcp'], {
+    stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
+  });
+  let text = '';
+  const display = await new Promise((res, rej) => {
+    proc.stdio[3].on('data', (d) => {
+      text += d;
+      if (text.includes('\n')) res(`:${text.trim()}`);
+    });
+    proc.on('exit', (code) => rej(new Error(`Xvfb exited with ${code}`)));
+    setTimeout(() => rej(new Error('Xvfb did not start')), 10000);
+  });
+  return {
+    display,
+    env: { DISPLAY: display },
+    async stop() {
+      if (proc.exitCode === null) {
+        proc.kill('SIGTERM');
+        await once(proc, 'exit').catch(() => {});
+      }
+    },
+  };
+}
+
+export async function x(display, cmd, args, opts = {}) {
+  const { stdout } = await execFileP(cmd, args, { env: { ...process.env, DISPLAY: display }, ...opts });
+  return stdout;
+}
+
+// Reads SDL's disk-driver output (S16LE, stereo, 44100 Hz).
+export function audioStats(rawPath, threshold = 200) {
+  if (!existsSync(rawPath)) return { bytes: 0, peak: 0, firstLoudSecond: null, loudSeconds: 0 };
+  const buf = readFileSync(rawPath);
+  let peak = 0;
+  let first = -1;
+  let loud = 0;
+  for (let i = 0; i + 1 < buf.length; i += 2) {
+    const v = Math.abs(buf.readInt16LE(i));
+    if (v > peak) peak = v;
+    if (v > threshold) {
+      loud++;
+      if (first < 0) first = i;
+    }
+  }
+  return {
+    bytes: buf.length,
+    peak,
+    firstLoudSecond: first < 0 ? null : first / (44100 * 4),
+    loudSeconds: loud / (44100 * 2),
+  };
+}
+
+class Inspector {
+  constructor(ws) {
+    this.ws = ws;
+    this.nextId = 1;
+    this.pending = new Map();
+    this.targetId = null;
+    this.targetReady = new Promise((res) => (this.onTarget = res));
+    ws.addEventListener('message', (event) => this.onMessage(JSON.parse(event.data)));
+  }
+  onMessage(msg) {
+    if (msg.method === 'Target.targetCreated') {
+      this.targetId = msg.params.targetInfo.targetId;
+      this.onTarget();
+    } else if (msg.method === 'Target.dispatchMessageFromTarget') {
+      const inner = JSON.parse(msg.params.message);
+      const p = this.pending.get(inner.id);
+      if (p) {
+        this.pending.delete(inner.id);
+        inner.error ? p.rej(new Error(inner.error.message)) : p.res(inner.result);
+      }
+    }
+  }
+  async send(method, params = {}) {
+    await this.targetReady;
+    const id = this.nextId++;
+    const reply = new Promise((res, rej) => this.pending.set(id, { res, rej }));
+    this.ws.send(
+      JSON.stringify({
+        id: this.nextId++,
+        method: 'Target.sendMessageToTarget',
+        params: { targetId: this.targetId, message: JSON.stringify({ id, method, params }) },
+      }),
+    );
+    return reply;
+  }
+  // Evaluates `expression` in the page and awaits it; its value, or an error with the page's rejection text.
+  async evaluate(expression) {
+    const settled = await this.settle(expression);
+    if ('rejected' in settled) throw Object.assign(new Error(settled.rejected), { rejected: settled.rejected });
+    return settled.value;
+  }
+  // Like evaluate, but gives { value } or { rejected: text }.
+  async settle(expression) {
+    const wrapped = `(async () => { try { return { value: await (${expression}) }; } catch (e) { return { rejected: String(e && e.message !== undefined ? e.message : e) }; } })()`;
+    const first = await this.send('Runtime.evaluate', { expression: wrapped, returnByValue: false });
+    if (first.wasThrown) throw new Error(`evaluation threw: ${JSON.stringify(first.result)}`);
+    const done = await this.send('Runtime.awaitPromise', { promiseObjectId: first.result.objectId, returnByValue: true });
+    if (done.wasThrown) throw new Error(`evaluation threw: ${JSON.stringify(done.result)}`);
+    return done.result.value;
+  }
+  // Calls a command through the page's own bridge: { value } or { rejected: text }.
+  invoke(cmd, args = {}) {
+    return this.settle(`window.webkit.messageHandlers.invoke.postMessage(${JSON.stringify({ cmd, args })})`);
+  }
+  close() {
+    this.ws.close();
+  }
+}
+
+// Starts the app. `audio`: 'disk' (default; output in app.audioFile), 'dummy' or 'none' (no device at all).
+export async function launchApp(xvfb, { env = {}, audio = 'disk', args = [] } = {}) {
+  const dir = tempDir();
+  const inspectorPort = await freePort();
+  const audioFile = join(dir, 'audio.raw');
+  const audioEnv =
+    audio === 'disk'
+      ? { SDL_AUDIODRIVER: 'disk', SDL_DISKAUDIOFILE: audioFile }
+      : audio === 'dummy'
+        ? { SDL_AUDIODRIVER: 'dummy' }
+        : { SDL_AUDIODRIVER: 'nonexistent' };
+  const started = Date.now();
+  const proc = spawn(EXE, args, {
+    cwd: dir,
+    env: {
+      ...process.env,
+      ...xvfb.env,
+      WAYLAND_DISPLAY: '',
+      HOME: dir,
+      XDG_CONFIG_HOME: join(dir, 'config'),
+      XDG_CACHE_HOME: join(dir, 'cache'),
+      XDG_DATA_HOME: join(dir, 'data'),
+      WEBKIT_INSPECTOR_HTTP_SERVER: `127.0.0.1:${inspectorPort}`,
+      ...audioEnv,
+      ...env,
+    },
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  const app = {
+    proc,
+    dir,
+    audioFile,
+    started,
+    lines: [], // { stream: 'out'|'err', text, at }
+    exited: null,
+    inspector: null,
+  };
+  const exitPromise = new Promise((res) =>
+    proc.on('exit', (code, signal) => {
+      app.exited = { code, signal };
+      res(app.exited);
+    }),
+  );
+  for (const [stream, name] of [
+    [proc.stdout, 'out'],
+    [proc.stderr, 'err'],
+  ]) {
+    let rest = '';
+    stream.setEncoding('utf8');
+    stream.on('data', (chunk) => {
+      rest += chunk;
+      let nl;
+      while ((nl = rest.indexOf('\n')) >= 0) {
+        app.lines.push({ stream: name, text: rest.slice(0, nl), at: Date.now() });
+        rest = rest.slice(nl + 1);
+      }
+    });
+  }
+  app.out = () => app.lines.filter((l) => l.stream === 'out').map((l) => l.text);
+  app.err = () => app.lines.filter((l) => l.stream === 'err').map((l) => l.text);
+  app.waitForExit = (timeout = 10000) =>
+    Promise.race([exitPromise, sleep(timeout).then(() => Promise.reject(new Error('the app did not exit')))]);
+  // Waits for a console line matching `pattern` (a string: exact line; a RegExp) after index `from`.
+  app.waitForLine = (pattern, { stream, timeout = 10000, from = 0 } = {}) =>
+    waitFor(
+      () =>
+        app.lines
+          .slice(from)
+          .find(
+            (l) =>
+              (!stream || l.stream === stream) &&
+              (typeof pattern === 'string' ? l.text === pattern : pattern.test(l.text)),
+          ),
+      { timeout, what: `console line ${pattern}` },
+    );
+  app.mark = () => app.lines.length;
+  // The app's top-level window "Hoonk" (the one the page shows), by X id.
+  app.windowId = async () =>
+    waitFor(
+      async () => {
+        const ids = (await x(xvfb.display, 'xdotool', ['search', '--name', '^Hoonk$']).catch(() => ''))
+          .split('\n')
+          .filter(Boolean);
+        for (const id of ids) {
+          const info = await x(xvfb.display, 'xwininfo', ['-id', id]).catch(() => '');
+          if (/Width: 350/.test(info)) return id;
+        }
+        return null;
+      },
+      { timeout: 10000, what: 'the Hoonk window' },
+    );
+  app.windowInfo = async () => {
+    const id = await app.windowId();
+    const info = await x(xvfb.display, 'xwininfo', ['-id', id]);
+    const num = (re) => Number(info.match(re)?.[1]);
+    return {
+      id,
+      width: num(/Width: (\d+)/),
+      height: num(/Height: (\d+)/),
+      viewable: /Map State: IsViewable/.test(info),
+    };
+  };
+  app.waitViewable = (viewable = true, timeout = 10000) =>
+    waitFor(async () => (await app.windowInfo()).viewable === viewable, {
+      timeout,
+      what: viewable ? 'the window to show' : 'the window to hide',
+    });
+  app.closeWindow = async () => {
+    const id = await app.windowId();
+    await x(xvfb.display, join(BUILD, 'tools', 'x11-close-window'), [id]);
+  };
+  app.screenshot = async (path) => {
+    await x(xvfb.display, 'import', ['-window', 'root', path]);
+    return path;
+  };
+  app.connectInspector = async (timeout = 10000) => {
+    if (typeof WebSocket === 'undefined') throw new Error('run node with --experimental-websocket');
+    const ws = await waitFor(
+      () =>
+        new Promise((res) => {
+          const socket = new WebSocket(`ws://127.0.0.1:${inspectorPort}/socket/1/1/WebPage`);
+          socket.addEventListener('open', () => res(socket));
+          socket.addEventListener('error', () => res(null));
+        }),
+      { timeout, what: 'the inspector' },
+    );
+    app.inspector = new Inspector(ws);
+    await Promise.race([
+      app.inspector.targetReady,
+      sleep(timeout).then(() => Promise.reject(new Error('no inspector target'))),
+    ]);
+    return app.inspector;
+  };
+  app.stop = async () => {
+    app.inspector?.close();
+    if (app.exited === null) {
+      proc.kill('SIGTERM');
+      await Promise.race([exitPromise, sleep(3000)]);
+      if (app.exited === null) proc.kill('SIGKILL');
+      await exitPromise;
+    }
+  };
+  app.audio = (threshold) => audioStats(audioFile, threshold);
+  app.audioBytes = () => (existsSync(audioFile) ? statSync(audioFile).size : 0);
+  return app;
+}

@@ -1,0 +1,98 @@
+// The real app starts hidden, serves its page from the compiled-in assets, is shown by the page, hides on close
+// and keeps running; its bridge answers bad messages with errors and keeps working.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { join } from 'node:path';
+import { mkdirSync } from 'node:fs';
+import { startXvfb, launchApp, x, sleep, waitFor, ROOT } from './harness.mjs';
+
+const ARTIFACTS = join(ROOT, 'tests/e2e/artifacts');
+mkdirSync(ARTIFACTS, { recursive: true });
+
+let xvfb;
+let app;
+before(async () => {
+  xvfb = await startXvfb();
+  app = await launchApp(xvfb);
+});
+after(async () => {
+  await app?.stop();
+  await xvfb?.stop();
+});
+
+test('starts hidden, then the page shows a fixed 350x500 window titled Hoonk', async () => {
+  const id = await app.windowId();
+  // The page asks for the window after its splash; until then it exists but is not mapped.
+  await app.waitViewable(true, 15000);
+  const shownAfter = Date.now() - app.started;
+  const info = await app.windowInfo();
+  assert.equal(info.id, id);
+  assert.equal(info.width, 350);
+  assert.equal(info.height, 500);
+  assert.equal((await x(xvfb.display, 'xdotool', ['getwindowname', id])).trim(), 'Hoonk');
+  // Not resizable: the size hints pin the minimum and the maximum to the same size.
+  const hints = await x(xvfb.display, 'xprop', ['-id', id, 'WM_NORMAL_HINTS']);
+  assert.match(hints, /minimum size: 350 by 500/);
+  assert.match(hints, /maximum size: 350 by 500/);
+  await app.screenshot(join(ARTIFACTS, 'window-shown.png'));
+  assert.ok(shownAfter > 1000, `shown after the splash, not before (${shownAfter} ms)`);
+});
+
+test('the page comes from the built-in assets and its bridge survives bad messages', async () => {
+  const inspector = await app.connectInspector();
+  assert.equal(await inspector.evaluate('location.href'), 'hoonk://localhost/index.html');
+  const bad = [
+    ['42', /expected an object/],
+    ['null', /expected an object/],
+    ['"show_main_window"', /expected an object/],
+    ['{}', /missing command name/],
+    ['{ cmd: 7 }', /missing command name/],
+    ["{ cmd: 'play_sound', args: [] }", /must be an object/],
+    ["{ cmd: 'no_such_command', args: {} }", /^Command no_such_command not found$/],
+    ["{ cmd: 'Show_Main_Window', args: {} }", /^Command Show_Main_Window not found$/],
+    ["{ cmd: 'plugin:store|get', args: {} }", /^Command plugin:store\|get not allowed by ACL$/],
+    ["{ cmd: 'x'.repeat(1 << 20), args: {} }", /not found$/],
+    ['undefined', /expected an object/],
+    ['(() => { const o = {}; let c = o; for (let i = 0; i < 5000; i++) { c.a = {}; c = c.a; } return { cmd: "nope", args: o }; })()', /not found$/],
+  ];
+  for (const [message, expected] of bad) {
+    const result = await inspector.settle(`window.webkit.messageHandlers.invoke.postMessage(${message})`);
+    assert.ok(result.rejected !== undefined, `${message.slice(0, 40)} is rejected`);
+    assert.match(result.rejected, expected, message.slice(0, 40));
+  }
+  assert.deepEqual(await inspector.invoke('show_main_window'), { value: null });
+});
+
+test('closing the window hides it; the process and the page live on', async () => {
+  await app.waitViewable(true, 15000);
+  const inspector = app.inspector ?? (await app.connectInspector());
+  await inspector.evaluate('(window.__marker = 41 + 1)');
+  const mark = app.mark();
+  await app.closeWindow();
+  await app.waitForLine('Close Requested - Hiding', { stream: 'out', from: mark });
+  await app.waitViewable(false);
+  await sleep(300);
+  assert.equal(app.exited, null, 'the process keeps running');
+  assert.equal(await inspector.evaluate('window.__marker'), 42, 'the same page, not reloaded');
+  assert.deepEqual(await inspector.invoke('show_main_window'), { value: null });
+  await app.waitViewable(true);
+});
+
+test('a page timer keeps ticking once a second while the window is hidden', { timeout: 200000 }, async () => {
+  const inspector = app.inspector ?? (await app.connectInspector());
+  await app.closeWindow();
+  await app.waitViewable(false);
+  assert.equal(await inspector.evaluate('document.visibilityState'), 'hidden');
+  await inspector.evaluate(
+    '(window.__ticks = [], window.__timer = setInterval(() => window.__ticks.push(performance.now()), 1000), 0)',
+  );
+  const seconds = Number(process.env.HOONK_HIDDEN_TIMER_SECONDS ?? 120);
+  await sleep(seconds * 1000 + 500);
+  const ticks = await inspector.evaluate('(clearInterval(window.__timer), window.__ticks)');
+  const gaps = ticks.slice(1).map((t, i) => t - ticks[i]);
+  const worst = Math.max(...gaps);
+  console.log(`hidden timer: ${ticks.length} ticks in ${seconds} s, worst gap ${worst.toFixed(0)} ms`);
+  // Throttled, it would fire every 2000 ms: half as many ticks.
+  assert.ok(ticks.length >= seconds - 3, `${ticks.length} ticks in ${seconds} s`);
+  assert.ok(worst < 1600, `worst gap ${worst} ms`);
+});
