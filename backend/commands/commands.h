@@ -1,0 +1,30 @@
+// The four commands the page calls: show_main_window, get_idle_time, play_sound and stop_sound. Each runs to
+// completion and replies before it returns; none waits on the audio worker. Called on the thread that delivers the
+// page's calls (the main thread).
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "audio/audio_state.h"
+#include "audio/sound_resolver.h"
+#include "base/console.h"
+#include "commands/idle_source.h"
+#include "shell/invoke.h"
+#include "shell/window.h"
+
+namespace hoonk {
+
+struct CommandEnv {
+  Window& window;     // the window whose page made the call
+  AudioState& audio;  // the only road to the audio worker
+  IdleSource& idle;
+  const SoundResolver& resolver;
+  Console& console;
+};
+
+// Runs `cmd` when it is one of the four (names compared exactly); nothing otherwise, so the bridge can answer
+// "Command <name> not found".
+std::optional<Reply> run_command(std::string_view cmd, const json& args, CommandEnv& env);
+
+}  // namespace hoonk

@@ -1,0 +1,181 @@
+#include "commands/commands.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "audio/channel.h"
+#include "testing/capturing_console.h"
+#include "testing/fake_window.h"
+
+namespace hoonk {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::CapturingConsole;
+
+class FakeIdle final : public IdleSource {
+ public:
+  Result<std::chrono::nanoseconds> answer = std::chrono::nanoseconds(0);
+  Result<std::chrono::nanoseconds> idle_time() override { return answer; }
+  std::string_view name() const override { return "fake"; }
+};
+
+// The real channel and resolver over a temporary resource folder holding the two built-in sounds; the test keeps
+// the worker's end to see what reaches it.
+class CommandsTest : public ::testing::Test {
+ protected:
+  CommandsTest() : m_dir(fs::temp_directory_path() / ("hoonk-commands-" + std::to_string(::getpid()))) {
+    fs::create_directories(m_dir / "music");
+    std::ofstream(m_dir / "music" / "hoooonk.mp3") << "x";
+    std::ofstream(m_dir / "music" / "uoooo.mp3") << "x";
+    auto [tx, rx] = make_channel<AudioCommand>();
+    m_audio = std::make_unique<AudioState>(std::move(tx));
+    m_rx.emplace(std::move(rx));
+  }
+  ~CommandsTest() override { fs::remove_all(m_dir); }
+
+  Reply call(std::string_view cmd, json args = json::object()) {
+    SoundResolver resolver(ResolverPaths{m_dir, std::nullopt}, [](const char*) { return std::nullopt; },
+                           m_console_ptr);
+    CommandEnv env{m_window, *m_audio, m_idle, resolver, *m_console_ptr};
+    auto reply = run_command(cmd, args, env);
+    if (!reply) return make_error("<not handled>");
+    return std::move(*reply);
+  }
+
+  std::vector<AudioCommand> drain() {
+    std::vector<AudioCommand> out;
+    while (auto m = m_rx->try_recv()) out.push_back(std::move(*m));
+    return out;
+  }
+
+  fs::path m_dir;
+  testing::FakeWindow m_window;
+  FakeIdle m_idle;
+  std::shared_ptr<CapturingConsole> m_console_ptr = std::make_shared<CapturingConsole>();
+  CapturingConsole& m_console = *m_console_ptr;
+  std::unique_ptr<AudioState> m_audio;
+  std::optional<Receiver<AudioCommand>> m_rx;
+};
+
+TEST_F(CommandsTest, PlaySoundArgumentShapes) {
+  const std::string resolved = '"' + (m_dir / "music" / "hoooonk.mp3").string() + '"';
+  struct Case {
+    json args;
+    std::optional<std::string> error;     // nothing: replies null
+    std::vector<std::string> out;         // standard output lines
+    std::optional<std::string> sent_path;  // the Play that reaches the worker
+  };
+  const Case cases[] = {
+      {json::object(), {}, {"Request to play sound: hoooonk.mp3", "🎯 SUCCESS: Resolved path to: " + resolved},
+       (m_dir / "music" / "hoooonk.mp3").string()},
+      {json{{"name", nullptr}}, {}, {"Request to play sound: hoooonk.mp3", "🎯 SUCCESS: Resolved path to: " + resolved},
+       (m_dir / "music" / "hoooonk.mp3").string()},
+      {json{{"name", "uoooo.mp3"}, {"unused", 1}}, {},
+       {"Request to play sound: uoooo.mp3",
+        "🎯 SUCCESS: Resolved path to: \"" + (m_dir / "music" / "uoooo.mp3").string() + "\""},
+       (m_dir / "music" / "uoooo.mp3").string()},
+      {json{{"name", "/nowhere/a \"b\".mp3"}}, {},
+       {"Request to play sound: /nowhere/a \"b\".mp3", R"(🎯 SUCCESS: Resolved path to: "/nowhere/a \"b\".mp3")"},
+       "/nowhere/a \"b\".mp3"},
+      {json{{"name", "missing.mp3"}}, "❌ ERROR: Sound file 'missing.mp3' not found in any location!",
+       {"Request to play sound: missing.mp3"}, {}},
+      {json{{"name", 5}}, "invalid args `name` for command `play_sound`: invalid type: number, expected a string", {}, {}},
+      {json{{"name", true}}, "invalid args `name` for command `play_sound`: invalid type: boolean, expected a string", {}, {}},
+      {json{{"name", json::array()}}, "invalid args `name` for command `play_sound`: invalid type: array, expected a string", {}, {}},
+      {json{{"name", json::object()}}, "invalid args `name` for command `play_sound`: invalid type: object, expected a string", {}, {}},
+  };
+  for (const auto& c : cases) {
+    auto before = m_console.out_lines().size();
+    Reply reply = call("play_sound", c.args);
+    if (c.error) {
+      ASSERT_FALSE(reply) << c.args;
+      EXPECT_EQ(reply.error(), *c.error);
+    } else {
+      ASSERT_TRUE(reply) << c.args << ": " << reply.error();
+      EXPECT_EQ(reply.value(), nullptr);
+    }
+    auto out = m_console.out_lines();
+    EXPECT_EQ(std::vector<std::string>(out.begin() + before, out.end()), c.out) << c.args;
+    auto sent = drain();
+    if (c.sent_path) {
+      ASSERT_EQ(sent.size(), 1u) << c.args;
+      EXPECT_EQ(std::get<Play>(sent[0]).path, *c.sent_path);
+    } else {
+      EXPECT_TRUE(sent.empty()) << c.args;
+    }
+  }
+  // A name found nowhere also went to standard error, once.
+  EXPECT_EQ(m_console.err_lines(),
+            std::vector<std::string>{"❌ ERROR: Sound file 'missing.mp3' not found in any location!"});
+}
+
+TEST_F(CommandsTest, StopSoundQueuesStopEvenWhenNothingPlays) {
+  ASSERT_TRUE(call("stop_sound"));
+  ASSERT_TRUE(call("stop_sound", json{{"name", 5}}));
+  auto sent = drain();
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_TRUE(std::holds_alternative<Stop>(sent[0]));
+  EXPECT_TRUE(m_console.lines().empty());
+}
+
+TEST_F(CommandsTest, WorkerGoneRepliesClosedChannelAfterTheOutputLines) {
+  m_rx.reset();
+  Reply play = call("play_sound", json{{"name", "uoooo.mp3"}});
+  ASSERT_FALSE(play);
+  EXPECT_EQ(play.error(), "sending on a closed channel");
+  EXPECT_EQ(m_console.out_lines().size(), 2u) << "both lines are written before the send";
+  Reply stop = call("stop_sound");
+  ASSERT_FALSE(stop);
+  EXPECT_EQ(stop.error(), "sending on a closed channel");
+}
+
+TEST_F(CommandsTest, GetIdleTimeDropsTheFractionAndReadsFailureAsZero) {
+  using namespace std::chrono;
+  struct Case {
+    Result<nanoseconds> idle;
+    std::uint64_t seconds;
+  } cases[] = {
+      {nanoseconds(0), 0},
+      {milliseconds(400), 0},
+      {milliseconds(1999), 1},
+      {seconds(180), 180},
+      {nanoseconds(std::numeric_limits<std::int64_t>::max()), 9223372036},
+      {Error{"no X server"}, 0},
+  };
+  for (auto& c : cases) {
+    m_idle.answer = c.idle;
+    Reply reply = call("get_idle_time");
+    ASSERT_TRUE(reply);
+    EXPECT_TRUE(reply.value().is_number_unsigned());
+    EXPECT_EQ(reply.value().get<std::uint64_t>(), c.seconds);
+  }
+  EXPECT_TRUE(m_console.lines().empty()) << "a failing query prints nothing";
+}
+
+TEST_F(CommandsTest, ShowMainWindowShowsRestoresFocusesAndIgnoresFailures) {
+  for (bool fail : {false, true}) {
+    m_window.calls.clear();
+    m_window.fail_all = fail;
+    m_window.minimized = true;
+    Reply reply = call("show_main_window");
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply.value(), nullptr);
+    EXPECT_EQ(m_window.calls, (std::vector<std::string>{"show", "unminimize", "focus"}));
+  }
+}
+
+TEST_F(CommandsTest, NamesAreExactAndCaseSensitive) {
+  for (auto name : {"Show_main_window", "get_idle_time ", "PLAY_SOUND", "stop", "", "plugin:dialog|open"}) {
+    SoundResolver resolver(ResolverPaths{m_dir, std::nullopt}, [](const char*) { return std::nullopt; },
+                           m_console_ptr);
+    CommandEnv env{m_window, *m_audio, m_idle, resolver, m_console};
+    EXPECT_FALSE(run_command(name, json::object(), env)) << name;
+  }
+  EXPECT_TRUE(drain().empty());
+}
+
+}  // namespace
+}  // namespace hoonk
