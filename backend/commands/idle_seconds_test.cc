@@ -15,6 +15,8 @@ struct SecondsCase {
   std::uint64_t seconds;
 };
 
+void PrintTo(const SecondsCase& c, std::ostream* os) { *os << c.label; }
+
 class WholeIdleSecondsTest : public testing::TestWithParam<SecondsCase> {};
 
 TEST_P(WholeIdleSecondsTest, DropsTheFractionAndReadsFailureAsZero) {
