@@ -20,6 +20,7 @@ namespace hoonk {
 
 class ExtIdleNotifySource final : public IdleSource {
  public:
+  static constexpr std::string_view kName = "Wayland ext-idle-notify-v1";
   using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
   // The idle timeout we ask the compositor for.
@@ -35,7 +36,7 @@ class ExtIdleNotifySource final : public IdleSource {
   ~ExtIdleNotifySource() override;
 
   Result<std::chrono::nanoseconds> idle_time() override;
-  std::string_view name() const override { return "Wayland ext-idle-notify-v1"; }
+  std::string_view name() const override { return kName; }
 
  private:
   // Keeps libwayland's and the generated protocol's headers out of every includer.

@@ -21,6 +21,7 @@ namespace hoonk {
 
 class MutterIdleSource final : public IdleSource {
  public:
+  static constexpr std::string_view kName = "GNOME Mutter IdleMonitor (D-Bus)";
   static constexpr const char* kBusName = "org.gnome.Mutter.IdleMonitor";
   static constexpr const char* kObjectPath = "/org/gnome/Mutter/IdleMonitor/Core";
   static constexpr const char* kInterface = "org.gnome.Mutter.IdleMonitor";
@@ -33,7 +34,7 @@ class MutterIdleSource final : public IdleSource {
   ~MutterIdleSource() override;
 
   Result<std::chrono::nanoseconds> idle_time() override;
-  std::string_view name() const override { return "GNOME Mutter IdleMonitor (D-Bus)"; }
+  std::string_view name() const override { return kName; }
 
  private:
   explicit MutterIdleSource(GDBusConnection* connection) : m_connection(connection) {}

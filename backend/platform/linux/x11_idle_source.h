@@ -18,13 +18,14 @@ namespace hoonk {
 
 class X11IdleSource final : public IdleSource {
  public:
+  static constexpr std::string_view kName = "X11 XScreenSaver";
   // display_name as in DISPLAY (e.g. ":0"). Fails when it is empty, the server cannot be reached, it lacks
   // the extension, or the first query fails.
   static Result<std::unique_ptr<X11IdleSource>> create(const std::string& display_name);
   ~X11IdleSource() override;
 
   Result<std::chrono::nanoseconds> idle_time() override;
-  std::string_view name() const override { return "X11 XScreenSaver"; }
+  std::string_view name() const override { return kName; }
 
  private:
   // Xlib's headers define macros (None, Bool, Status, ...) that clash with other code, so they stay in the
