@@ -1,0 +1,47 @@
+// A stand-in Wayland compositor for tests: a real libwayland-server display on its own socket that offers a
+// wl_seat (with no devices) and ext_idle_notifier_v1, and sends `idled` / `resumed` on every notification
+// when the test says so. It has no input of its own; the test plays the user.
+//
+// Threads: the compositor runs on its own thread; its methods may be called from any other thread.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/result.h"
+
+namespace hoonk::testing {
+
+class FakeIdleCompositor {
+ public:
+  struct Options {
+    bool offer_seat = true;
+    bool offer_idle_notifier = true;
+  };
+
+  static Result<std::unique_ptr<FakeIdleCompositor>> start(Options options);
+  static Result<std::unique_ptr<FakeIdleCompositor>> start() { return start(Options{}); }
+  ~FakeIdleCompositor();  // closes every client connection
+
+  // Absolute path of the socket, usable as WAYLAND_DISPLAY.
+  const std::string& socket_path() const { return m_socket_path; }
+
+  // Marks every live notification idle (sending `idled` to those not idle yet), or active again (sending
+  // `resumed` to those that were idle), like a compositor whose timer ran out or that saw input. Returns once
+  // the events are written to the clients' sockets.
+  void go_idle();
+  void resume();
+
+  // The timeouts (ms) of the notifications clients hold now, in creation order.
+  std::vector<std::uint32_t> notification_timeouts();
+
+ private:
+  struct Server;
+  FakeIdleCompositor() = default;
+  std::unique_ptr<Server> m_server;
+  std::string m_socket_path;
+};
+
+}  // namespace hoonk::testing

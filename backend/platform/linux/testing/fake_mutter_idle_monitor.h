@@ -1,0 +1,50 @@
+// A stand-in for Mutter's idle monitor on a real D-Bus bus: it owns org.gnome.Mutter.IdleMonitor and answers
+// GetIdletime at /org/gnome/Mutter/IdleMonitor/Core with whatever the test set. Destroying it releases the
+// name and leaves the bus, as a gnome-shell that quits would.
+//
+// Threads: it serves calls on its own thread with its own main context; its setters may be called from any
+// thread.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "base/result.h"
+
+typedef struct _GMainContext GMainContext;
+typedef struct _GMainLoop GMainLoop;
+
+namespace hoonk::testing {
+
+class FakeMutterIdleMonitor {
+ public:
+  enum class Reply {
+    Milliseconds,  // "(t)" with the value set by set_idle_ms
+    WrongType,     // "(u)": what a broken or impostor service might send
+    Never,         // keeps the call waiting (a hung compositor) until the monitor is destroyed
+  };
+
+  // Connects to the bus at bus_address and returns once the name is owned.
+  static Result<std::unique_ptr<FakeMutterIdleMonitor>> start(const std::string& bus_address,
+                                                              std::uint64_t idle_ms = 0);
+  ~FakeMutterIdleMonitor();
+
+  void set_idle_ms(std::uint64_t ms) { m_idle_ms = ms; }
+  void set_reply(Reply reply) { m_reply = reply; }
+  int calls() const { return m_calls; }
+
+ private:
+  struct Service;
+  FakeMutterIdleMonitor();
+
+  std::atomic<std::uint64_t> m_idle_ms{0};
+  std::atomic<Reply> m_reply{Reply::Milliseconds};
+  std::atomic<int> m_calls{0};
+  std::unique_ptr<Service> m_service;
+  std::thread m_thread;
+};
+
+}  // namespace hoonk::testing
