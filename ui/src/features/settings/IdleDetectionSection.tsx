@@ -24,6 +24,10 @@ const presetLooks = {
   other: 'border border-zinc-800/50 bg-zinc-900/50 text-zinc-500 hover:bg-zinc-800 hover:text-zinc-300',
 } as const;
 
+// Spin buttons would take the room of the narrow field's own text.
+const withoutSpinButtons =
+  '[appearance:textfield] [&::-webkit-inner-spin-button]:appearance-none [&::-webkit-outer-spin-button]:appearance-none';
+
 export function IdleDetectionSection(props: IdleDetectionSectionProps) {
   const { idleThreshold, setIdleThreshold, isRepeatEnabled, setIsRepeatEnabled } = props;
   const presetButtons = useRef(new Map<number, HTMLButtonElement>()).current;
@@ -81,7 +85,7 @@ export function IdleDetectionSection(props: IdleDetectionSectionProps) {
             type="number"
             aria-label="Custom seconds"
             placeholder="Custom"
-            className="w-16 bg-transparent text-sm font-bold text-zinc-200 outline-none"
+            className={`w-16 bg-transparent text-sm font-bold text-zinc-200 outline-none ${withoutSpinButtons}`}
             onChange={(event) => {
               const seconds = parseCustomSeconds(event.currentTarget.value);
               if (seconds !== null) setIdleThreshold(seconds);

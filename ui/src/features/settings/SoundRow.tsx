@@ -50,10 +50,8 @@ export function SoundRow(props: SoundRowProps) {
           <PreviewIcon size={18} fill="currentColor" aria-hidden />
         </button>
         <div className="min-w-0">
-          <p className={`truncate font-bold ${nameLooks[look]}`} title={sound.name}>
-            {sound.name}
-          </p>
-          <p className="truncate text-[10px] font-medium tracking-wider text-zinc-500 uppercase">{sound.desc}</p>
+          <p className={`font-bold wrap-anywhere ${nameLooks[look]}`}>{sound.name}</p>
+          <p className="text-[10px] font-medium tracking-wider text-zinc-500 uppercase">{sound.desc}</p>
         </div>
       </div>
 
