@@ -168,6 +168,7 @@ test('the settings panel: presets, repeat, gallery, import and leaving', async (
   assert.equal(await repeat.getAttribute('aria-checked'), 'false');
   await page.getByRole('spinbutton', { name: 'Custom seconds' }).fill('45');
   assert.equal(await page.getByRole('button', { name: '45s' }).getAttribute('aria-pressed'), 'true');
+  await page.waitForTimeout(600);
   await shot(page, 'settings-repeat-off-custom');
 
   const row = page.getByRole('listitem', { name: 'Uoooo Motivation' });

@@ -38,7 +38,7 @@ export function SoundRow(props: SoundRowProps) {
   return (
     <li
       aria-label={sound.name}
-      className={`group flex items-center justify-between gap-2 rounded-3xl border p-4 transition-all duration-500 ${rowLooks[look]}`}
+      className={`group flex items-center justify-between rounded-3xl border p-4 transition-all duration-500 ${rowLooks[look]}`}
     >
       <div className="flex min-w-0 items-center gap-4">
         <button
@@ -50,7 +50,7 @@ export function SoundRow(props: SoundRowProps) {
           <PreviewIcon size={18} fill="currentColor" aria-hidden />
         </button>
         <div className="min-w-0">
-          <p className={`font-bold wrap-anywhere ${nameLooks[look]}`}>{sound.name}</p>
+          <p className={`font-bold break-words ${nameLooks[look]}`}>{sound.name}</p>
           <p className="text-[10px] font-medium tracking-wider text-zinc-500 uppercase">{sound.desc}</p>
         </div>
       </div>
