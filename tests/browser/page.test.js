@@ -16,6 +16,7 @@ const here = dirname(fileURLToPath(import.meta.url));
 const distDir = join(here, '..', '..', 'dist');
 const artifacts = join(here, 'artifacts');
 const WINDOW = { width: 350, height: 500 };
+const TEST_TIMEOUT_MS = 60_000;
 
 let server;
 let context;
@@ -83,7 +84,7 @@ async function openSettings(options) {
 
 const shot = (page, name) => page.screenshot({ path: join(artifacts, `${name}.png`) });
 
-test('the splash shows, then the status panel with one show_main_window', async () => {
+test('the splash shows, then the status panel with one show_main_window', { timeout: TEST_TIMEOUT_MS }, async () => {
   const { page, log } = await openPage();
   const heading = page.getByRole('heading', { name: 'HOOONK!' });
   await heading.waitFor();
@@ -103,7 +104,7 @@ test('the splash shows, then the status panel with one show_main_window', async 
   await page.close();
 });
 
-test('the status panel fits the window, counts, pauses and previews', async () => {
+test('the status panel fits the window, counts, pauses and previews', { timeout: TEST_TIMEOUT_MS }, async () => {
   const { page, log } = await openStatus();
   await setBridge(page, { idle: 3725 });
   await page.getByText('Idle for 01:02:05').waitFor();
@@ -145,7 +146,7 @@ test('the status panel fits the window, counts, pauses and previews', async () =
   await page.close();
 });
 
-test('the settings panel: presets, repeat, gallery, import and leaving', async () => {
+test('the settings panel: presets, repeat, gallery, import and leaving', { timeout: TEST_TIMEOUT_MS }, async () => {
   const { page, log } = await openSettings();
   await shot(page, 'settings');
 
@@ -217,7 +218,7 @@ test('the settings panel: presets, repeat, gallery, import and leaving', async (
   await page.close();
 });
 
-test('leaving the settings works when stop_sound fails', async () => {
+test('leaving the settings works when stop_sound fails', { timeout: TEST_TIMEOUT_MS }, async () => {
   const { page, log } = await openSettings();
   await setBridge(page, { failures: { stop_sound: 'sending on a closed channel' } });
   await page.getByRole('button', { name: 'Back' }).click();
@@ -226,7 +227,7 @@ test('leaving the settings works when stop_sound fails', async () => {
   await page.close();
 });
 
-test('a larger window centres the views', async () => {
+test('a larger window centres the views', { timeout: TEST_TIMEOUT_MS }, async () => {
   const { page } = await openStatus({ viewport: { width: 800, height: 720 } });
   await shot(page, 'status-large');
   await page.getByRole('button', { name: 'Settings' }).click();
@@ -238,7 +239,7 @@ test('a larger window centres the views', async () => {
   await page.close();
 });
 
-test('the page loads nothing from outside its origin and draws with its own Inter', async () => {
+test('the page loads nothing from outside its origin and draws with its own Inter', { timeout: TEST_TIMEOUT_MS }, async () => {
   const { page, log } = await openStatus();
   await page.evaluate(() => document.fonts.ready);
   const fontLoaded = await page.evaluate(() =>
