@@ -1,5 +1,5 @@
 import { BellRing } from 'lucide-react';
-import { useRef } from 'react';
+import { useRef, useState } from 'react';
 
 import { SectionHeading } from '../../components/ui/SectionHeading';
 import { Switch } from '../../components/ui/Switch';
@@ -30,7 +30,7 @@ const withoutSpinButtons =
 
 export function IdleDetectionSection(props: IdleDetectionSectionProps) {
   const { idleThreshold, setIdleThreshold, isRepeatEnabled, setIsRepeatEnabled } = props;
-  const presetButtons = useRef(new Map<number, HTMLButtonElement>()).current;
+  const [presetButtons] = useState(() => new Map<number, HTMLButtonElement>());
   const highlight = useRef<HTMLSpanElement>(null);
   const selectedPreset = THRESHOLD_PRESETS.find((preset) => preset.seconds === idleThreshold)?.seconds;
   useGlide(selectedPreset, presetButtons, highlight);
