@@ -1,0 +1,21 @@
+// Stands in for the native shell's invoke handler inside the browser. The test steers it through
+// window.__hoonk: the idle time to report, the dialog's reply, and commands that should fail.
+export function installFakeBridge() {
+  const state = { calls: [], idle: 0, dialogReply: null, failures: {} };
+  window.__hoonk = state;
+  window.webkit = {
+    messageHandlers: {
+      invoke: {
+        postMessage(message) {
+          state.calls.push(JSON.parse(JSON.stringify(message)));
+          const failure = state.failures[message.cmd];
+          if (failure) return Promise.reject(new Error(failure));
+          if (message.cmd === 'get_idle_time') return Promise.resolve(state.idle);
+          if (message.cmd === 'plugin:dialog|open') return Promise.resolve(state.dialogReply);
+          if (['show_main_window', 'play_sound', 'stop_sound'].includes(message.cmd)) return Promise.resolve(null);
+          return Promise.reject(new Error(`Command ${message.cmd} not found`));
+        },
+      },
+    },
+  };
+}

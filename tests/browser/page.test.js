@@ -1,0 +1,253 @@
+// Drives the built page in Debian's Chromium with the native bridge faked in the page, and writes
+// screenshots of each view to tests/browser/artifacts/ for a person to look at.
+import assert from 'node:assert/strict';
+import { mkdir, mkdtemp, rm } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { dirname, join } from 'node:path';
+import { after, before, test } from 'node:test';
+import { fileURLToPath } from 'node:url';
+
+import { chromium } from 'playwright-core';
+
+import { installFakeBridge } from './fake-bridge.js';
+import { startStaticServer } from './static-server.js';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const distDir = join(here, '..', '..', 'dist');
+const artifacts = join(here, 'artifacts');
+const WINDOW = { width: 350, height: 500 };
+const TEST_TIMEOUT_MS = 60_000;
+
+let server;
+let context;
+let profileDir;
+
+before(async () => {
+  await mkdir(artifacts, { recursive: true });
+  server = await startStaticServer(distDir);
+  profileDir = await mkdtemp(join(tmpdir(), 'hoonk-chromium-'));
+  context = await chromium.launchPersistentContext(profileDir, {
+    executablePath: process.env.CHROMIUM_PATH ?? '/usr/bin/chromium',
+    headless: true,
+    args: [
+      '--headless',
+      '--no-sandbox',
+      '--disable-gpu',
+      '--disable-quic',
+      '--no-first-run',
+      '--disable-background-networking',
+      '--disable-component-update',
+      '--disable-sync',
+    ],
+    viewport: WINDOW,
+    timeout: 60_000,
+  });
+});
+
+after(async () => {
+  await context?.close();
+  await server?.close();
+  if (profileDir) await rm(profileDir, { recursive: true, force: true });
+});
+
+/** Opens the page with a fresh fake bridge; collects console lines, page errors and request addresses. */
+async function openPage({ viewport = WINDOW } = {}) {
+  const page = await context.newPage();
+  await page.setViewportSize(viewport);
+  const log = { console: [], errors: [], requests: [] };
+  page.on('console', (message) => log.console.push(message.text()));
+  page.on('pageerror', (error) => log.errors.push(error.message));
+  page.on('request', (request) => log.requests.push(request.url()));
+  await page.addInitScript(installFakeBridge);
+  await page.goto(server.origin);
+  return { page, log };
+}
+
+const calls = (page, cmd) =>
+  page.evaluate((name) => window.__hoonk.calls.filter((call) => call.cmd === name), cmd);
+
+const setBridge = (page, patch) => page.evaluate((values) => Object.assign(window.__hoonk, values), patch);
+
+async function openStatus(options) {
+  const opened = await openPage(options);
+  await opened.page.getByRole('heading', { name: 'Current Status' }).waitFor();
+  return opened;
+}
+
+async function openSettings(options) {
+  const opened = await openStatus(options);
+  await opened.page.getByRole('button', { name: 'Settings' }).click();
+  await opened.page.getByRole('heading', { name: 'Settings' }).waitFor();
+  await opened.page.waitForTimeout(700); // the panel's entrance
+  return opened;
+}
+
+const shot = (page, name) => page.screenshot({ path: join(artifacts, `${name}.png`) });
+
+test('the splash shows, then the status panel with one show_main_window', { timeout: TEST_TIMEOUT_MS }, async () => {
+  const { page, log } = await openPage();
+  const heading = page.getByRole('heading', { name: 'HOOONK!' });
+  await heading.waitFor();
+  assert.deepEqual(await calls(page, 'show_main_window'), []);
+  await page.waitForFunction(() => {
+    const title = [...document.querySelectorAll('h1')].find((h) => h.textContent === 'HOOONK!');
+    return title && Number(getComputedStyle(title).opacity) > 0.99;
+  });
+  await shot(page, 'splash');
+  assert.ok(await heading.isVisible(), 'the splash lasts longer than its heading takes to appear');
+
+  await page.getByRole('heading', { name: 'Current Status' }).waitFor();
+  assert.equal(await heading.count(), 0);
+  await page.waitForTimeout(1500);
+  assert.equal((await calls(page, 'show_main_window')).length, 1);
+  assert.deepEqual(log.errors, []);
+  await page.close();
+});
+
+test('the status panel fits the window, counts, pauses and previews', { timeout: TEST_TIMEOUT_MS }, async () => {
+  const { page, log } = await openStatus();
+  await setBridge(page, { idle: 3725 });
+  await page.getByText('Idle for 01:02:05').waitFor();
+
+  const card = await page.getByRole('heading', { name: 'Current Status' }).locator('xpath=ancestor::div[contains(@class,"w-80")]').boundingBox();
+  assert.equal(card.width, 320);
+  assert.ok(card.x >= 0 && card.x + card.width <= WINDOW.width, `card ${JSON.stringify(card)} is inside the window`);
+  assert.ok(card.y >= 0 && card.y + card.height <= WINDOW.height, `card ${JSON.stringify(card)} is inside the window`);
+  await shot(page, 'status-running');
+
+  await page.getByRole('button', { name: 'Settings' }).hover();
+  await page.waitForTimeout(600);
+  await shot(page, 'status-gear-hover');
+  await page.mouse.move(0, 0);
+
+  await setBridge(page, { idle: 180 });
+  await page.waitForFunction(() => window.__hoonk.calls.some((call) => call.cmd === 'play_sound'));
+  assert.deepEqual((await calls(page, 'play_sound')).at(-1).args, { name: 'hoooonk.mp3' });
+  await page.getByLabel('Counters').getByText('1', { exact: true }).waitFor();
+
+  await page.getByRole('button', { name: 'Listen Sound' }).click();
+  await page.waitForFunction(() => window.__hoonk.calls.filter((call) => call.cmd === 'play_sound').length === 2);
+
+  await page.getByRole('button', { name: 'Pause Session' }).click();
+  await page.getByText('Timer inactive').waitFor();
+  await page.getByRole('heading', { name: 'System Paused' }).waitFor();
+  await page.waitForTimeout(1200);
+  const readsWhilePaused = (await calls(page, 'get_idle_time')).length;
+  await page.waitForTimeout(1500);
+  assert.equal((await calls(page, 'get_idle_time')).length, readsWhilePaused, 'no reads while paused');
+  await shot(page, 'status-paused');
+
+  await page.getByRole('button', { name: 'Resume Monitoring' }).hover();
+  await page.waitForTimeout(200);
+  await shot(page, 'status-paused-resume-hover');
+  await page.getByRole('button', { name: 'Resume Monitoring' }).click();
+  await page.getByRole('heading', { name: 'Current Status' }).waitFor();
+  assert.deepEqual(log.errors, []);
+  await page.close();
+});
+
+test('the settings panel: presets, repeat, gallery, import and leaving', { timeout: TEST_TIMEOUT_MS }, async () => {
+  const { page, log } = await openSettings();
+  await shot(page, 'settings');
+
+  const scroller = await page.evaluate(() => {
+    const panel = document.querySelector('.glass-panel');
+    return { scrollHeight: panel.scrollHeight, clientHeight: panel.clientHeight };
+  });
+  assert.ok(scroller.scrollHeight > scroller.clientHeight, 'the panel scrolls in a 350x500 window');
+
+  const preset = page.getByRole('button', { name: '30s' });
+  await preset.click();
+  await page.waitForTimeout(100);
+  await shot(page, 'settings-preset-gliding');
+  await page.waitForTimeout(500);
+  assert.equal(await preset.getAttribute('aria-pressed'), 'true');
+  assert.equal(await page.getByRole('button', { name: '3m' }).getAttribute('aria-pressed'), 'false');
+
+  const repeat = page.getByRole('switch', { name: 'Repeats' });
+  await repeat.click();
+  assert.equal(await repeat.getAttribute('aria-checked'), 'false');
+  await page.getByRole('spinbutton', { name: 'Custom seconds' }).fill('45');
+  assert.equal(await page.getByRole('button', { name: '45s' }).getAttribute('aria-pressed'), 'true');
+  await page.waitForTimeout(600);
+  await shot(page, 'settings-repeat-off-custom');
+
+  const row = page.getByRole('listitem', { name: 'Uoooo Motivation' });
+  await row.scrollIntoViewIfNeeded();
+  await row.hover();
+  await page.waitForTimeout(600);
+  await shot(page, 'settings-row-hover');
+  assert.equal(await row.getByRole('button', { name: 'Delete' }).count(), 0, 'built-in entries have no Delete');
+
+  await row.getByRole('button', { name: 'Play Uoooo Motivation' }).click();
+  await row.getByRole('button', { name: 'Stop Uoooo Motivation' }).waitFor();
+  assert.deepEqual((await calls(page, 'play_sound')).at(-1).args, { name: 'uoooo.mp3' });
+
+  await setBridge(page, { dialogReply: '/home/me/Music/ding.wav' });
+  const importArea = page.getByRole('button', { name: 'Drop audio files or click to upload' });
+  await importArea.scrollIntoViewIfNeeded();
+  await importArea.hover();
+  await page.waitForTimeout(300);
+  await shot(page, 'settings-import-hover');
+  await importArea.click();
+  const imported = page.getByRole('listitem', { name: 'ding.wav' });
+  await imported.waitFor();
+  assert.deepEqual((await calls(page, 'plugin:dialog|open')).at(-1).args, {
+    options: { multiple: false, filters: [{ name: 'Audio', extensions: ['mp3', 'wav', 'm4a'] }] },
+  });
+  await imported.hover();
+  await page.waitForTimeout(600);
+  await shot(page, 'settings-imported-hover');
+  await imported.getByRole('button', { name: 'Set as default' }).click();
+  await imported.getByText('Active').waitFor();
+
+  await page.getByRole('button', { name: 'Save Changes' }).scrollIntoViewIfNeeded();
+  await page.waitForTimeout(600);
+  await shot(page, 'settings-bottom');
+
+  const stopsBefore = (await calls(page, 'stop_sound')).length;
+  await page.getByRole('button', { name: 'Save Changes' }).click();
+  await page.getByRole('heading', { name: 'Current Status' }).waitFor();
+  assert.equal((await calls(page, 'stop_sound')).length, stopsBefore + 1);
+
+  // The active sound chosen in the settings is what the status panel plays.
+  await page.getByRole('button', { name: 'Listen Sound' }).click();
+  await page.waitForFunction(() => window.__hoonk.calls.at(-1)?.cmd === 'play_sound' || window.__hoonk.calls.some((c) => c.args?.name === '/home/me/Music/ding.wav'));
+  assert.ok((await calls(page, 'play_sound')).some((call) => call.args.name === '/home/me/Music/ding.wav'));
+  assert.deepEqual(log.errors, []);
+  await page.close();
+});
+
+test('leaving the settings works when stop_sound fails', { timeout: TEST_TIMEOUT_MS }, async () => {
+  const { page, log } = await openSettings();
+  await setBridge(page, { failures: { stop_sound: 'sending on a closed channel' } });
+  await page.getByRole('button', { name: 'Back' }).click();
+  await page.getByRole('heading', { name: 'Current Status' }).waitFor();
+  assert.ok(log.console.includes('Failed to stop sound: sending on a closed channel'), log.console.join('\n'));
+  await page.close();
+});
+
+test('a larger window centres the views', { timeout: TEST_TIMEOUT_MS }, async () => {
+  const { page } = await openStatus({ viewport: { width: 800, height: 720 } });
+  await shot(page, 'status-large');
+  await page.getByRole('button', { name: 'Settings' }).click();
+  await page.getByRole('heading', { name: 'Settings' }).waitFor();
+  await page.waitForTimeout(700);
+  await shot(page, 'settings-large');
+  const panel = await page.locator('.glass-panel').boundingBox();
+  assert.ok(panel.width <= 512 && panel.height <= 600, `panel ${JSON.stringify(panel)} keeps its maximum size`);
+  await page.close();
+});
+
+test('the page loads nothing from outside its origin and draws with its own Inter', { timeout: TEST_TIMEOUT_MS }, async () => {
+  const { page, log } = await openStatus();
+  await page.evaluate(() => document.fonts.ready);
+  const fontLoaded = await page.evaluate(() =>
+    [...document.fonts].some((face) => face.family.replace(/"/g, '') === 'Inter' && face.status === 'loaded'),
+  );
+  assert.ok(fontLoaded, 'the built-in Inter is loaded');
+  const foreign = log.requests.filter((url) => !url.startsWith(server.origin));
+  assert.deepEqual(foreign, []);
+  assert.ok(log.requests.some((url) => url.endsWith('.woff2')));
+  await page.close();
+});

@@ -1,0 +1,10 @@
+/** A small round light; the live ones pulse. */
+export const statusDotVariants = {
+  watching: 'size-2 bg-yellow-500 animate-pulse',
+  disabled: 'size-2 bg-red-500 opacity-50',
+  active: 'size-1.5 bg-orange-400 animate-pulse',
+} as const;
+
+export function StatusDot({ variant }: { variant: keyof typeof statusDotVariants }) {
+  return <span aria-hidden className={`inline-block shrink-0 rounded-full ${statusDotVariants[variant]}`} />;
+}

@@ -1,0 +1,233 @@
+import { render, screen, within } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import { useState } from 'react';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+
+import { DEFAULT_SOUNDS, type SoundEntry } from '../../lib/sounds';
+import { fails, fakeBackend } from '../../test/fakeBackend';
+import { SettingsPanel } from './SettingsPanel';
+
+vi.mock('../../lib/invoke');
+
+const ding: SoundEntry = { id: 'k3x9', name: 'ding.wav', file: '/m/ding.wav', isDefault: false, desc: 'Imported sound' };
+
+interface Choices {
+  idleThreshold: number;
+  isRepeatEnabled: boolean;
+  activeSoundId: string;
+  sounds: readonly SoundEntry[];
+}
+
+/** Renders the panel over real state, as the page root holds it, and reports every change. */
+function renderSettings(initial: Partial<Choices> = {}) {
+  const changes = {
+    onBack: vi.fn(),
+    threshold: vi.fn<(seconds: number) => void>(),
+    repeat: vi.fn<(enabled: boolean) => void>(),
+    active: vi.fn<(id: string) => void>(),
+  };
+  const latest: { sounds: readonly SoundEntry[] } = { sounds: [] };
+
+  function Harness() {
+    const [idleThreshold, setIdleThreshold] = useState(initial.idleThreshold ?? 180);
+    const [isRepeatEnabled, setIsRepeatEnabled] = useState(initial.isRepeatEnabled ?? true);
+    const [activeSoundId, setActiveSoundId] = useState(initial.activeSoundId ?? 'default');
+    const [sounds, setSounds] = useState(initial.sounds ?? DEFAULT_SOUNDS);
+    latest.sounds = sounds;
+    return (
+      <SettingsPanel
+        onBack={changes.onBack}
+        idleThreshold={idleThreshold}
+        setIdleThreshold={(seconds) => (changes.threshold(seconds), setIdleThreshold(seconds))}
+        isRepeatEnabled={isRepeatEnabled}
+        setIsRepeatEnabled={(enabled) => (changes.repeat(enabled), setIsRepeatEnabled(enabled))}
+        activeSoundId={activeSoundId}
+        setActiveSoundId={(id) => (changes.active(id), setActiveSoundId(id))}
+        sounds={sounds}
+        setSounds={setSounds}
+      />
+    );
+  }
+
+  render(<Harness />);
+  return { changes, latest };
+}
+
+const row = (name: string) => screen.getByRole('listitem', { name });
+const pressed = (name: string) => screen.getByRole('button', { name }).getAttribute('aria-pressed');
+
+beforeEach(() => {
+  vi.spyOn(console, 'error').mockImplementation(() => {});
+});
+
+describe('threshold', () => {
+  it('selects the preset that equals the threshold, and a click chooses another', async () => {
+    renderSettings();
+    expect(pressed('3m')).toBe('true');
+    await userEvent.click(screen.getByRole('button', { name: '10s' }));
+    expect(pressed('10s')).toBe('true');
+    expect(pressed('3m')).toBe('false');
+  });
+
+  it('applies every change of the custom field at once', async () => {
+    const { changes } = renderSettings();
+    await userEvent.type(screen.getByRole('spinbutton', { name: 'Custom seconds' }), '120');
+    expect(changes.threshold.mock.calls).toEqual([[1], [12], [120]]);
+  });
+
+  it.each([
+    ['30', 30, '30s'],
+    ['-5', -5, undefined],
+    ['0', 0, undefined],
+  ])('a typed %s sets the threshold to %i', async (typed, seconds, preset) => {
+    const { changes } = renderSettings();
+    await userEvent.type(screen.getByRole('spinbutton', { name: 'Custom seconds' }), typed);
+    expect(changes.threshold).toHaveBeenLastCalledWith(seconds);
+    const selected = screen.queryAllByRole('button', { pressed: true }).map((button) => button.textContent);
+    expect(selected).toEqual(preset ? [preset] : []);
+  });
+
+  it('leaves the threshold alone for a value that gives no whole number', async () => {
+    const { changes } = renderSettings();
+    await userEvent.type(screen.getByRole('spinbutton', { name: 'Custom seconds' }), '.5');
+    expect(changes.threshold).not.toHaveBeenCalled();
+    expect(pressed('3m')).toBe('true');
+  });
+
+  it('turns repeat over with the pill', async () => {
+    const { changes } = renderSettings();
+    const pill = screen.getByRole('switch', { name: 'Repeats' });
+    expect(pill).toBeChecked();
+    await userEvent.click(pill);
+    expect(pill).not.toBeChecked();
+    expect(changes.repeat).toHaveBeenCalledWith(false);
+  });
+});
+
+describe('gallery', () => {
+  it('marks the active entry and offers Delete only on imported entries that are not active', async () => {
+    renderSettings({ sounds: [...DEFAULT_SOUNDS, ding] });
+    expect(within(row('Hoonk (Default)')).getByText('Active')).toBeInTheDocument();
+    expect(within(row('Hoonk (Default)')).queryByRole('button', { name: 'Set as default' })).toBeNull();
+    for (const name of ['Uoooo Motivation', '👽 Alien Abduction']) {
+      expect(within(row(name)).getByRole('button', { name: 'Set as default' })).toBeInTheDocument();
+      expect(within(row(name)).queryByRole('button', { name: 'Delete' })).toBeNull();
+    }
+    expect(within(row('ding.wav')).getByRole('button', { name: 'Delete' })).toBeInTheDocument();
+  });
+
+  it('previews an entry, replaces one preview by another without a stop, and stops on a second click', async () => {
+    const backend = fakeBackend();
+    renderSettings();
+    await userEvent.click(screen.getByRole('button', { name: 'Play Uoooo Motivation' }));
+    await userEvent.click(screen.getByRole('button', { name: 'Play 👽 Alien Abduction' }));
+    expect(backend.calls('play_sound')).toEqual([{ name: 'uoooo.mp3' }, { name: 'hoooonk.mp3' }]);
+    expect(backend.calls('stop_sound')).toEqual([]);
+    expect(screen.getByRole('button', { name: 'Play Uoooo Motivation' })).toBeInTheDocument();
+    await userEvent.click(screen.getByRole('button', { name: 'Stop 👽 Alien Abduction' }));
+    expect(backend.calls('stop_sound')).toHaveLength(1);
+    expect(screen.getByRole('button', { name: 'Play 👽 Alien Abduction' })).toBeInTheDocument();
+  });
+
+  it('keeps the play icon when the preview cannot play', async () => {
+    fakeBackend({ play_sound: fails("❌ ERROR: Sound file 'uoooo.mp3' not found in any location!") });
+    renderSettings();
+    await userEvent.click(screen.getByRole('button', { name: 'Play Uoooo Motivation' }));
+    expect(screen.getByRole('button', { name: 'Play Uoooo Motivation' })).toBeInTheDocument();
+    expect(console.error).toHaveBeenCalledWith(
+      'Failed to play sound:',
+      "❌ ERROR: Sound file 'uoooo.mp3' not found in any location!",
+    );
+  });
+
+  it('keeps the pause icon when the preview cannot stop', async () => {
+    const backend = fakeBackend();
+    renderSettings();
+    await userEvent.click(screen.getByRole('button', { name: 'Play Uoooo Motivation' }));
+    backend.handlers.stop_sound = fails('sending on a closed channel');
+    await userEvent.click(screen.getByRole('button', { name: 'Stop Uoooo Motivation' }));
+    expect(screen.getByRole('button', { name: 'Stop Uoooo Motivation' })).toBeInTheDocument();
+    expect(console.error).toHaveBeenCalledWith('Failed to play sound:', 'sending on a closed channel');
+  });
+
+  it('sets an entry active', async () => {
+    const { changes } = renderSettings();
+    await userEvent.click(within(row('Uoooo Motivation')).getByRole('button', { name: 'Set as default' }));
+    expect(changes.active).toHaveBeenCalledWith('uoooo');
+    expect(within(row('Uoooo Motivation')).getByText('Active')).toBeInTheDocument();
+  });
+
+  it('deletes only the chosen entry', async () => {
+    const other = { ...ding, id: 'k3x8', name: 'other.wav' };
+    const { latest } = renderSettings({ sounds: [...DEFAULT_SOUNDS, ding, other] });
+    await userEvent.click(within(row('ding.wav')).getByRole('button', { name: 'Delete' }));
+    expect(latest.sounds.map((sound) => sound.id)).toEqual(['default', 'uoooo', 'weird', 'k3x8']);
+  });
+});
+
+describe('import', () => {
+  const importButton = () => screen.getByRole('button', { name: 'Drop audio files or click to upload' });
+
+  it('asks the dialog for one audio file and appends the chosen one, inactive', async () => {
+    const backend = fakeBackend();
+    backend.state.dialogReply = '/Users/me/Music/ding.wav';
+    const { latest } = renderSettings();
+    await userEvent.click(importButton());
+    expect(backend.calls('plugin:dialog|open')).toEqual([
+      { options: { multiple: false, filters: [{ name: 'Audio', extensions: ['mp3', 'wav', 'm4a'] }] } },
+    ]);
+    expect(latest.sounds).toHaveLength(4);
+    expect(latest.sounds[3]).toMatchObject({ name: 'ding.wav', file: '/Users/me/Music/ding.wav', isDefault: false });
+    expect(within(row('ding.wav')).getByText('Imported sound')).toBeInTheDocument();
+    expect(within(row('Hoonk (Default)')).getByText('Active')).toBeInTheDocument();
+  });
+
+  it('gives the same file imported twice two entries with their own ids', async () => {
+    const backend = fakeBackend();
+    backend.state.dialogReply = 'C:\\Music\\ding.wav';
+    const { latest } = renderSettings();
+    await userEvent.click(importButton());
+    await userEvent.click(importButton());
+    const [first, second] = latest.sounds.slice(3);
+    expect(first?.name).toBe('ding.wav');
+    expect(second?.name).toBe('ding.wav');
+    expect(first?.id).not.toBe(second?.id);
+  });
+
+  it.each([
+    ['a cancelled dialog', null],
+    ['a list', ['/a.mp3', '/b.mp3']],
+  ])('changes nothing for %s', async (_name, reply) => {
+    const backend = fakeBackend();
+    backend.state.dialogReply = reply;
+    const { latest } = renderSettings();
+    await userEvent.click(importButton());
+    expect(latest.sounds).toEqual(DEFAULT_SOUNDS);
+  });
+
+  it('writes a failure of the dialog to the console and keeps the list', async () => {
+    fakeBackend({ 'plugin:dialog|open': fails('dialog unavailable') });
+    const { latest } = renderSettings();
+    await userEvent.click(importButton());
+    expect(console.error).toHaveBeenCalledWith('Upload failed:', 'dialog unavailable');
+    expect(latest.sounds).toEqual(DEFAULT_SOUNDS);
+  });
+});
+
+describe('leaving', () => {
+  it.each(['Back', 'Save Changes'])('"%s" stops any sound, then goes back', async (name) => {
+    const backend = fakeBackend();
+    const { changes } = renderSettings();
+    await userEvent.click(screen.getByRole('button', { name }));
+    expect(backend.calls('stop_sound')).toHaveLength(1);
+    expect(changes.onBack).toHaveBeenCalledOnce();
+  });
+
+  it('goes back even when the stop fails, and says so on the console', async () => {
+    fakeBackend({ stop_sound: fails('sending on a closed channel') });
+    const { changes } = renderSettings();
+    await userEvent.click(screen.getByRole('button', { name: 'Save Changes' }));
+    expect(changes.onBack).toHaveBeenCalledOnce();
+    expect(console.error).toHaveBeenCalledWith('Failed to stop sound:', 'sending on a closed channel');
+  });
+});

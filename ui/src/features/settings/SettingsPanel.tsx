@@ -1,0 +1,73 @@
+import { ChevronLeft } from 'lucide-react';
+import * as motion from 'motion/react-m';
+import type { Dispatch, SetStateAction } from 'react';
+
+import { Button } from '../../components/ui/Button';
+import { invokeCommand } from '../../lib/invoke';
+import { riseIn } from '../../lib/motion';
+import type { SoundEntry } from '../../lib/sounds';
+import { IdleDetectionSection } from './IdleDetectionSection';
+import { SoundGallery } from './SoundGallery';
+
+export interface SettingsPanelProps {
+  onBack: () => void;
+  idleThreshold: number;
+  setIdleThreshold: (seconds: number) => void;
+  isRepeatEnabled: boolean;
+  setIsRepeatEnabled: (enabled: boolean) => void;
+  activeSoundId: string;
+  setActiveSoundId: (id: string) => void;
+  sounds: readonly SoundEntry[];
+  setSounds: Dispatch<SetStateAction<readonly SoundEntry[]>>;
+}
+
+/** Every choice lands in the caller's state at once; leaving only silences any sound and goes back. */
+export function SettingsPanel({ onBack, ...choices }: SettingsPanelProps) {
+  async function closeSettings() {
+    try {
+      await invokeCommand('stop_sound');
+    } catch (error) {
+      // Without an audio worker nothing can be playing; the user must still be able to leave.
+      console.error('Failed to stop sound:', error);
+    }
+    onBack();
+  }
+
+  return (
+    <motion.div
+      {...riseIn(20)}
+      className="glass-panel flex h-full w-full flex-col gap-10 overflow-y-auto rounded-[2rem] p-8 text-zinc-100 selection:bg-indigo-500/30"
+    >
+      <header className="flex shrink-0 items-center justify-between gap-4">
+        <div>
+          <h1 className="gradient-text text-4xl font-black tracking-tight">Settings</h1>
+          <p className="mt-1 text-xs font-medium tracking-[0.2em] text-zinc-500 uppercase">Configure your experience</p>
+        </div>
+        <Button variant="framed" className="shrink-0" aria-label="Back" onClick={() => void closeSettings()}>
+          <ChevronLeft size={20} aria-hidden />
+        </Button>
+      </header>
+
+      <div className="flex shrink-0 flex-col gap-12">
+        <IdleDetectionSection
+          idleThreshold={choices.idleThreshold}
+          setIdleThreshold={choices.setIdleThreshold}
+          isRepeatEnabled={choices.isRepeatEnabled}
+          setIsRepeatEnabled={choices.setIsRepeatEnabled}
+        />
+        <SoundGallery
+          activeSoundId={choices.activeSoundId}
+          setActiveSoundId={choices.setActiveSoundId}
+          sounds={choices.sounds}
+          setSounds={choices.setSounds}
+        />
+      </div>
+
+      <footer className="mt-auto flex shrink-0 justify-center border-t border-zinc-900/50 pt-8">
+        <Button variant="light" className="w-full max-w-xs" onClick={() => void closeSettings()}>
+          Save Changes
+        </Button>
+      </footer>
+    </motion.div>
+  );
+}

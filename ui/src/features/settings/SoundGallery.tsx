@@ -1,0 +1,86 @@
+import { Music, Upload } from 'lucide-react';
+import { type Dispatch, type SetStateAction, useState } from 'react';
+
+import { SectionHeading } from '../../components/ui/SectionHeading';
+import { AUDIO_FILE_DIALOG, openFileDialog } from '../../lib/dialog';
+import { invokeCommand } from '../../lib/invoke';
+import { BUILT_IN_SOUND_IDS, type SoundEntry, createImportedSound } from '../../lib/sounds';
+import { SoundRow } from './SoundRow';
+
+interface SoundGalleryProps {
+  activeSoundId: string;
+  setActiveSoundId: (id: string) => void;
+  sounds: readonly SoundEntry[];
+  setSounds: Dispatch<SetStateAction<readonly SoundEntry[]>>;
+}
+
+export function SoundGallery({ activeSoundId, setActiveSoundId, sounds, setSounds }: SoundGalleryProps) {
+  // The entry whose preview this panel started last; it stays marked until clicked again or the panel closes.
+  const [previewingId, setPreviewingId] = useState<string | null>(null);
+
+  async function togglePreview(sound: SoundEntry) {
+    try {
+      if (previewingId === sound.id) {
+        await invokeCommand('stop_sound');
+        setPreviewingId(null);
+      } else {
+        // The new sound replaces whatever plays; no stop is needed first.
+        await invokeCommand('play_sound', { name: sound.file });
+        setPreviewingId(sound.id);
+      }
+    } catch (error) {
+      console.error('Failed to play sound:', error);
+    }
+  }
+
+  function deleteSound(sound: SoundEntry) {
+    if (sound.id === activeSoundId) setActiveSoundId('default');
+    setSounds((list) => list.filter((entry) => entry.id !== sound.id));
+  }
+
+  async function importSound() {
+    try {
+      const selected = await openFileDialog(AUDIO_FILE_DIALOG);
+      if (typeof selected !== 'string') return; // cancelled, or a list this page never asks for
+      setSounds((list) => [...list, createImportedSound(selected, list.map((entry) => entry.id))]);
+    } catch (error) {
+      console.error('Upload failed:', error);
+    }
+  }
+
+  return (
+    <section className="flex flex-col gap-6">
+      <SectionHeading
+        icon={<Music size={18} />}
+        title="Sounds Gallery"
+        subtitle="Choose your motivation or upload custom audio"
+      />
+      <div className="flex flex-col gap-3">
+        <ul aria-label="Sounds" className="flex flex-col gap-3">
+          {sounds.map((sound) => (
+            <SoundRow
+              key={sound.id}
+              sound={sound}
+              isActive={sound.id === activeSoundId}
+              isPreviewing={sound.id === previewingId}
+              canDelete={!BUILT_IN_SOUND_IDS.includes(sound.id)}
+              onTogglePreview={() => void togglePreview(sound)}
+              onSetActive={() => setActiveSoundId(sound.id)}
+              onDelete={() => deleteSound(sound)}
+            />
+          ))}
+        </ul>
+        <button
+          type="button"
+          className="group flex w-full cursor-pointer flex-col items-center gap-2 rounded-[2rem] border-2 border-dashed border-zinc-900 bg-zinc-950/30 py-8 font-sans text-zinc-600 transition hover:border-zinc-800 hover:bg-zinc-900/20 hover:text-zinc-400"
+          onClick={() => void importSound()}
+        >
+          <span className="rounded-2xl border border-zinc-800 bg-zinc-900 p-3 transition group-hover:-translate-y-1">
+            <Upload size={20} aria-hidden />
+          </span>
+          <span className="text-xs font-bold">Drop audio files or click to upload</span>
+        </button>
+      </div>
+    </section>
+  );
+}

@@ -1,0 +1,82 @@
+import { CircleCheckBig, Pause, Play, Trash2 } from 'lucide-react';
+
+import { StatusDot } from '../../components/ui/StatusDot';
+import type { SoundEntry } from '../../lib/sounds';
+
+interface SoundRowProps {
+  sound: SoundEntry;
+  isActive: boolean;
+  isPreviewing: boolean;
+  canDelete: boolean;
+  onTogglePreview: () => void;
+  onSetActive: () => void;
+  onDelete: () => void;
+}
+
+const rowLooks = {
+  active: 'border-orange-500/40 bg-orange-500/10 shadow-lg shadow-orange-500/10',
+  other: 'border-zinc-900/50 bg-zinc-900/40 hover:border-zinc-800 hover:bg-zinc-900/60',
+} as const;
+
+const previewButtonLooks = {
+  active: 'bg-orange-500 text-white shadow-orange-500/20',
+  other: 'bg-zinc-800 text-zinc-400 shadow-black/20 hover:bg-zinc-700',
+} as const;
+
+const nameLooks = {
+  active: 'text-base text-white',
+  other: 'text-sm text-zinc-300',
+} as const;
+
+const toolButton = 'cursor-pointer rounded-full p-2.5 text-zinc-600 transition-colors';
+
+export function SoundRow(props: SoundRowProps) {
+  const { sound, isActive, isPreviewing, canDelete, onTogglePreview, onSetActive, onDelete } = props;
+  const look = isActive ? 'active' : 'other';
+  const PreviewIcon = isPreviewing ? Pause : Play;
+
+  return (
+    <li
+      aria-label={sound.name}
+      className={`group flex items-center justify-between rounded-3xl border p-4 transition-all duration-500 ${rowLooks[look]}`}
+    >
+      <div className="flex min-w-0 items-center gap-4">
+        <button
+          type="button"
+          aria-label={`${isPreviewing ? 'Stop' : 'Play'} ${sound.name}`}
+          className={`shrink-0 cursor-pointer rounded-2xl p-4 shadow-lg transition active:scale-90 ${previewButtonLooks[look]}`}
+          onClick={onTogglePreview}
+        >
+          <PreviewIcon size={18} fill="currentColor" aria-hidden />
+        </button>
+        <div className="min-w-0">
+          <p className={`font-bold break-words ${nameLooks[look]}`}>{sound.name}</p>
+          <p className="text-[10px] font-medium tracking-wider text-zinc-500 uppercase">{sound.desc}</p>
+        </div>
+      </div>
+
+      {isActive ? (
+        <span className="flex shrink-0 items-center gap-2 rounded-full border border-orange-500/30 bg-orange-500/20 px-3 py-1">
+          <StatusDot variant="active" />
+          <span className="text-[9px] font-black tracking-widest text-orange-400 uppercase">Active</span>
+        </span>
+      ) : (
+        <div className="flex shrink-0 items-center opacity-0 transition-opacity group-hover:opacity-100 focus-within:opacity-100">
+          <button
+            type="button"
+            title="Set as default"
+            className={`${toolButton} hover:text-emerald-400`}
+            onClick={onSetActive}
+          >
+            <CircleCheckBig size={18} aria-hidden />
+          </button>
+          {canDelete && (
+            <button type="button" title="Delete" className={`${toolButton} hover:text-red-400`} onClick={onDelete}>
+              <Trash2 size={18} aria-hidden />
+            </button>
+          )}
+        </div>
+      )}
+    </li>
+  );
+}

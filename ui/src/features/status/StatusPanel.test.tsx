@@ -1,0 +1,46 @@
+import { render, screen, within } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import { describe, expect, it, vi } from 'vitest';
+
+import { type StatusPanelProps, StatusPanel } from './StatusPanel';
+
+function renderPanel(props: Partial<StatusPanelProps> = {}) {
+  const actions = { onOpenSettings: vi.fn(), onPreview: vi.fn(), onPause: vi.fn() };
+  render(<StatusPanel idleSeconds={0} nags={0} focusTime={0} isPaused={false} {...actions} {...props} />);
+  return actions;
+}
+
+const tile = (label: string) => screen.getByText(label).parentElement!;
+
+describe('StatusPanel', () => {
+  it('shows the running look with the idle time and the counters', () => {
+    renderPanel({ idleSeconds: 86_399, nags: 3, focusTime: 3600 });
+    expect(screen.getByRole('heading', { name: 'Current Status' })).toBeInTheDocument();
+    expect(screen.getByText('Watching you...')).toBeInTheDocument();
+    expect(screen.getByText('Idle for 23:59:59')).toBeInTheDocument();
+    expect(within(tile('Nags')).getByText('3')).toBeInTheDocument();
+    expect(within(tile('Focus')).getByText('1.0h')).toBeInTheDocument();
+    expect(within(tile('Streak')).getByText('1d')).toBeInTheDocument();
+    expect(screen.getByRole('button', { name: 'Pause Session' })).toBeInTheDocument();
+    expect(screen.getByText('Hoonk v0.1.0 – Beta')).toBeInTheDocument();
+  });
+
+  it('shows the paused look at once, whatever idle time it was given', () => {
+    renderPanel({ idleSeconds: 360_000, isPaused: true });
+    expect(screen.getByRole('heading', { name: 'System Paused' })).toBeInTheDocument();
+    expect(screen.getByText('Monitoring Disabled')).toBeInTheDocument();
+    expect(screen.getByText('Timer inactive')).toBeInTheDocument();
+    expect(screen.queryByText(/Idle for/)).not.toBeInTheDocument();
+    expect(screen.getByRole('button', { name: 'Resume Monitoring' })).toBeInTheDocument();
+  });
+
+  it.each([
+    ['Settings', 'onOpenSettings'],
+    ['Listen Sound', 'onPreview'],
+    ['Pause Session', 'onPause'],
+  ] as const)('"%s" calls %s', async (name, action) => {
+    const actions = renderPanel();
+    await userEvent.click(screen.getByRole('button', { name }));
+    expect(actions[action]).toHaveBeenCalledOnce();
+  });
+});

@@ -1,0 +1,113 @@
+import { ChartColumn, Clock, Pause, Play, Settings, Volume2, Zap } from 'lucide-react';
+import * as motion from 'motion/react-m';
+
+import { Button } from '../../components/ui/Button';
+import { StatTile } from '../../components/ui/StatTile';
+import { StatusDot } from '../../components/ui/StatusDot';
+import { formatFocusTime, formatIdleTime } from '../../lib/format';
+import { SPRING } from '../../lib/motion';
+
+export interface StatusPanelProps {
+  idleSeconds: number;
+  nags: number;
+  focusTime: number;
+  isPaused: boolean;
+  onOpenSettings: () => void;
+  onPreview: () => void;
+  onPause: () => void;
+}
+
+/** The two looks of the panel, running and paused. */
+const looks = {
+  running: {
+    header: 'bg-orange-600/10',
+    title: 'Current Status',
+    titleColor: 'text-orange-400',
+    status: 'Watching you...',
+    dot: 'watching',
+    clock: 'text-zinc-600',
+    idleColor: 'text-zinc-400',
+    pill: 'border-zinc-800 bg-zinc-800/40 text-zinc-600 hover:bg-zinc-800 hover:text-zinc-300',
+    pillText: 'Pause Session',
+    PillIcon: Pause,
+  },
+  paused: {
+    header: 'bg-red-500/10',
+    title: 'System Paused',
+    titleColor: 'text-red-500',
+    status: 'Monitoring Disabled',
+    dot: 'disabled',
+    clock: 'text-red-700',
+    idleColor: 'text-zinc-700',
+    pill: 'border-red-500/30 bg-red-500/10 text-red-500 hover:bg-red-500/20',
+    pillText: 'Resume Monitoring',
+    PillIcon: Play,
+  },
+} as const;
+
+export function StatusPanel(props: StatusPanelProps) {
+  const { idleSeconds, nags, focusTime, isPaused, onOpenSettings, onPreview, onPause } = props;
+  const look = isPaused ? looks.paused : looks.running;
+  const { PillIcon } = look;
+
+  return (
+    <div className="w-80 shrink-0 overflow-hidden rounded-3xl border border-zinc-800 bg-zinc-950 text-white shadow-2xl selection:bg-orange-500/30">
+      <header className={`border-b border-zinc-800 p-6 transition-colors duration-500 ${look.header}`}>
+        <div className="mb-4 flex items-start justify-between">
+          <div>
+            <h1 className={`mb-1 text-xs font-black tracking-widest uppercase ${look.titleColor}`}>{look.title}</h1>
+            <p className="flex items-center gap-2 text-xl font-bold">
+              {look.status}
+              <StatusDot variant={look.dot} />
+            </p>
+          </div>
+          <motion.button
+            type="button"
+            aria-label="Settings"
+            className="cursor-pointer rounded-lg p-2 hover:bg-white/10"
+            whileHover={{ rotate: 90 }}
+            transition={SPRING}
+            onClick={onOpenSettings}
+          >
+            <Settings size={20} className="text-zinc-600" aria-hidden />
+          </motion.button>
+        </div>
+        <div className="flex items-center gap-2 rounded-xl border border-white/5 bg-black/40 p-3 inset-shadow-sm">
+          <Clock size={16} className={`shrink-0 ${look.clock}`} aria-hidden />
+          <span className={`font-mono text-sm tracking-wider ${look.idleColor}`}>
+            {isPaused ? 'Timer inactive' : `Idle for ${formatIdleTime(idleSeconds)}`}
+          </span>
+        </div>
+      </header>
+
+      <section aria-label="Counters" className="grid grid-cols-3 gap-2 border-b border-zinc-800 p-4">
+        <StatTile symbol={<Zap size={14} className="text-orange-400" />} label="Nags" value={nags} />
+        <StatTile
+          symbol={<ChartColumn size={14} className="text-rose-400" />}
+          label="Focus"
+          value={formatFocusTime(focusTime)}
+        />
+        <StatTile symbol={<span className="text-[10px] font-black text-orange-400">🔥</span>} label="Streak" value="1d" />
+      </section>
+
+      <section className="flex flex-col items-center gap-3 bg-zinc-900/20 p-6">
+        <Button variant="accent" className="flex w-full items-center justify-center gap-3" onClick={onPreview}>
+          <Volume2 size={18} aria-hidden />
+          Listen Sound
+        </Button>
+        <button
+          type="button"
+          className={`flex cursor-pointer items-center gap-2 rounded-full border px-6 py-2 text-[11px] font-bold tracking-widest uppercase transition-colors ${look.pill}`}
+          onClick={onPause}
+        >
+          <PillIcon size={12} fill="currentColor" aria-hidden />
+          {look.pillText}
+        </button>
+      </section>
+
+      <footer className="border-t border-white/5 bg-zinc-900/40 px-6 py-3 text-center text-[9px] font-black tracking-[0.2em] text-zinc-700 uppercase">
+        Hoonk v0.1.0 – Beta
+      </footer>
+    </div>
+  );
+}

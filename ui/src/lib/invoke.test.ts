@@ -1,0 +1,41 @@
+import { afterEach, describe, expect, it, vi } from 'vitest';
+
+import { NO_BRIDGE_ERROR, invokeCommand } from './invoke';
+
+function installBridge(postMessage: (message: unknown) => Promise<unknown>) {
+  window.webkit = { messageHandlers: { invoke: { postMessage: vi.fn(postMessage) } } };
+  return window.webkit.messageHandlers!.invoke!.postMessage;
+}
+
+afterEach(() => {
+  delete window.webkit;
+});
+
+describe('invokeCommand', () => {
+  it('sends the command with its arguments and resolves with the reply', async () => {
+    const post = installBridge(async () => 42);
+    await expect(invokeCommand<number>('get_idle_time')).resolves.toBe(42);
+    await invokeCommand('play_sound', { name: 'uoooo.mp3' });
+    expect(post).toHaveBeenNthCalledWith(1, { cmd: 'get_idle_time', args: {} });
+    expect(post).toHaveBeenNthCalledWith(2, { cmd: 'play_sound', args: { name: 'uoooo.mp3' } });
+  });
+
+  it('passes options only when given', async () => {
+    const post = installBridge(async () => null);
+    await invokeCommand('stop_sound', {}, { headers: { a: 'b' } });
+    expect(post).toHaveBeenCalledWith({ cmd: 'stop_sound', args: {}, options: { headers: { a: 'b' } } });
+  });
+
+  it.each([
+    ['an Error', new Error('Command x not found')],
+    ['a string', 'Command x not found'],
+  ])('rejects with the error text when the bridge rejects with %s', async (_name, failure) => {
+    installBridge(() => Promise.reject(failure));
+    await expect(invokeCommand('x')).rejects.toBe('Command x not found');
+  });
+
+  it('rejects with a clear text, not a throw, outside the native window', async () => {
+    const call = invokeCommand('get_idle_time');
+    await expect(call).rejects.toBe(NO_BRIDGE_ERROR);
+  });
+});

@@ -1,0 +1,47 @@
+/**
+ * The page's one road to the back end. The native shell answers `invoke` messages with a promise that
+ * resolves with the command's JSON reply or rejects with an Error carrying the command's error text.
+ * Callers get that text itself as the rejection, so a console line reads "Failed to play sound: <text>".
+ */
+
+export interface InvokeMessage {
+  cmd: string;
+  args: Record<string, unknown>;
+  options?: InvokeOptions;
+}
+
+export interface InvokeOptions {
+  headers?: Record<string, string>;
+}
+
+interface InvokeHandler {
+  postMessage(message: InvokeMessage): Promise<unknown>;
+}
+
+declare global {
+  interface Window {
+    webkit?: { messageHandlers?: { invoke?: InvokeHandler } };
+  }
+}
+
+export const NO_BRIDGE_ERROR = 'The Hoonk back end is not available: the page runs outside its window';
+
+function errorText(error: unknown): string {
+  if (error instanceof Error) return error.message;
+  return typeof error === 'string' ? error : String(error);
+}
+
+export async function invokeCommand<T>(
+  cmd: string,
+  args: Record<string, unknown> = {},
+  options?: InvokeOptions,
+): Promise<T> {
+  const handler = window.webkit?.messageHandlers?.invoke;
+  if (!handler) throw NO_BRIDGE_ERROR;
+  const message: InvokeMessage = options ? { cmd, args, options } : { cmd, args };
+  try {
+    return (await handler.postMessage(message)) as T;
+  } catch (error) {
+    throw errorText(error);
+  }
+}

@@ -1,0 +1,41 @@
+import { vi } from 'vitest';
+
+import { invokeCommand } from '../lib/invoke';
+
+type Handler = (args: Record<string, unknown>) => unknown;
+
+/**
+ * Answers `invokeCommand` the way the native shell would. Test files mock '../lib/invoke' (the page's one
+ * road to the back end) and call this to give the mock a behaviour. A handler fails by throwing the error
+ * text, as the bridge rejects with it.
+ */
+export function fakeBackend(overrides: Record<string, Handler> = {}) {
+  const state = { idle: 0, dialogReply: null as unknown };
+  const handlers: Record<string, Handler> = {
+    show_main_window: () => null,
+    get_idle_time: () => state.idle,
+    play_sound: () => null,
+    stop_sound: () => null,
+    'plugin:dialog|open': () => state.dialogReply,
+    ...overrides,
+  };
+  const invoke = vi.mocked(invokeCommand);
+  invoke.mockImplementation(async (cmd: string, args: Record<string, unknown> = {}) => {
+    const handler = handlers[cmd];
+    if (!handler) throw `Command ${cmd} not found`;
+    return handler(args) as never;
+  });
+  return {
+    state,
+    handlers,
+    /** The argument objects of every call of `cmd`, in order. */
+    calls: (cmd: string) => invoke.mock.calls.filter(([name]) => name === cmd).map(([, args]) => args ?? {}),
+    /** The command names in the order they were called. */
+    order: () => invoke.mock.calls.map(([name]) => name),
+  };
+}
+
+/** A handler that fails with `text`. */
+export const fails = (text: string) => () => {
+  throw text;
+};

@@ -1,0 +1,12 @@
+import '@testing-library/jest-dom/vitest';
+
+import { cleanup } from '@testing-library/react';
+import { afterEach, vi } from 'vitest';
+
+// Testing Library settles each user action with a zero-delay timeout, which it advances itself only when it
+// sees Jest's fake timers. This lets it do the same under Vitest's, so user events work with fake timers.
+Object.assign(globalThis, { jest: { advanceTimersByTime: (ms: number) => vi.advanceTimersByTime(ms) } });
+
+afterEach(() => {
+  cleanup();
+});
