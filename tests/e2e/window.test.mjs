@@ -34,6 +34,7 @@ test('starts hidden, then the page shows a fixed 350x500 window titled Hoonk', a
   const hints = await x(xvfb.display, 'xprop', ['-id', id, 'WM_NORMAL_HINTS']);
   assert.match(hints, /minimum size: 350 by 500/);
   assert.match(hints, /maximum size: 350 by 500/);
+  await sleep(1500); // the first frame after mapping takes a moment
   await app.screenshot(join(ARTIFACTS, 'window-shown.png'));
   assert.ok(shownAfter > 1000, `shown after the splash, not before (${shownAfter} ms)`);
 });
