@@ -1,0 +1,41 @@
+// The audio output as the worker sees it: the seam between the worker's rules and the library that makes the
+// sound. Everything here is used on the audio worker's thread only, and every sink is released before the
+// output that made it.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "base/result.h"
+
+namespace hoonk {
+
+// One playback queue on the output, holding at most one sound. Releasing it stops what it plays at once,
+// without waiting for it to drain.
+class AudioSink {
+ public:
+  virtual ~AudioSink() = default;
+
+  // Decodes a whole file held in memory, recognising its format by its content (WAV, FLAC, Ogg Vorbis, MP3),
+  // and starts it at once, at full volume and normal speed. It plays once. The error is the decoder's reason.
+  virtual Result<void> play(std::vector<std::byte> file) = 0;
+
+  // Whether the sound is still sounding. The worker asks now and then while it is, which lets the output
+  // give the device back once the sound has ended; once false it stays false.
+  virtual bool is_sounding() = 0;
+};
+
+class AudioOutput {
+ public:
+  virtual ~AudioOutput() = default;
+
+  // The error is the library's reason.
+  virtual Result<std::unique_ptr<AudioSink>> create_sink() = 0;
+};
+
+// Opens the system's default output. Called once, on the worker's thread.
+using AudioOutputOpener = std::function<Result<std::unique_ptr<AudioOutput>>()>;
+
+}  // namespace hoonk

@@ -1,0 +1,107 @@
+#include "audio/audio_worker.h"
+
+#include <chrono>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+#include "audio/sound_file.h"
+#include "base/quote.h"
+
+namespace hoonk {
+
+namespace {
+
+// How often the worker looks whether a sound has ended, so the output can give the device back. Only while
+// something sounds; a silent worker sleeps in its receive.
+constexpr std::chrono::milliseconds kEndCheckInterval{250};
+
+class Worker {
+ public:
+  Worker(std::unique_ptr<AudioOutput> output, std::shared_ptr<Console> console)
+      : m_output(std::move(output)), m_console(std::move(console)) {}
+
+  void run(Receiver<AudioCommand>& rx) {
+    while (auto command = next(rx)) {
+      std::visit([this](auto& c) { handle(c); }, *command);
+    }
+    // The sending end is gone: the sound goes first, then (in the destructor) the output.
+    m_current.reset();
+  }
+
+ private:
+  std::optional<AudioCommand> next(Receiver<AudioCommand>& rx) {
+    while (m_current && m_current->is_sounding()) {
+      auto received = rx.recv_for(kEndCheckInterval);
+      if (auto* command = std::get_if<AudioCommand>(&received)) return std::move(*command);
+      if (std::get<RecvTimeoutError>(received) == RecvTimeoutError::Disconnected) return std::nullopt;
+    }
+    return rx.recv();
+  }
+
+  void handle(Stop&) {
+    m_console->out("Told to Stop 🔇");
+    m_current.reset();
+  }
+
+  void handle(Play& play) {
+    const std::string quoted = quoted_path(play.path);
+    m_console->out("Told to Play: " + quoted);
+    // Silence first, before anything is known about the new file: a Play that fails still stops the old one.
+    m_current.reset();
+
+    auto sink = m_output->create_sink();
+    if (!sink) {
+      m_console->err("Failed to create sink: " + sink.error());
+      return;
+    }
+    auto file = read_sound_file(play.path);
+    if (!file) {
+      m_console->err("Failed to open file at " + quoted + ": " + file.error());
+      return;
+    }
+    if (auto started = sink.value()->play(std::move(file).value()); !started) {
+      m_console->err("Failed to decode audio at " + quoted + ": " + started.error());
+      return;
+    }
+    m_current = std::move(sink).value();
+    m_console->out("Audio starting... 🔈");
+  }
+
+  std::unique_ptr<AudioOutput> m_output;
+  std::shared_ptr<Console> m_console;
+  // The sink that the last successful Play started; it stays here, silent, after its sound has ended.
+  std::unique_ptr<AudioSink> m_current;
+};
+
+void run_worker(Receiver<AudioCommand> rx, const AudioOutputOpener& open_output,
+                const std::shared_ptr<Console>& console) {
+  auto output = open_output();
+  if (!output) {
+    // Closed before the line is written, so anyone who has seen the line knows every send now fails.
+    { auto dropped = std::move(rx); }
+    console->err("Failed to get output stream: " + output.error());
+    return;
+  }
+  Worker(std::move(output).value(), console).run(rx);
+}
+
+}  // namespace
+
+Result<void> spawn_audio_worker(Receiver<AudioCommand> rx, AudioOutputOpener open_output,
+                                std::shared_ptr<Console> console) {
+  try {
+    std::thread([rx = std::move(rx), open_output = std::move(open_output),
+                 console = std::move(console)]() mutable {
+      run_worker(std::move(rx), open_output, console);
+    }).detach();
+  } catch (const std::system_error& e) {
+    return make_error(std::string("failed to spawn thread: ") + e.what());
+  }
+  return {};
+}
+
+}  // namespace hoonk
