@@ -47,7 +47,11 @@ class CommandsTest : public ::testing::Test {
 
   std::vector<AudioCommand> drain() {
     std::vector<AudioCommand> out;
-    while (auto m = m_rx->try_recv()) out.push_back(std::move(*m));
+    for (;;) {
+      auto m = m_rx->recv_for(std::chrono::milliseconds(0));
+      if (!std::holds_alternative<AudioCommand>(m)) break;
+      out.push_back(std::get<AudioCommand>(std::move(m)));
+    }
     return out;
   }
 
@@ -139,9 +143,9 @@ TEST_F(CommandsTest, GetIdleTimeDropsTheFractionAndReadsFailureAsZero) {
     std::uint64_t seconds;
   } cases[] = {
       {nanoseconds(0), 0},
-      {milliseconds(400), 0},
-      {milliseconds(1999), 1},
-      {seconds(180), 180},
+      {nanoseconds(milliseconds(400)), 0},
+      {nanoseconds(milliseconds(1999)), 1},
+      {nanoseconds(seconds(180)), 180},
       {nanoseconds(std::numeric_limits<std::int64_t>::max()), 9223372036},
       {Error{"no X server"}, 0},
   };
