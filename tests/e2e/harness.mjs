@@ -67,6 +67,11 @@ export async function startXvfb() {
   };
 }
 
+// A page expression for the button whose accessible name (aria-label, else its text) matches `pattern`.
+export function button(pattern) {
+  return `[...document.querySelectorAll('button')].find((b) => ${pattern}.test((b.getAttribute('aria-label') || b.textContent || '').trim()))`;
+}
+
 export async function x(display, cmd, args, opts = {}) {
   const { stdout } = await execFileP(cmd, args, { env: { ...process.env, DISPLAY: display }, ...opts });
   return stdout;
@@ -264,6 +269,20 @@ export async function launchApp(xvfb, { env = {}, audio = 'disk', args = [] } = 
   app.closeWindow = async () => {
     const id = await app.windowId();
     await x(xvfb.display, join(BUILD, 'tools', 'x11-close-window'), [id]);
+  };
+  // Clicks, with the real pointer, the element that the page expression `elementJs` gives.
+  app.click = async (elementJs) => {
+    const inspector = app.inspector ?? (await app.connectInspector());
+    const rect = await inspector.evaluate(
+      `(() => { const e = (${elementJs}); if (!e) return null; e.scrollIntoView({ block: 'nearest' }); const r = e.getBoundingClientRect(); return { x: r.x + r.width / 2, y: r.y + r.height / 2 }; })()`,
+    );
+    if (!rect) throw new Error(`nothing to click: ${elementJs}`);
+    const id = await app.windowId();
+    const info = await x(xvfb.display, 'xwininfo', ['-id', id]);
+    const left = Number(info.match(/Absolute upper-left X:\s+(-?\d+)/)[1]);
+    const top = Number(info.match(/Absolute upper-left Y:\s+(-?\d+)/)[1]);
+    await x(xvfb.display, 'xdotool', ['mousemove', String(Math.round(left + rect.x)), String(Math.round(top + rect.y)), 'click', '1']);
+    return Date.now();
   };
   app.screenshot = async (path) => {
     await x(xvfb.display, 'import', ['-window', 'root', path]);

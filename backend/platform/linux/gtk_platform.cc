@@ -11,6 +11,10 @@ std::unique_ptr<Platform> create_platform() { return std::make_unique<linux::Gtk
 namespace linux {
 
 Result<void> GtkPlatform::init() {
+  // WebKitGTK's DMA-BUF renderer costs about 50 MB and, without a GPU, 2.5 s before the first frame of a window
+  // that was created hidden; the shared-memory path paints in about 0.6 s. Our one small page gains nothing from
+  // it. A value the user set wins.
+  g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
   if (!gtk_init_check(nullptr, nullptr)) return make_error("cannot open the display (is DISPLAY set?)");
   return {};
 }

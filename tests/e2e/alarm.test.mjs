@@ -1,0 +1,69 @@
+// The product's job end to end: a 10 s threshold chosen in the settings panel, the machine left alone, and the
+// alarm sounding on time at every multiple while the window is closed to the tray, until the user comes back.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { join } from 'node:path';
+import { mkdirSync } from 'node:fs';
+import { startXvfb, launchApp, x, sleep, button, waitFor, ROOT } from './harness.mjs';
+
+const ARTIFACTS = join(ROOT, 'tests/e2e/artifacts');
+mkdirSync(ARTIFACTS, { recursive: true });
+
+let xvfb;
+let app;
+before(async () => {
+  xvfb = await startXvfb();
+  app = await launchApp(xvfb);
+  await app.waitViewable(true, 15000);
+  await sleep(500);
+});
+after(async () => {
+  await app?.stop();
+  await xvfb?.stop();
+});
+
+const alarmsSince = (mark) =>
+  app.lines.slice(mark).filter((l) => l.stream === 'out' && l.text === 'Audio starting... 🔈');
+
+test('a 10 s threshold sounds at 10 s and 20 s while hidden, and stops once the user is back', { timeout: 90000 }, async () => {
+  await app.click(button(/^settings$/i));
+  await sleep(700);
+  await app.screenshot(join(ARTIFACTS, 'settings.png'));
+  await app.click(button(/^10s$/));
+  await sleep(300);
+  await app.click(button(/^save changes$/i));
+  await sleep(500);
+  // The last input: the pointer is still from here on. Closing the window sends no input.
+  await x(xvfb.display, 'xdotool', ['mousemove', '1000', '700']);
+  const lastInput = Date.now();
+  const mark = app.mark();
+  await app.closeWindow();
+  await app.waitViewable(false);
+
+  await waitFor(() => alarmsSince(mark).length >= 2, { timeout: 30000, interval: 200, what: 'two alarms' });
+  const [first, second] = alarmsSince(mark).map((l) => (l.at - lastInput) / 1000);
+  console.log(`alarms at ${first.toFixed(2)} s and ${second.toFixed(2)} s after the last input`);
+  assert.ok(first >= 9.5 && first <= 11.6, `first alarm at ${first} s`);
+  assert.ok(second >= 19.5 && second <= 21.6, `second alarm at ${second} s`);
+  const sound = app.audio();
+  assert.ok(sound.peak > 5000, `the alarm is audible in the output (peak ${sound.peak})`);
+  assert.ok(
+    app.lines.slice(mark).some((l) => l.stream === 'out' && l.text === 'Request to play sound: hoooonk.mp3'),
+    'the default sound',
+  );
+
+  // The user comes back: no more alarms in the next stretch shorter than the threshold.
+  await x(xvfb.display, 'xdotool', ['mousemove', '200', '200']);
+  const back = app.mark();
+  await sleep(8000);
+  assert.equal(alarmsSince(back).length, 0, 'no alarm while the user is active');
+
+  const page = app.inspector;
+  const text = await page.evaluate('document.body.innerText');
+  assert.match(text, /Nags\s*2/i);
+  assert.match(text, /Focus\s*\d+s/i);
+  assert.deepEqual(await page.invoke('show_main_window'), { value: null });
+  await app.waitViewable(true);
+  await sleep(800);
+  await app.screenshot(join(ARTIFACTS, 'status-after-alarms.png'));
+});
