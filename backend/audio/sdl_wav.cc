@@ -46,15 +46,25 @@ Result<std::vector<std::byte>> sanitize_wav(std::span<const std::byte> file) {
   SDL_RWops* rw = SDL_RWFromConstMem(file.data(), static_cast<int>(file.size()));
   if (!rw) return make_error(sdl_error());
   SdlWav wav;
-  if (!SDL_LoadWAV_RW(rw, /*freesrc=*/1, &wav.spec, &wav.samples, &wav.length)) return make_error(sdl_error());
+  if (!SDL_LoadWAV_RW(rw, /*freesrc=*/1, &wav.spec, &wav.samples, &wav.length))
+    return make_error(sdl_error());
 
   std::uint16_t tag, bits;
   switch (wav.spec.format) {
-    case AUDIO_U8: tag = kPcm, bits = 8; break;
-    case AUDIO_S16LSB: tag = kPcm, bits = 16; break;
-    case AUDIO_S32LSB: tag = kPcm, bits = 32; break;
-    case AUDIO_F32LSB: tag = kFloat, bits = 32; break;
-    default: return make_error("unsupported WAV sample format");
+    case AUDIO_U8:
+      tag = kPcm, bits = 8;
+      break;
+    case AUDIO_S16LSB:
+      tag = kPcm, bits = 16;
+      break;
+    case AUDIO_S32LSB:
+      tag = kPcm, bits = 32;
+      break;
+    case AUDIO_F32LSB:
+      tag = kFloat, bits = 32;
+      break;
+    default:
+      return make_error("unsupported WAV sample format");
   }
   const std::uint16_t channels = wav.spec.channels;
   const std::uint32_t rate = static_cast<std::uint32_t>(wav.spec.freq);
