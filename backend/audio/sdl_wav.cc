@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <new>
 #include <string>
 
 namespace hoonk {
@@ -75,7 +76,11 @@ Result<std::vector<std::byte>> sanitize_wav(std::span<const std::byte> file) {
   }
 
   std::vector<std::byte> out;
-  out.reserve(kHeaderBytes + wav.length);
+  try {
+    out.reserve(kHeaderBytes + wav.length);
+  } catch (const std::bad_alloc&) {
+    return make_error("not enough memory to decode the file");
+  }
   put_tag(out, "RIFF");
   put32(out, kHeaderBytes - 8 + wav.length);
   put_tag(out, "WAVE");
