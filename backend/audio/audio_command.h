@@ -1,4 +1,5 @@
-// The message on the audio channel. The sender gives the message up when sending it; the worker never answers.
+// The message on the audio channel. The sender gives the message up when sending it; the worker never
+// answers.
 #pragma once
 
 #include <string>

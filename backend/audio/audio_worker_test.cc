@@ -126,8 +126,8 @@ class AudioWorkerTest : public ::testing::Test {
   // Drops the sending end, which ends the worker, and waits for it to release its output.
   void end_worker() {
     m_state.reset();
-    for (auto deadline = std::chrono::steady_clock::now() + kWait; std::chrono::steady_clock::now() < deadline;
-         std::this_thread::sleep_for(1ms)) {
+    for (auto deadline = std::chrono::steady_clock::now() + kWait;
+         std::chrono::steady_clock::now() < deadline; std::this_thread::sleep_for(1ms)) {
       auto l = m_console->out_lines();
       if (!l.empty() && l.back() == "[output] released") return;
     }
@@ -149,7 +149,6 @@ struct Scenario {
   bool sounds_end_at_once = false;
 };
 void PrintTo(const Scenario& c, std::ostream* os) { *os << c.name; }
-
 
 class AudioWorkerScenarioTest : public AudioWorkerTest, public ::testing::WithParamInterface<Scenario> {};
 
@@ -179,34 +178,38 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Scenario{"PlayThenStop",
                  {"play a", "stop"},
-                 {R"(out: Told to Play: "<dir>/a")", "out: [sink 1] created", "out: [sink 1] play A", kStarting,
-                  kStop, "out: [sink 1] released", "out: [output] released"}},
-        Scenario{"PlayWhilePlayingStopsTheOldSoundFirst",
-                 {"play a", "play b"},
-                 {R"(out: Told to Play: "<dir>/a")", "out: [sink 1] created", "out: [sink 1] play A", kStarting,
-                  R"(out: Told to Play: "<dir>/b")", "out: [sink 1] released", "out: [sink 2] created",
-                  "out: [sink 2] play B", kStarting, "out: [sink 2] released", "out: [output] released"}},
-        Scenario{"SameFileTwiceRestartsIt",
-                 {"play a", "play a"},
-                 {R"(out: Told to Play: "<dir>/a")", "out: [sink 1] created", "out: [sink 1] play A", kStarting,
-                  R"(out: Told to Play: "<dir>/a")", "out: [sink 1] released", "out: [sink 2] created",
-                  "out: [sink 2] play A", kStarting, "out: [sink 2] released", "out: [output] released"}},
+                 {R"(out: Told to Play: "<dir>/a")", "out: [sink 1] created", "out: [sink 1] play A",
+                  kStarting, kStop, "out: [sink 1] released", "out: [output] released"}},
+        Scenario{
+            "PlayWhilePlayingStopsTheOldSoundFirst",
+            {"play a", "play b"},
+            {R"(out: Told to Play: "<dir>/a")", "out: [sink 1] created", "out: [sink 1] play A", kStarting,
+             R"(out: Told to Play: "<dir>/b")", "out: [sink 1] released", "out: [sink 2] created",
+             "out: [sink 2] play B", kStarting, "out: [sink 2] released", "out: [output] released"}},
+        Scenario{
+            "SameFileTwiceRestartsIt",
+            {"play a", "play a"},
+            {R"(out: Told to Play: "<dir>/a")", "out: [sink 1] created", "out: [sink 1] play A", kStarting,
+             R"(out: Told to Play: "<dir>/a")", "out: [sink 1] released", "out: [sink 2] created",
+             "out: [sink 2] play A", kStarting, "out: [sink 2] released", "out: [output] released"}},
         Scenario{"StopWithNothingPlaying", {"stop"}, {kStop, "out: [output] released"}},
-        Scenario{"TwoStops", {"play a", "stop", "stop"},
-                 {R"(out: Told to Play: "<dir>/a")", "out: [sink 1] created", "out: [sink 1] play A", kStarting,
-                  kStop, "out: [sink 1] released", kStop, "out: [output] released"}},
+        Scenario{"TwoStops",
+                 {"play a", "stop", "stop"},
+                 {R"(out: Told to Play: "<dir>/a")", "out: [sink 1] created", "out: [sink 1] play A",
+                  kStarting, kStop, "out: [sink 1] released", kStop, "out: [output] released"}},
         Scenario{"StopAfterTheSoundEndedByItself",
                  {"play a", "stop"},
-                 {R"(out: Told to Play: "<dir>/a")", "out: [sink 1] created", "out: [sink 1] play A", kStarting,
-                  kStop, "out: [sink 1] released", "out: [output] released"},
+                 {R"(out: Told to Play: "<dir>/a")", "out: [sink 1] created", "out: [sink 1] play A",
+                  kStarting, kStop, "out: [sink 1] released", "out: [output] released"},
                  1 << 30,
                  true},
-        Scenario{"MissingFileStillSilencesThePreviousSound",
-                 {"play a", "play missing", "stop"},
-                 {R"(out: Told to Play: "<dir>/a")", "out: [sink 1] created", "out: [sink 1] play A", kStarting,
-                  R"(out: Told to Play: "<dir>/missing")", "out: [sink 1] released", "out: [sink 2] created",
-                  R"(err: Failed to open file at "<dir>/missing": No such file or directory)",
-                  "out: [sink 2] released", kStop, "out: [output] released"}},
+        Scenario{
+            "MissingFileStillSilencesThePreviousSound",
+            {"play a", "play missing", "stop"},
+            {R"(out: Told to Play: "<dir>/a")", "out: [sink 1] created", "out: [sink 1] play A", kStarting,
+             R"(out: Told to Play: "<dir>/missing")", "out: [sink 1] released", "out: [sink 2] created",
+             R"(err: Failed to open file at "<dir>/missing": No such file or directory)",
+             "out: [sink 2] released", kStop, "out: [output] released"}},
         Scenario{"FolderIsAnOpenFailure",
                  {"play folder"},
                  {R"(out: Told to Play: "<dir>/folder")", "out: [sink 1] created",
@@ -214,15 +217,15 @@ INSTANTIATE_TEST_SUITE_P(
                   "out: [output] released"}},
         Scenario{"UndecodableFileStillSilencesThePreviousSound",
                  {"play a", "play bad", "play b"},
-                 {R"(out: Told to Play: "<dir>/a")", "out: [sink 1] created", "out: [sink 1] play A", kStarting,
-                  R"(out: Told to Play: "<dir>/bad")", "out: [sink 1] released", "out: [sink 2] created",
-                  R"(err: Failed to decode audio at "<dir>/bad": fake decode error)", "out: [sink 2] released",
-                  R"(out: Told to Play: "<dir>/b")", "out: [sink 3] created", "out: [sink 3] play B", kStarting,
-                  "out: [sink 3] released", "out: [output] released"}},
+                 {R"(out: Told to Play: "<dir>/a")", "out: [sink 1] created", "out: [sink 1] play A",
+                  kStarting, R"(out: Told to Play: "<dir>/bad")", "out: [sink 1] released",
+                  "out: [sink 2] created", R"(err: Failed to decode audio at "<dir>/bad": fake decode error)",
+                  "out: [sink 2] released", R"(out: Told to Play: "<dir>/b")", "out: [sink 3] created",
+                  "out: [sink 3] play B", kStarting, "out: [sink 3] released", "out: [output] released"}},
         Scenario{"SinkFailureStillSilencesThePreviousSound",
                  {"play a", "play b", "stop"},
-                 {R"(out: Told to Play: "<dir>/a")", "out: [sink 1] created", "out: [sink 1] play A", kStarting,
-                  R"(out: Told to Play: "<dir>/b")", "out: [sink 1] released",
+                 {R"(out: Told to Play: "<dir>/a")", "out: [sink 1] created", "out: [sink 1] play A",
+                  kStarting, R"(out: Told to Play: "<dir>/b")", "out: [sink 1] released",
                   "err: Failed to create sink: fake sink failure", kStop, "out: [output] released"},
                  2},
         Scenario{"PathIsQuoted",
@@ -252,15 +255,17 @@ TEST_F(AudioWorkerTest, MessagesSentBeforeTheWorkerStartsWaitInTheQueue) {
   ASSERT_TRUE(spawn_audio_worker(std::move(rx), opener, m_console).ok());
   end_worker();
   EXPECT_EQ(m_console->out_lines(),
-            (std::vector<std::string>{"Told to Play: \"" + path("a") + "\"", "[sink 1] created", "[sink 1] play A",
-                                      "Audio starting... 🔈", "Told to Stop 🔇", "[sink 1] released",
-                                      "[output] released"}));
+            (std::vector<std::string>{"Told to Play: \"" + path("a") + "\"", "[sink 1] created",
+                                      "[sink 1] play A", "Audio starting... 🔈", "Told to Stop 🔇",
+                                      "[sink 1] released", "[output] released"}));
 }
 
 TEST_F(AudioWorkerTest, WithoutAnOutputItReportsAndClosesTheChannel) {
   auto [tx, rx] = make_channel<AudioCommand>();
   AudioState state(std::move(tx));
-  AudioOutputOpener opener = [] { return Result<std::unique_ptr<AudioOutput>>(make_error("no device here")); };
+  AudioOutputOpener opener = [] {
+    return Result<std::unique_ptr<AudioOutput>>(make_error("no device here"));
+  };
   ASSERT_TRUE(spawn_audio_worker(std::move(rx), opener, m_console).ok());
   ASSERT_TRUE(m_console->wait_for_lines(1, kWait));
   EXPECT_EQ(m_console->err_lines(), std::vector<std::string>{"Failed to get output stream: no device here"});

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "audio/audio_format.h"
+#include "audio/flac_check.h"
 #include "audio/sdl_wav.h"
 
 namespace hoonk {
@@ -27,10 +28,14 @@ std::string sdl_error() {
 
 Mix_MusicType music_type(AudioFormat format) {
   switch (format) {
-    case AudioFormat::Wav: return MUS_WAV;
-    case AudioFormat::Flac: return MUS_FLAC;
-    case AudioFormat::OggVorbis: return MUS_OGG;
-    case AudioFormat::Mp3: return MUS_MP3;
+    case AudioFormat::Wav:
+      return MUS_WAV;
+    case AudioFormat::Flac:
+      return MUS_FLAC;
+    case AudioFormat::OggVorbis:
+      return MUS_OGG;
+    case AudioFormat::Mp3:
+      return MUS_MP3;
   }
   return MUS_NONE;
 }
@@ -125,6 +130,8 @@ Result<void> SdlSink::play(std::vector<std::byte> file) {
     auto sanitized = sanitize_wav(file);
     if (!sanitized) return make_error(sanitized.error());
     file = std::move(sanitized).value();
+  } else if (*format == AudioFormat::Flac) {
+    if (auto checked = check_flac(file); !checked) return make_error(checked.error());
   }
   m_file = std::move(file);
 

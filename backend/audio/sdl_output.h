@@ -2,8 +2,11 @@
 // The device is opened when the worker starts, to learn that there is one, and then held only while a sound
 // plays: an open SDL device runs a mixing thread that wakes many times a second even when all it mixes is
 // silence (pausing the device does not stop that thread), and a silent process should cost nothing.
-// SDL is not thread-safe for this use: everything here, from opening to the release of the output, must run
-// on one thread, the audio worker's.
+// Only WAV, FLAC, Ogg Vorbis and MP3, told by content, reach a decoder; WAV files go through SDL's own
+// checked reader and FLAC files through a frame check first, because SDL_mixer's readers for those two crash
+// on some damaged files (see sdl_wav.h, flac_check.h). Files are held whole in memory while they play. SDL is
+// not thread-safe for this use: everything here, from opening to the release of the output, must run on one
+// thread, the audio worker's.
 #pragma once
 
 #include <memory>

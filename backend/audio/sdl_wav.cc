@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <new>
 #include <string>
 
 namespace hoonk {
@@ -46,15 +47,25 @@ Result<std::vector<std::byte>> sanitize_wav(std::span<const std::byte> file) {
   SDL_RWops* rw = SDL_RWFromConstMem(file.data(), static_cast<int>(file.size()));
   if (!rw) return make_error(sdl_error());
   SdlWav wav;
-  if (!SDL_LoadWAV_RW(rw, /*freesrc=*/1, &wav.spec, &wav.samples, &wav.length)) return make_error(sdl_error());
+  if (!SDL_LoadWAV_RW(rw, /*freesrc=*/1, &wav.spec, &wav.samples, &wav.length))
+    return make_error(sdl_error());
 
   std::uint16_t tag, bits;
   switch (wav.spec.format) {
-    case AUDIO_U8: tag = kPcm, bits = 8; break;
-    case AUDIO_S16LSB: tag = kPcm, bits = 16; break;
-    case AUDIO_S32LSB: tag = kPcm, bits = 32; break;
-    case AUDIO_F32LSB: tag = kFloat, bits = 32; break;
-    default: return make_error("unsupported WAV sample format");
+    case AUDIO_U8:
+      tag = kPcm, bits = 8;
+      break;
+    case AUDIO_S16LSB:
+      tag = kPcm, bits = 16;
+      break;
+    case AUDIO_S32LSB:
+      tag = kPcm, bits = 32;
+      break;
+    case AUDIO_F32LSB:
+      tag = kFloat, bits = 32;
+      break;
+    default:
+      return make_error("unsupported WAV sample format");
   }
   const std::uint16_t channels = wav.spec.channels;
   const std::uint32_t rate = static_cast<std::uint32_t>(wav.spec.freq);
@@ -65,7 +76,11 @@ Result<std::vector<std::byte>> sanitize_wav(std::span<const std::byte> file) {
   }
 
   std::vector<std::byte> out;
-  out.reserve(kHeaderBytes + wav.length);
+  try {
+    out.reserve(kHeaderBytes + wav.length);
+  } catch (const std::bad_alloc&) {
+    return make_error("not enough memory to decode the file");
+  }
   put_tag(out, "RIFF");
   put32(out, kHeaderBytes - 8 + wav.length);
   put_tag(out, "WAVE");

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <type_traits>
 
 namespace hoonk {
@@ -66,12 +67,21 @@ Result<std::vector<std::byte>> read_sound_file(const std::string& path, std::siz
   if (static_cast<std::make_unsigned_t<off_t>>(st.st_size) > max_bytes) return make_error(too_large);
 
   // Read to the end rather than trusting the size: the file may grow or shrink meanwhile.
-  std::vector<std::byte> data(static_cast<std::size_t>(st.st_size) + 1);
+  std::vector<std::byte> data;
+  try {
+    data.resize(static_cast<std::size_t>(st.st_size) + 1);
+  } catch (const std::bad_alloc&) {
+    return make_error("not enough memory to read the file");
+  }
   std::size_t filled = 0;
   while (true) {
     if (filled == data.size()) {
       if (data.size() > max_bytes) return make_error(too_large);
-      data.resize(std::min(data.size() * 2, max_bytes + 1));
+      try {
+        data.resize(std::min(data.size() * 2, max_bytes + 1));
+      } catch (const std::bad_alloc&) {
+        return make_error("not enough memory to read the file");
+      }
     }
     ssize_t n = ::read(fd.get(), data.data() + filled, data.size() - filled);
     if (n < 0) {

@@ -49,7 +49,6 @@ struct Refusal {
 };
 void PrintTo(const Refusal& c, std::ostream* os) { *os << c.name; }
 
-
 class ReadSoundFileRefusalTest : public ::testing::TestWithParam<Refusal> {};
 
 // None of these may block, however long nothing writes to them.
@@ -78,7 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Refusal{"DevZero", "/dev/zero", "not a regular file (a character device)"},
                       Refusal{"UnderAFile", "<dir>/file/a.mp3", "Not a directory"},
                       Refusal{"Empty", "", "No such file or directory"},
-                      Refusal{"NulInThePath", std::string("<dir>/file\0.mp3", 15), "the path contains a NUL byte"}),
+                      Refusal{"NulInThePath", std::string("<dir>/file\0.mp3", 15),
+                              "the path contains a NUL byte"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(ReadSoundFileTest, RefusesAFileOverTheLimit) {

@@ -1,5 +1,5 @@
-// Turning the sound name the page sends into a file on disk. The page sends either the absolute path of a sound
-// the user imported, or the bare file name of a built-in sound; built-in sounds sit in different places
+// Turning the sound name the page sends into a file on disk. The page sends either the absolute path of a
+// sound the user imported, or the bare file name of a built-in sound; built-in sounds sit in different places
 // depending on how the program runs (packaged, a development build, the page's source tree), so resolution
 // tries those places in a fixed order and takes the first that exists.
 // resolve() may be called from any thread; it takes no lock and makes at most six existence tests.

@@ -30,20 +30,16 @@ TEST_P(JoinOntoResourceDirTest, Joins) {
   EXPECT_EQ(join_onto_resource_dir("/res", GetParam().name), fs::path(GetParam().expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, JoinOntoResourceDirTest,
-                         ::testing::Values(JoinCase{"hoooonk.mp3", "/res/hoooonk.mp3"},
-                                           JoinCase{"", "/res"},
-                                           JoinCase{"sub/a.mp3", "/res/sub/a.mp3"},
-                                           JoinCase{"../a.mp3", "/res/_up_/a.mp3"},
-                                           JoinCase{"../../a.mp3", "/res/_up_/_up_/a.mp3"},
-                                           JoinCase{"..", "/res/_up_"},
-                                           JoinCase{"./a.mp3", "/res/a.mp3"},
-                                           JoinCase{"a/./b/../c", "/res/a/b/_up_/c"},
-                                           JoinCase{"a//b/", "/res/a/b"},
-                                           JoinCase{"...", "/res/..."},
-                                           JoinCase{"..a/b..", "/res/..a/b.."},
-                                           JoinCase{"_up_/public/music/a.mp3", "/res/_up_/public/music/a.mp3"},
-                                           JoinCase{"music/../a.mp3", "/res/music/_up_/a.mp3"}));
+INSTANTIATE_TEST_SUITE_P(
+    Names, JoinOntoResourceDirTest,
+    ::testing::Values(JoinCase{"hoooonk.mp3", "/res/hoooonk.mp3"}, JoinCase{"", "/res"},
+                      JoinCase{"sub/a.mp3", "/res/sub/a.mp3"}, JoinCase{"../a.mp3", "/res/_up_/a.mp3"},
+                      JoinCase{"../../a.mp3", "/res/_up_/_up_/a.mp3"}, JoinCase{"..", "/res/_up_"},
+                      JoinCase{"./a.mp3", "/res/a.mp3"}, JoinCase{"a/./b/../c", "/res/a/b/_up_/c"},
+                      JoinCase{"a//b/", "/res/a/b"}, JoinCase{"...", "/res/..."},
+                      JoinCase{"..a/b..", "/res/..a/b.."},
+                      JoinCase{"_up_/public/music/a.mp3", "/res/_up_/public/music/a.mp3"},
+                      JoinCase{"music/../a.mp3", "/res/music/_up_/a.mp3"}));
 
 // The tree every case starts from: a packaged application (resource folder app/Resources, executable in
 // app/bin) and a project checkout (proj/backend, the page's files in proj/public).
@@ -119,46 +115,75 @@ INSTANTIATE_TEST_SUITE_P(
     Candidates, SoundResolverTest,
     ::testing::Values(
         ResolveCase{"ResourceFolderItself", {"app/Resources/a.mp3"}, "a.mp3", "app/Resources/a.mp3"},
-        ResolveCase{"UpPublicMusic", {"app/Resources/_up_/public/music/a.mp3"}, "a.mp3",
+        ResolveCase{"UpPublicMusic",
+                    {"app/Resources/_up_/public/music/a.mp3"},
+                    "a.mp3",
                     "app/Resources/_up_/public/music/a.mp3"},
         ResolveCase{"ResourceMusic", {"app/Resources/music/a.mp3"}, "a.mp3", "app/Resources/music/a.mp3"},
-        ResolveCase{"ResourceResources", {"app/Resources/resources/a.mp3"}, "a.mp3",
-                    "app/Resources/resources/a.mp3"},
+        ResolveCase{
+            "ResourceResources", {"app/Resources/resources/a.mp3"}, "a.mp3", "app/Resources/resources/a.mp3"},
         ResolveCase{"ExecutableMusic", {"app/bin/music/a.mp3"}, "a.mp3", "app/bin/music/a.mp3"},
         ResolveCase{"ProjectPublicMusic", {"proj/public/music/a.mp3"}, "a.mp3", "proj/public/music/a.mp3"},
-        ResolveCase{"ProjectFolderWithTrailingSlash", {"proj/public/music/a.mp3"}, "a.mp3",
-                    "proj/public/music/a.mp3", "proj/backend/"},
+        ResolveCase{"ProjectFolderWithTrailingSlash",
+                    {"proj/public/music/a.mp3"},
+                    "a.mp3",
+                    "proj/public/music/a.mp3",
+                    "proj/backend/"},
         ResolveCase{"DirectlyInTheResourceFolderBeatsItsMusicFolder",
-                    {"app/Resources/hoooonk.mp3", "app/Resources/music/hoooonk.mp3"}, "hoooonk.mp3",
+                    {"app/Resources/hoooonk.mp3", "app/Resources/music/hoooonk.mp3"},
+                    "hoooonk.mp3",
                     "app/Resources/hoooonk.mp3"},
         ResolveCase{"FirstOfTheRestWins",
                     {"app/Resources/_up_/public/music/a.mp3", "app/Resources/music/a.mp3",
                      "app/Resources/resources/a.mp3", "app/bin/music/a.mp3", "proj/public/music/a.mp3"},
-                    "a.mp3", "app/Resources/_up_/public/music/a.mp3"},
-        ResolveCase{"ExecutableBeforeProject", {"app/bin/music/a.mp3", "proj/public/music/a.mp3"}, "a.mp3",
+                    "a.mp3",
+                    "app/Resources/_up_/public/music/a.mp3"},
+        ResolveCase{"ExecutableBeforeProject",
+                    {"app/bin/music/a.mp3", "proj/public/music/a.mp3"},
+                    "a.mp3",
                     "app/bin/music/a.mp3"},
-        ResolveCase{"SubPathUnderEachBase", {"app/bin/music/sub/a.mp3"}, "sub/a.mp3",
-                    "app/bin/music/sub/a.mp3"},
-        ResolveCase{"DotDotIsUpUnderTheResourceFolder", {"app/a.mp3", "app/Resources/_up_/a.mp3"}, "../a.mp3",
+        ResolveCase{
+            "SubPathUnderEachBase", {"app/bin/music/sub/a.mp3"}, "sub/a.mp3", "app/bin/music/sub/a.mp3"},
+        ResolveCase{"DotDotIsUpUnderTheResourceFolder",
+                    {"app/a.mp3", "app/Resources/_up_/a.mp3"},
+                    "../a.mp3",
                     "app/Resources/_up_/a.mp3"},
-        ResolveCase{"DotDotClimbsUnderTheExecutableFolder", {"app/bin/music/", "app/bin/a.mp3"}, "../a.mp3",
+        ResolveCase{"DotDotClimbsUnderTheExecutableFolder",
+                    {"app/bin/music/", "app/bin/a.mp3"},
+                    "../a.mp3",
                     "app/bin/music/../a.mp3"},
-        ResolveCase{"DotDotClimbsUnderTheProject", {"proj/public/music/", "proj/public/a.mp3"}, "../a.mp3",
+        ResolveCase{"DotDotClimbsUnderTheProject",
+                    {"proj/public/music/", "proj/public/a.mp3"},
+                    "../a.mp3",
                     "proj/public/music/../a.mp3"},
         ResolveCase{"EmptyNameIsTheResourceFolder", {"app/Resources/"}, "", "app/Resources"},
         ResolveCase{"AbsolutePathUnchangedUntested", {}, "/nowhere/at all.mp3", "/nowhere/at all.mp3"},
         ResolveCase{"AFolderCounts", {"app/Resources/music/a.mp3/"}, "a.mp3", "app/Resources/music/a.mp3"},
-        ResolveCase{"LinksAreFollowed", {"app/Resources/a.mp3 -> ../bin/music/a.mp3", "app/bin/music/a.mp3"},
-                    "a.mp3", "app/Resources/a.mp3"},
-        ResolveCase{"DanglingLinkIsMissing", {"app/Resources/a.mp3 -> nowhere.mp3", "app/bin/music/a.mp3"},
-                    "a.mp3", "app/bin/music/a.mp3"},
+        ResolveCase{"LinksAreFollowed",
+                    {"app/Resources/a.mp3 -> ../bin/music/a.mp3", "app/bin/music/a.mp3"},
+                    "a.mp3",
+                    "app/Resources/a.mp3"},
+        ResolveCase{"DanglingLinkIsMissing",
+                    {"app/Resources/a.mp3 -> nowhere.mp3", "app/bin/music/a.mp3"},
+                    "a.mp3",
+                    "app/bin/music/a.mp3"},
         ResolveCase{"NothingFound", {"app/Resources/b.mp3", "app/bin/music/"}, "a.mp3", "!"},
         ResolveCase{"ProjectUnset", {"proj/public/music/a.mp3"}, "a.mp3", "!", ""},
-        ResolveCase{"ProjectFolderNotText", {"proj\xff/public/music/a.mp3"}, "a.mp3", "!", "proj\xff/backend"},
-        ResolveCase{"ResourceFolderUnknown", {"app/Resources/a.mp3", "app/bin/music/a.mp3"}, "a.mp3",
-                    "app/bin/music/a.mp3", kProject, false},
-        ResolveCase{"ExecutableFolderUnknown", {"app/bin/music/a.mp3", "proj/public/music/a.mp3"}, "a.mp3",
-                    "proj/public/music/a.mp3", kProject, true, false},
+        ResolveCase{
+            "ProjectFolderNotText", {"proj\xff/public/music/a.mp3"}, "a.mp3", "!", "proj\xff/backend"},
+        ResolveCase{"ResourceFolderUnknown",
+                    {"app/Resources/a.mp3", "app/bin/music/a.mp3"},
+                    "a.mp3",
+                    "app/bin/music/a.mp3",
+                    kProject,
+                    false},
+        ResolveCase{"ExecutableFolderUnknown",
+                    {"app/bin/music/a.mp3", "proj/public/music/a.mp3"},
+                    "a.mp3",
+                    "proj/public/music/a.mp3",
+                    kProject,
+                    true,
+                    false},
         ResolveCase{"NoBaseKnown", {"app/bin/music/a.mp3"}, "a.mp3", "!", "", false, false},
         ResolveCase{"NulInTheName", {"app/Resources/a.mp3"}, std::string("a.mp3\0.x", 8), "!"}),
     [](const auto& info) { return info.param.name; });
@@ -170,7 +195,8 @@ TEST(SoundResolverEnvTest, ReadsTheProjectFolderAtEachResolution) {
   auto console = std::make_shared<CapturingConsole>();
   std::optional<std::string> value;
   int reads = 0;
-  SoundResolver resolver({}, [&](const char*) { return ++reads, value; }, console);
+  SoundResolver resolver(
+      {}, [&](const char*) { return ++reads, value; }, console);
 
   EXPECT_FALSE(resolver.resolve("a.mp3").ok());
   value = (tree / "one/backend").string();
@@ -188,8 +214,8 @@ TEST(SoundResolverPermissionTest, AnEntryThatCannotBeExaminedIsMissing) {
   testing::write_file(tree / "app/bin/music/locked/a.mp3", "visible");
   fs::permissions(tree / "app/Resources/locked", fs::perms::none);
   auto console = std::make_shared<CapturingConsole>();
-  SoundResolver resolver({tree / "app/Resources", tree / "app/bin"}, [](const char*) { return std::nullopt; },
-                         console);
+  SoundResolver resolver(
+      {tree / "app/Resources", tree / "app/bin"}, [](const char*) { return std::nullopt; }, console);
 
   EXPECT_EQ(testing::run_unprivileged([&] {
               auto resolved = resolver.resolve("locked/a.mp3");

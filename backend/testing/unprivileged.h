@@ -57,7 +57,8 @@ inline std::string run_unprivileged(const std::function<std::string()>& body) {
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
-  if (!WIFEXITED(status)) return "the unprivileged child died (signal " + std::to_string(WTERMSIG(status)) + ")";
+  if (!WIFEXITED(status))
+    return "the unprivileged child died (signal " + std::to_string(WTERMSIG(status)) + ")";
   return result;
 }
 
