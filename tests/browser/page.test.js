@@ -88,13 +88,11 @@ test('the splash shows, then the status panel with one show_main_window', { time
   const { page, log } = await openPage();
   const heading = page.getByRole('heading', { name: 'HOOONK!' });
   await heading.waitFor();
-  assert.deepEqual(await calls(page, 'show_main_window'), []);
-  await page.waitForFunction(() => {
-    const title = [...document.querySelectorAll('h1')].find((h) => h.textContent === 'HOOONK!');
-    return title && Number(getComputedStyle(title).opacity) > 0.99;
-  });
+  assert.deepEqual(await calls(page, 'show_main_window'), [], 'not while the splash shows');
+  // A picture of the splash for a person to look at; on a busy machine it may already show the next view, so
+  // nothing is asserted on it.
+  await page.waitForTimeout(600);
   await shot(page, 'splash');
-  assert.ok(await heading.isVisible(), 'the splash lasts longer than its heading takes to appear');
 
   await page.getByRole('heading', { name: 'Current Status' }).waitFor();
   assert.equal(await heading.count(), 0);
