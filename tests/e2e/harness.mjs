@@ -304,6 +304,14 @@ export async function launchApp(xvfb, { env = {}, audio = 'disk', args = [] } = 
       app.inspector.targetReady,
       sleep(timeout).then(() => Promise.reject(new Error('no inspector target'))),
     ]);
+    // Early on the target may still show the blank page that precedes ours: wait for the app's page.
+    await waitFor(
+      () =>
+        app.inspector
+          .evaluate("location.href.startsWith('hoonk://') && document.readyState === 'complete'")
+          .catch(() => false),
+      { timeout, what: "the app's page in the inspector" },
+    );
     return app.inspector;
   };
   app.stop = async () => {

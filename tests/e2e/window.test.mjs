@@ -4,7 +4,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { mkdirSync } from 'node:fs';
-import { startXvfb, launchApp, x, sleep, waitFor, ROOT } from './harness.mjs';
+import { startXvfb, launchApp, x, sleep, waitFor, button, ROOT } from './harness.mjs';
 
 const ARTIFACTS = join(ROOT, 'tests/e2e/artifacts');
 mkdirSync(ARTIFACTS, { recursive: true });
@@ -62,6 +62,17 @@ test('the page comes from the built-in assets and its bridge survives bad messag
     assert.match(result.rejected, expected, message.slice(0, 40));
   }
   assert.deepEqual(await inspector.invoke('show_main_window'), { value: null });
+});
+
+test('the status panel pauses and resumes under the real pointer', async () => {
+  const inspector = app.inspector ?? (await app.connectInspector());
+  await app.click(button(/pause session/i));
+  await waitFor(() => inspector.evaluate("document.body.innerText.includes('Timer inactive')"), { what: 'the paused look' });
+  await sleep(700); // the header's colour change
+  await app.screenshot(join(ARTIFACTS, 'status-paused.png'));
+  assert.match(await inspector.evaluate('document.body.innerText'), /System Paused[\s\S]*Monitoring Disabled/i);
+  await app.click(button(/resume monitoring/i));
+  await waitFor(() => inspector.evaluate("document.body.innerText.includes('Idle for')"), { what: 'the running look' });
 });
 
 test('closing the window hides it; the process and the page live on', async () => {
