@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "app/services.h"
+#include "app/tray.h"
 #include "app/window_events.h"
 #include "base/console.h"
 #include "config/app_config.h"
@@ -27,7 +29,13 @@ int run() {
   auto console = std::make_shared<StdConsole>();
 
   Builder builder;
-  builder.setup([](App&) -> Result<void> { return {}; })
+  add_services(builder);
+  builder.setup([console](App& app) -> Result<void> {
+        // The audio worker starts here, before the tray.
+        auto tray = build_tray(app, console);
+        if (!tray) return make_error(tray.error());
+        return {};
+      })
       .on_window_event([console](Window& window, WindowEvent& event) { handle_window_event(window, event, *console); })
       .invoke_handler([](CallContext& call, const InvokeRequest& request) -> std::optional<Reply> {
         if (request.cmd == "show_main_window") {
