@@ -68,7 +68,8 @@ class Platform {
   virtual Result<PixelPoint> cursor_position() = 0;
   // The running executable, absolute.
   virtual Result<std::filesystem::path> executable_path() = 0;
-  // A well-known folder; `identifier` names the application's own folders.
+  // A well-known folder; the application's own (AppConfig, AppData, AppLocalData, AppCache) end in a folder
+  // named `identifier`.
   virtual Result<std::filesystem::path> base_directory(BaseDirectory directory,
                                                        const std::string& identifier) = 0;
 };

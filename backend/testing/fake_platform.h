@@ -104,7 +104,9 @@ class FakePlatform final : public Platform {
                                                const std::string& identifier) override {
     auto it = m_log.base_directories.find(directory);
     if (it == m_log.base_directories.end()) return make_error("no such folder here");
-    return it->second / identifier;
+    const bool apps_own = directory == BaseDirectory::AppConfig || directory == BaseDirectory::AppData ||
+                          directory == BaseDirectory::AppCache || directory == BaseDirectory::AppLocalData;
+    return apps_own ? it->second / identifier : it->second;
   }
 
   void run_dispatched() {

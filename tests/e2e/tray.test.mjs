@@ -15,10 +15,31 @@ import {
   findTrayIcon,
   x,
   sleep,
+  waitFor,
 } from './harness.mjs';
 
 const NO_TRAY = /^Hoonk: no system tray found/;
 const ITEM = 'org.kde.StatusNotifierItem';
+
+// The app's standard output lines since `mark`.
+const outSince = (app, mark) => app.lines.slice(mark).filter((l) => l.stream === 'out').map((l) => l.text);
+
+// Waits for the icon's menu to be up: a small mapped window of the app, named after the program.
+async function waitForMenu(xvfb) {
+  await waitFor(
+    async () => {
+      const ids = (await x(xvfb.display, 'xdotool', ['search', '--onlyvisible', '--name', '^hoonk$']).catch(() => ''))
+        .split('\n')
+        .filter(Boolean);
+      for (const id of ids) {
+        const info = await x(xvfb.display, 'xwininfo', ['-id', id]).catch(() => '');
+        if (/IsViewable/.test(info) && Number(info.match(/Height: (\d+)/)?.[1]) > 20) return true;
+      }
+      return false;
+    },
+    { what: 'the tray menu' },
+  );
+}
 
 // Runs `body` with an X server and a bus, and stops whatever it started, whatever happens.
 async function withDesktop(body) {
@@ -41,7 +62,7 @@ async function menuIds(bus, service) {
   return Object.fromEntries([...layout.matchAll(/<\((\d+), \{[^}]*'label': <'([^']*)'>/g)].map((m) => [m[2], m[1]]));
 }
 
-test('a StatusNotifierItem host: Activate toggles the window, the menu shows it and quits', async () => {
+test('a StatusNotifierItem host: Activate toggles the window, the menu shows it and quits', { timeout: 90000 }, async () => {
   await withDesktop(async ({ xvfb, bus, track }) => {
     const watcher = track(await startSniWatcher(bus));
     const app = track(await launchApp(xvfb, { bus }));
@@ -64,7 +85,7 @@ test('a StatusNotifierItem host: Activate toggles the window, the menu shows it 
     assert.deepEqual(argb, expected);
 
     // The page shows the window after its splash; close it, then toggle it from the tray.
-    await app.waitViewable(true, 15000);
+    await app.waitViewable(true, 30000);
     await app.closeWindow();
     await app.waitViewable(false);
     let mark = app.mark();
@@ -73,7 +94,7 @@ test('a StatusNotifierItem host: Activate toggles the window, the menu shows it 
     await bus.call(service, '/StatusNotifierItem', `${ITEM}.Activate`, '0', '0');
     await app.waitViewable(false);
     await app.waitForLine('Hiding window', { stream: 'out', from: mark });
-    assert.deepEqual(app.lines.slice(mark).filter((l) => l.stream === 'out').map((l) => l.text), [
+    assert.deepEqual(outSince(app, mark), [
       'Tray Left Clicked',
       'Showing window',
       'Tray Left Clicked',
@@ -88,16 +109,16 @@ test('a StatusNotifierItem host: Activate toggles the window, the menu shows it 
     await app.waitViewable(true);
     await bus.call(service, '/MenuBar', 'com.canonical.dbusmenu.Event', ids.Quit, 'clicked', '<0>', '0');
     assert.deepEqual(await app.waitForExit(), { code: 0, signal: null });
-    assert.deepEqual(app.out().slice(mark), [], 'the menu writes nothing');
+    assert.deepEqual(outSince(app, mark), [], 'the menu writes nothing');
     assert.ok(!app.err().some((l) => NO_TRAY.test(l)), 'a tray was found');
   });
 });
 
-test('no tray at start: one line on stderr, the app runs on, and a watcher that appears later gets the item', async () => {
+test('no tray at start: one line on stderr, the app runs on, and a watcher that appears later gets the item', { timeout: 90000 }, async () => {
   await withDesktop(async ({ xvfb, bus, track }) => {
     const app = track(await launchApp(xvfb, { bus }));
     await app.waitForLine(NO_TRAY, { stream: 'err', timeout: 15000 });
-    await app.waitViewable(true, 15000);
+    await app.waitViewable(true, 30000);
     const inspector = await app.connectInspector();
     assert.deepEqual(await inspector.invoke('show_main_window'), { value: null }, 'the page still works');
 
@@ -113,7 +134,7 @@ test('no tray at start: one line on stderr, the app runs on, and a watcher that 
   });
 });
 
-test('an XEmbed tray: a left click toggles the window, the right button opens Show and Quit', async () => {
+test('an XEmbed tray: a left click toggles the window, the right button opens Show and Quit', { timeout: 90000 }, async () => {
   await withDesktop(async ({ xvfb, bus, track }) => {
     track(await startTrayer(xvfb));
     // A watcher with no host to show its items: the item registers, and the XEmbed icon stays.
@@ -125,7 +146,7 @@ test('an XEmbed tray: a left click toggles the window, the right button opens Sh
     const cy = String(icon.y + Math.floor(icon.height / 2));
     const xdotool = (...args) => x(xvfb.display, 'xdotool', args);
 
-    await app.waitViewable(true, 15000);
+    await app.waitViewable(true, 30000);
     let mark = app.mark();
     await xdotool('mousemove', cx, cy, 'click', '1');
     await app.waitViewable(false);
@@ -139,15 +160,15 @@ test('an XEmbed tray: a left click toggles the window, the right button opens Sh
     await app.waitViewable(false);
     mark = app.mark();
     await xdotool('click', '3');
-    await sleep(500);
+    await waitForMenu(xvfb);
     await xdotool('key', 'Down', 'Return');
     await app.waitViewable(true);
     // Quit, the second item.
     await xdotool('mousemove', cx, cy, 'click', '3');
-    await sleep(500);
+    await waitForMenu(xvfb);
     await xdotool('key', 'Down', 'Down', 'Return');
     assert.deepEqual(await app.waitForExit(), { code: 0, signal: null });
-    assert.deepEqual(app.out().slice(mark), [], 'neither the right button nor the menu writes a line');
+    assert.deepEqual(outSince(app, mark), [], 'neither the right button nor the menu writes a line');
     assert.ok(!app.err().some((l) => NO_TRAY.test(l)), 'the XEmbed tray counts as a tray');
     assert.ok(!app.err().some((l) => /CRITICAL|WARNING/.test(l)), app.err().join('\n'));
   });

@@ -87,6 +87,18 @@ void LinuxTrayIcon::update_fallback() {
     gtk_status_icon_set_visible(m_status_icon, wanted);
 }
 
+bool LinuxTrayIcon::xembed_pending() const {
+  if (!m_status_icon || !gtk_status_icon_get_visible(m_status_icon) ||
+      gtk_status_icon_is_embedded(m_status_icon))
+    return false;
+  // An XEmbed tray owns the selection _NET_SYSTEM_TRAY_S<screen>; while one does, the icon is on its way in.
+  GdkDisplay* display = gdk_display_get_default();
+  Display* xdisplay = gdk_x11_display_get_xdisplay(display);
+  int screen = gdk_x11_screen_get_screen_number(gdk_display_get_default_screen(display));
+  std::string selection = "_NET_SYSTEM_TRAY_S" + std::to_string(screen);
+  return XGetSelectionOwner(xdisplay, XInternAtom(xdisplay, selection.c_str(), False)) != None;
+}
+
 void LinuxTrayIcon::popup_menu(GdkEvent* trigger) {
   if (trigger) {
     gtk_menu_popup_at_pointer(GTK_MENU(m_menu), trigger);
@@ -129,6 +141,13 @@ void LinuxTrayIcon::on_status_icon_popup(GtkStatusIcon*, guint, guint, gpointer 
 
 gboolean LinuxTrayIcon::on_no_tray_check(gpointer self) {
   auto* icon = static_cast<LinuxTrayIcon*>(self);
+  icon->m_waited_seconds += icon->m_waited_seconds == 0 ? kNoTrayNoticeSeconds : 1;
+  // A busy start can hold the answers back; no verdict before they are in.
+  const bool pending = (icon->m_sni && icon->m_sni->pending()) || icon->xembed_pending();
+  if (pending && icon->m_waited_seconds < kNoTrayPatienceSeconds) {
+    icon->m_check_id = g_timeout_add_seconds(1, &LinuxTrayIcon::on_no_tray_check, icon);
+    return G_SOURCE_REMOVE;
+  }
   icon->m_check_id = 0;
   const bool sni = icon->m_sni && icon->m_sni->shown();
   const bool xembed = icon->m_status_icon && gtk_status_icon_is_embedded(icon->m_status_icon);

@@ -23,8 +23,10 @@ class LinuxTrayIcon final : public PlatformTrayIcon {
                                                        GDBusConnection* bus);
   ~LinuxTrayIcon() override;
 
-  // How long the icon may take to find a tray before the application says it has none.
+  // How long the icon may take to find a tray before the application says it has none; while the bus has yet
+  // to answer, the notice waits a second at a time, up to kNoTrayPatienceSeconds in all.
   static constexpr guint kNoTrayNoticeSeconds = 3;
+  static constexpr guint kNoTrayPatienceSeconds = 30;
 
  private:
   LinuxTrayIcon(const TrayIconSpec& spec, TrayHost& host);
@@ -33,6 +35,8 @@ class LinuxTrayIcon final : public PlatformTrayIcon {
   // Shows the XEmbed icon exactly while no StatusNotifierItem host shows the item.
   void update_fallback();
   void popup_menu(GdkEvent* trigger);
+  // The XEmbed icon is shown and a tray is there, but it has not been taken in yet.
+  bool xembed_pending() const;
 
   static void on_menu_item_activate(GtkMenuItem* item, gpointer self);
   static void on_status_icon_activate(GtkStatusIcon*, gpointer self);
@@ -47,6 +51,7 @@ class LinuxTrayIcon final : public PlatformTrayIcon {
   GtkStatusIcon* m_status_icon = nullptr;
   GtkWidget* m_menu = nullptr;
   guint m_check_id = 0;
+  guint m_waited_seconds = 0;
 };
 
 }  // namespace hoonk::linux

@@ -227,8 +227,10 @@ void StatusNotifierItem::on_name_lost(GDBusConnection*, const gchar*, gpointer s
 void StatusNotifierItem::on_watcher_appeared(GDBusConnection*, const gchar*, const gchar* owner,
                                              gpointer self) {
   auto* sni = static_cast<StatusNotifierItem*>(self);
+  sni->m_watch_answered = true;
   sni->m_watcher_owner = owner;
   sni->m_registering = false;
+  sni->m_asking_host = false;
   // Not said yet: whether the item is shown is known once the watcher has answered.
   sni->m_registered = false;
   sni->m_host_registered = false;
@@ -237,8 +239,10 @@ void StatusNotifierItem::on_watcher_appeared(GDBusConnection*, const gchar*, con
 
 void StatusNotifierItem::on_watcher_vanished(GDBusConnection*, const gchar*, gpointer self) {
   auto* sni = static_cast<StatusNotifierItem*>(self);
+  sni->m_watch_answered = true;
   sni->m_watcher_owner.clear();
   sni->m_registering = false;
+  sni->m_asking_host = false;
   sni->set_state(false, false);
 }
 
@@ -282,6 +286,7 @@ void StatusNotifierItem::try_register() {
 }
 
 void StatusNotifierItem::ask_host_registered() {
+  m_asking_host = true;
   g_dbus_connection_call(
       m_bus, m_watcher_owner.c_str(), kWatcherPath, "org.freedesktop.DBus.Properties", "Get",
       g_variant_new("(ss)", kWatcherName, "IsStatusNotifierHostRegistered"), G_VARIANT_TYPE("(v)"),
@@ -302,7 +307,9 @@ void StatusNotifierItem::ask_host_registered() {
           g_variant_unref(reply);
         }
         if (error) g_error_free(error);
-        if (call->watcher_owner == sni->m_watcher_owner && sni->m_registered) sni->set_state(true, host);
+        if (call->watcher_owner != sni->m_watcher_owner) return;
+        sni->m_asking_host = false;
+        if (sni->m_registered) sni->set_state(true, host);
       },
       new CallContext{this, m_watcher_owner});
 }

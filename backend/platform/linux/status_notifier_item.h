@@ -39,6 +39,9 @@ class StatusNotifierItem {
 
   // Registered with a watcher that has a host to show it.
   bool shown() const { return m_registered && m_host_registered; }
+  // Whether the bus has yet to say if the item is shown: the watcher's presence, the registration or the
+  // host question is still unanswered.
+  bool pending() const { return !m_watch_answered || m_registering || m_asking_host; }
   const std::string& bus_name() const { return m_bus_name; }
 
   static constexpr const char* kObjectPath = "/StatusNotifierItem";
@@ -87,7 +90,9 @@ class StatusNotifierItem {
 
   bool m_name_owned = false;
   std::string m_watcher_owner;  // empty while no watcher is on the bus
+  bool m_watch_answered = false;
   bool m_registering = false;
+  bool m_asking_host = false;
   bool m_registered = false;
   bool m_host_registered = false;
 };
