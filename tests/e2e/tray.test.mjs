@@ -101,6 +101,15 @@ test('a StatusNotifierItem host: Activate toggles the window, the menu shows it 
       'Hiding window',
     ]);
 
+    // A host that asks the item to show its own menu gets it; no toggle, no line.
+    mark = app.mark();
+    await bus.call(service, '/StatusNotifierItem', `${ITEM}.ContextMenu`, '20', '20');
+    await waitForMenu(xvfb);
+    await x(xvfb.display, 'xdotool', ['key', 'Escape']);
+    await sleep(300);
+    assert.equal((await app.windowInfo()).viewable, false);
+    assert.deepEqual(outSince(app, mark), []);
+
     // The menu a host draws from the exported layout: Show, then Quit.
     const ids = await menuIds(bus, service);
     assert.deepEqual(Object.keys(ids), ['Show', 'Quit']);
@@ -111,6 +120,7 @@ test('a StatusNotifierItem host: Activate toggles the window, the menu shows it 
     assert.deepEqual(await app.waitForExit(), { code: 0, signal: null });
     assert.deepEqual(outSince(app, mark), [], 'the menu writes nothing');
     assert.ok(!app.err().some((l) => NO_TRAY.test(l)), 'a tray was found');
+    assert.ok(!app.err().some((l) => /CRITICAL|WARNING/.test(l)), app.err().join('\n'));
   });
 });
 

@@ -49,7 +49,10 @@ LinuxTrayIcon::~LinuxTrayIcon() {
     gtk_status_icon_set_visible(m_status_icon, FALSE);
     g_object_unref(m_status_icon);
   }
-  if (m_menu) gtk_widget_destroy(m_menu);
+  if (m_menu) {
+    gtk_widget_destroy(m_menu);
+    g_object_unref(m_menu);
+  }
 }
 
 void LinuxTrayIcon::build_menu(const Menu& menu) {
