@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "app/services.h"
+#include "app/tray.h"
 #include "app/window_events.h"
 #include "audio/audio_state.h"
 #include "audio/audio_worker.h"
@@ -19,6 +21,7 @@
 #include "config/grant_table.h"
 #include "shell/builder.h"
 #include "shell/paths.h"
+#include "shell/resource_dir.h"
 
 namespace hoonk {
 
@@ -40,21 +43,21 @@ std::optional<std::string> read_env(const char* name) {
 // build folder, beside the executable.
 ResolverPaths sound_paths() {
   ResolverPaths paths;
-  auto exe = current_executable();
-  if (!exe) return paths;
-  paths.exe_dir = exe->parent_path();
-  std::error_code ec;
-  auto installed = exe->parent_path().parent_path() / "share" / "hoonk";
-  paths.resource_dir = std::filesystem::is_directory(installed, ec) ? installed : *paths.exe_dir;
+  if (auto exe = current_executable()) {
+    paths.exe_dir = exe->parent_path();
+    paths.resource_dir = resource_dir_for(*exe);
+  }
   return paths;
 }
 
 // The setup step: the audio worker first, then the tray. Runs once on the main thread when the window exists.
 SetupStep make_setup_app(Receiver<AudioCommand> receiver, std::shared_ptr<Console> console) {
   auto rx = std::make_shared<Receiver<AudioCommand>>(std::move(receiver));
-  return [rx, console](App&) -> Result<void> {
+  return [rx, console](App& app) -> Result<void> {
     if (auto spawned = spawn_audio_worker(std::move(*rx), &open_sdl_output, console); !spawned)
       fatal(spawned.error());
+    auto tray = build_tray(app, console);
+    if (!tray) return make_error(tray.error());
     return {};
   };
 }
@@ -71,6 +74,7 @@ int run() {
 
   Builder builder;
   builder.manage(audio);
+  add_services(builder);
   builder.setup(make_setup_app(std::move(receiver), console));
   builder.on_window_event(
       [console](Window& window, WindowEvent& event) { handle_window_event(window, event, *console); });

@@ -4,8 +4,11 @@ namespace hoonk {
 
 App::App(Parts parts) : m_parts(std::move(parts)) {}
 
-// Windows go before the platform that made them.
-App::~App() { m_windows.clear(); }
+// Tray icons and windows go before the platform that made them.
+App::~App() {
+  m_tray_icons.clear();
+  m_windows.clear();
+}
 
 Result<int> App::run() {
   PageContent content{m_parts.context.assets, m_parts.context.config.dev_server_url};
@@ -23,6 +26,29 @@ Result<int> App::run() {
 Window* App::get_window(std::string_view label) {
   auto it = m_windows.find(label);
   return it == m_windows.end() ? nullptr : it->second.get();
+}
+
+std::vector<std::string> App::window_labels() const {
+  std::vector<std::string> labels;
+  for (const auto& [label, window] : m_windows) labels.push_back(label);
+  return labels;
+}
+
+std::vector<std::string> App::service_names() const {
+  std::vector<std::string> names;
+  for (const auto& service : m_parts.services) names.emplace_back(service->name());
+  return names;
+}
+
+TrayIcon* App::add_tray_icon(std::unique_ptr<TrayIcon> icon) {
+  m_tray_icons.push_back(std::move(icon));
+  return m_tray_icons.back().get();
+}
+
+TrayIcon* App::get_tray_icon(std::string_view id) {
+  for (auto& icon : m_tray_icons)
+    if (icon->id() == id) return icon.get();
+  return nullptr;
 }
 
 Service* App::find_service(std::string_view name) {

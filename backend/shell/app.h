@@ -16,6 +16,7 @@
 #include "shell/platform.h"
 #include "shell/service.h"
 #include "shell/state.h"
+#include "shell/tray.h"
 #include "shell/window.h"
 
 namespace hoonk {
@@ -56,6 +57,15 @@ class App final : private WindowHost {
   StateRegistry& state() { return m_parts.state; }
   Platform& platform() { return *m_parts.platform; }
   Window* get_window(std::string_view label);
+  // The labels of the windows, in order.
+  std::vector<std::string> window_labels() const;
+  // The registered services' names, in the order they were registered.
+  std::vector<std::string> service_names() const;
+
+  // Tray icons stay registered until the app ends; icons are made by TrayIconBuilder (tray.h).
+  std::string next_tray_icon_id() { return std::to_string(++m_tray_icon_count); }
+  TrayIcon* add_tray_icon(std::unique_ptr<TrayIcon> icon);
+  TrayIcon* get_tray_icon(std::string_view id);
   // Ends the event loop; run() then returns `status`.
   void exit(int status) { m_parts.platform->quit(status); }
   // Runs `task` on the main thread. Any thread.
@@ -76,6 +86,8 @@ class App final : private WindowHost {
 
   Parts m_parts;
   std::map<std::string, std::unique_ptr<Window>, std::less<>> m_windows;
+  std::vector<std::unique_ptr<TrayIcon>> m_tray_icons;
+  int m_tray_icon_count = 0;
 };
 
 }  // namespace hoonk

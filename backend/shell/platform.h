@@ -2,14 +2,18 @@
 // defines create_platform(); nothing else in the core knows which desktop it is on.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "base/result.h"
 #include "shell/assets.h"
 #include "shell/config.h"
+#include "shell/desktop.h"
 #include "shell/invoke.h"
+#include "shell/tray.h"
 #include "shell/window.h"
 
 namespace hoonk {
@@ -44,6 +48,30 @@ class Platform {
   virtual void quit(int status) = 0;
   // Runs `task` on the main thread, soon. Callable from any thread.
   virtual void dispatch(std::function<void()> task) = 0;
+
+  // The desktop services of the shell. Main thread. The asynchronous ones call `done` exactly once, later, on
+  // the main thread; a platform that cannot do one says so through `done` or its result.
+
+  // Puts an icon in the tray for as long as the returned object lives. Where no tray is available the icon is
+  // still returned (a tray may appear later); the platform says so on standard error.
+  virtual Result<std::unique_ptr<PlatformTrayIcon>> create_tray_icon(const TrayIconSpec& spec,
+                                                                     TrayHost& host) = 0;
+  // Shows a file chooser, modal to `parent` when one is given, without blocking the event loop.
+  virtual void show_file_dialog(Window* parent, const FileDialogOptions& options, FileDialogDone done) = 0;
+  virtual void show_message_dialog(Window* parent, const MessageDialogOptions& options,
+                                   MessageDialogDone done) = 0;
+  // Hands `address` to the desktop's default handler for its scheme. The caller has checked the scheme.
+  virtual void open_address(const std::string& address, OpenAddressDone done) = 0;
+  virtual Result<void> set_launch_at_login(const LoginItem& item, bool enabled) = 0;
+  virtual Result<bool> launch_at_login(const LoginItem& item) = 0;
+  virtual Result<std::vector<MonitorInfo>> monitors() = 0;
+  virtual Result<PixelPoint> cursor_position() = 0;
+  // The running executable, absolute.
+  virtual Result<std::filesystem::path> executable_path() = 0;
+  // A well-known folder; the application's own (AppConfig, AppData, AppLocalData, AppCache) end in a folder
+  // named `identifier`.
+  virtual Result<std::filesystem::path> base_directory(BaseDirectory directory,
+                                                       const std::string& identifier) = 0;
 };
 
 std::unique_ptr<Platform> create_platform();

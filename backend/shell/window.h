@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/result.h"
+#include "shell/desktop.h"
 
 namespace hoonk {
 
@@ -26,6 +27,29 @@ struct LogicalSize {
   int height = 0;
 };
 
+// What the page may ask about a window, read in one go. Positions and sizes in physical pixels.
+struct WindowFacts {
+  PixelPoint inner_position;
+  PixelSize inner_size;
+  PixelPoint outer_position;
+  PixelSize outer_size;
+  double scale_factor = 1;
+  bool always_on_top = false;
+  bool closable = true;
+  bool decorated = true;
+  bool enabled = true;
+  bool focused = false;
+  bool fullscreen = false;
+  bool maximizable = true;
+  bool maximized = false;
+  bool minimizable = true;
+  bool minimized = false;
+  bool resizable = true;
+  bool visible = false;
+  bool dark_theme = false;
+  std::string title;
+};
+
 class Window {
  public:
   explicit Window(std::string label) : m_label(std::move(label)) {}
@@ -45,6 +69,9 @@ class Window {
   Result<bool> is_resizable() const { return is_resizable_impl(); }
   Result<std::string> title() const { return title_impl(); }
   Result<LogicalSize> inner_size() const { return inner_size_impl(); }
+  Result<WindowFacts> facts() const { return facts_impl(); }
+  // Maximizes or restores the window; a window that cannot be resized stays as it is.
+  Result<void> toggle_maximize() { return toggle_maximize_impl(); }
 
   // Shows, restores from minimized and focuses, each asked whatever became of the one before; failures are
   // discarded.
@@ -65,6 +92,8 @@ class Window {
   virtual Result<bool> is_resizable_impl() const = 0;
   virtual Result<std::string> title_impl() const = 0;
   virtual Result<LogicalSize> inner_size_impl() const = 0;
+  virtual Result<WindowFacts> facts_impl() const = 0;
+  virtual Result<void> toggle_maximize_impl() = 0;
 
  private:
   std::string m_label;

@@ -1,9 +1,11 @@
-// A platform with no desktop: windows are FakeWindows, the loop returns at once with the status asked for, and
-// dispatched tasks run when the test says so.
+// A platform with no desktop: windows are FakeWindows, the loop returns at once with the status asked for,
+// and dispatched tasks run when the test says so. Tray icons, dialogs, addresses and login items are recorded
+// in the log; a test answers a dialog or an address through the callbacks kept there.
 #pragma once
 
 #include <deque>
 #include <functional>
+#include <map>
 #include <mutex>
 
 #include "shell/platform.h"
@@ -18,6 +20,35 @@ class FakePlatform final : public Platform {
     int quit_status = -1;
     WindowHost* host = nullptr;
     std::vector<FakeWindow*> windows;
+
+    struct Tray {
+      TrayIconSpec spec;
+      TrayHost* host = nullptr;
+      bool alive = true;
+    };
+    std::vector<std::shared_ptr<Tray>> trays;
+    std::optional<std::string> fail_tray;  // create_tray_icon fails with this text
+
+    struct FileDialog {
+      Window* parent = nullptr;
+      FileDialogOptions options;
+      FileDialogDone done;
+    };
+    std::vector<FileDialog> file_dialogs;
+    struct MessageDialog {
+      Window* parent = nullptr;
+      MessageDialogOptions options;
+      MessageDialogDone done;
+    };
+    std::vector<MessageDialog> message_dialogs;
+    std::vector<std::pair<std::string, OpenAddressDone>> opened_addresses;
+
+    std::map<std::string, LoginItem> login_items;  // by identifier
+    std::optional<std::string> fail_login_items;
+    std::vector<MonitorInfo> monitors;
+    PixelPoint cursor;
+    std::filesystem::path executable = "/opt/hoonk/bin/hoonk";
+    std::map<BaseDirectory, std::filesystem::path> base_directories;
   };
   explicit FakePlatform(Log& log) : m_log(log) {}
 
@@ -37,6 +68,47 @@ class FakePlatform final : public Platform {
     std::lock_guard lock(m_mutex);
     m_tasks.push_back(std::move(task));
   }
+  Result<std::unique_ptr<PlatformTrayIcon>> create_tray_icon(const TrayIconSpec& spec,
+                                                             TrayHost& host) override {
+    if (m_log.fail_tray) return make_error(*m_log.fail_tray);
+    auto tray = std::make_shared<Log::Tray>(Log::Tray{spec, &host});
+    m_log.trays.push_back(tray);
+    return std::unique_ptr<PlatformTrayIcon>(std::make_unique<FakeTrayIcon>(tray));
+  }
+  void show_file_dialog(Window* parent, const FileDialogOptions& options, FileDialogDone done) override {
+    m_log.file_dialogs.push_back({parent, options, std::move(done)});
+  }
+  void show_message_dialog(Window* parent, const MessageDialogOptions& options,
+                           MessageDialogDone done) override {
+    m_log.message_dialogs.push_back({parent, options, std::move(done)});
+  }
+  void open_address(const std::string& address, OpenAddressDone done) override {
+    m_log.opened_addresses.emplace_back(address, std::move(done));
+  }
+  Result<void> set_launch_at_login(const LoginItem& item, bool enabled) override {
+    if (m_log.fail_login_items) return make_error(*m_log.fail_login_items);
+    if (enabled)
+      m_log.login_items.insert_or_assign(item.identifier, item);
+    else
+      m_log.login_items.erase(item.identifier);
+    return {};
+  }
+  Result<bool> launch_at_login(const LoginItem& item) override {
+    if (m_log.fail_login_items) return make_error(*m_log.fail_login_items);
+    return m_log.login_items.contains(item.identifier);
+  }
+  Result<std::vector<MonitorInfo>> monitors() override { return m_log.monitors; }
+  Result<PixelPoint> cursor_position() override { return m_log.cursor; }
+  Result<std::filesystem::path> executable_path() override { return m_log.executable; }
+  Result<std::filesystem::path> base_directory(BaseDirectory directory,
+                                               const std::string& identifier) override {
+    auto it = m_log.base_directories.find(directory);
+    if (it == m_log.base_directories.end()) return make_error("no such folder here");
+    const bool apps_own = directory == BaseDirectory::AppConfig || directory == BaseDirectory::AppData ||
+                          directory == BaseDirectory::AppCache || directory == BaseDirectory::AppLocalData;
+    return apps_own ? it->second / identifier : it->second;
+  }
+
   void run_dispatched() {
     std::deque<std::function<void()>> tasks;
     {
@@ -47,6 +119,13 @@ class FakePlatform final : public Platform {
   }
 
  private:
+  // Marks its record dead when the core lets the icon go.
+  struct FakeTrayIcon final : PlatformTrayIcon {
+    explicit FakeTrayIcon(std::shared_ptr<Log::Tray> t) : tray(std::move(t)) {}
+    ~FakeTrayIcon() override { tray->alive = false; }
+    std::shared_ptr<Log::Tray> tray;
+  };
+
   Log& m_log;
   std::mutex m_mutex;
   std::deque<std::function<void()>> m_tasks;

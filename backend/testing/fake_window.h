@@ -17,6 +17,8 @@ class FakeWindow final : public Window {
   bool focused = false;
   bool fail_all = false;       // every operation fails
   bool fail_visible_query = false;
+  bool resizable = false;
+  bool maximized = false;
   std::vector<std::string> calls;  // "show", "hide", "unminimize", "focus" in order
 
  protected:
@@ -51,9 +53,29 @@ class FakeWindow final : public Window {
   }
   Result<bool> is_minimized_impl() const override { return minimized; }
   Result<bool> is_focused_impl() const override { return focused; }
-  Result<bool> is_resizable_impl() const override { return false; }
+  Result<bool> is_resizable_impl() const override { return resizable; }
   Result<std::string> title_impl() const override { return std::string("Hoonk"); }
   Result<LogicalSize> inner_size_impl() const override { return LogicalSize{350, 500}; }
+  Result<WindowFacts> facts_impl() const override {
+    if (fail_all) return make_error("no answer");
+    WindowFacts facts;
+    facts.inner_position = {110, 140};
+    facts.inner_size = {350, 500};
+    facts.outer_position = {100, 100};
+    facts.outer_size = {370, 550};
+    facts.focused = focused;
+    facts.minimized = minimized;
+    facts.maximized = maximized;
+    facts.resizable = resizable;
+    facts.visible = visible;
+    facts.title = "Hoonk";
+    return facts;
+  }
+  Result<void> toggle_maximize_impl() override {
+    auto r = act("toggle_maximize");
+    if (r && resizable) maximized = !maximized;
+    return r;
+  }
 };
 
 }  // namespace hoonk::testing

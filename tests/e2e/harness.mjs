@@ -1,10 +1,11 @@
-// Drives the real Hoonk executable as a user would: under its own Xvfb, with SDL's disk audio driver, its
-// console captured line by line, X11 tools for the window, and WebKit's remote inspector to reach the page.
-// Needs: Xvfb, xdotool, x11-utils (xwininfo, xprop), imagemagick (import), and node run with
-// --experimental-websocket (Node 20) for the inspector.
+// Drives the real Hoonk executable as a user would: under its own Xvfb, with SDL's disk audio driver, on a
+// private D-Bus session bus, its console captured line by line, X11 tools for the window, and WebKit's remote
+// inspector to reach the page.
+// Needs: Xvfb, xdotool, x11-utils (xwininfo, xprop), imagemagick (import), dbus (dbus-daemon, gdbus from
+// libglib2.0-bin), and node run with --experimental-websocket (Node 20) for the inspector.
 import { spawn, execFile } from 'node:child_process';
 import { once } from 'node:events';
-import { mkdtempSync, readFileSync, existsSync, statSync } from 'node:fs';
+import { mkdtempSync, readFileSync, existsSync, statSync, writeFileSync, rmSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join, resolve, dirname } from 'node:path';
@@ -70,6 +71,63 @@ export async function startXvfb() {
 // A page expression for the button whose accessible name (aria-label, else its text) matches `pattern`.
 export function button(pattern) {
   return `[...document.querySelectorAll('button')].find((b) => ${pattern}.test((b.getAttribute('aria-label') || b.textContent || '').trim()))`;
+}
+
+// A session bus of its own: no service is started on demand and nothing of it outlives stop(), so a run
+// never leans on, or leaves behind, a desktop's bus.
+export async function startBus() {
+  const dir = tempDir('hoonk-bus-');
+  const config = join(dir, 'session.conf');
+  writeFileSync(
+    config,
+    `<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:dir=${dir}</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+`,
+  );
+  // Its standard error only says, as root, that it may not raise its file limit.
+  const proc = spawn('dbus-daemon', ['--config-file', config, '--nofork', '--print-address'], {
+    stdio: ['ignore', 'pipe', 'ignore'],
+  });
+  let text = '';
+  const address = await new Promise((res, rej) => {
+    proc.stdout.on('data', (d) => {
+      text += d;
+      if (text.includes('\n')) res(text.split('\n')[0].trim());
+    });
+    proc.on('exit', (code) => rej(new Error(`dbus-daemon exited with ${code}`)));
+    setTimeout(() => rej(new Error('dbus-daemon did not start')), 10000);
+  });
+  const env = { DBUS_SESSION_BUS_ADDRESS: address };
+  return {
+    address,
+    env,
+    // Runs `gdbus call` on this bus; its standard output.
+    async call(dest, path, method, ...args) {
+      const { stdout } = await execFileP(
+        'gdbus',
+        ['call', '--session', '--dest', dest, '--object-path', path, '--method', method, '--', ...args],
+        { env: { ...process.env, ...env } },
+      );
+      return stdout.trim();
+    },
+    async stop() {
+      if (proc.exitCode === null) {
+        proc.kill('SIGTERM');
+        await once(proc, 'exit').catch(() => {});
+      }
+      rmSync(dir, { recursive: true, force: true });
+    },
+  };
 }
 
 export async function x(display, cmd, args, opts = {}) {
@@ -160,8 +218,12 @@ class Inspector {
 }
 
 // Starts the app. `audio`: 'disk' (default; output in app.audioFile), 'dummy' or 'none' (no device at all).
-export async function launchApp(xvfb, { env = {}, audio = 'disk', args = [] } = {}) {
+// `bus`: a bus from startBus() to share with the test; by default the app gets a private one of its own,
+// stopped with it; false: no session bus at all. `exe`: another executable (an installed one).
+export async function launchApp(xvfb, { env = {}, audio = 'disk', args = [], bus, exe = EXE } = {}) {
   const dir = tempDir();
+  const ownBus = bus === undefined ? await startBus() : null;
+  const busEnv = bus === false ? { DBUS_SESSION_BUS_ADDRESS: `unix:path=${join(dir, 'no-bus')}` } : (bus ?? ownBus).env;
   const inspectorPort = await freePort();
   const audioFile = join(dir, 'audio.raw');
   const audioEnv =
@@ -171,11 +233,14 @@ export async function launchApp(xvfb, { env = {}, audio = 'disk', args = [] } = 
         ? { SDL_AUDIODRIVER: 'dummy' }
         : { SDL_AUDIODRIVER: 'nonexistent' };
   const started = Date.now();
-  const proc = spawn(EXE, args, {
+  const proc = spawn(exe, args, {
     cwd: dir,
     env: {
       ...process.env,
       ...xvfb.env,
+      ...busEnv,
+      // No accessibility bus: it would start daemons of its own.
+      NO_AT_BRIDGE: '1',
       WAYLAND_DISPLAY: '',
       HOME: dir,
       XDG_CONFIG_HOME: join(dir, 'config'),
@@ -195,6 +260,7 @@ export async function launchApp(xvfb, { env = {}, audio = 'disk', args = [] } = 
     lines: [], // { stream: 'out'|'err', text, at }
     exited: null,
     inspector: null,
+    bus: bus === false ? null : (bus ?? ownBus),
   };
   const exitPromise = new Promise((res) =>
     proc.on('exit', (code, signal) => {
@@ -322,8 +388,83 @@ export async function launchApp(xvfb, { env = {}, audio = 'disk', args = [] } = 
       if (app.exited === null) proc.kill('SIGKILL');
       await exitPromise;
     }
+    await ownBus?.stop();
   };
   app.audio = (threshold) => audioStats(audioFile, threshold);
   app.audioBytes = () => (existsSync(audioFile) ? statSync(audioFile).size : 0);
   return app;
+}
+
+// A program run for a test, its standard output read line by line.
+function startHelper(cmd, args, env) {
+  const proc = spawn(cmd, args, { env: { ...process.env, ...env }, stdio: ['ignore', 'pipe', 'inherit'] });
+  const helper = { proc, lines: [] };
+  let rest = '';
+  proc.stdout.setEncoding('utf8');
+  proc.stdout.on('data', (chunk) => {
+    rest += chunk;
+    let nl;
+    while ((nl = rest.indexOf('\n')) >= 0) {
+      helper.lines.push(rest.slice(0, nl));
+      rest = rest.slice(nl + 1);
+    }
+  });
+  helper.waitForLine = (pattern, timeout = 10000) =>
+    waitFor(() => helper.lines.find((l) => pattern.test(l)), { timeout, what: `${cmd} to print ${pattern}` });
+  helper.stop = async () => {
+    if (proc.exitCode === null && proc.signalCode === null) {
+      proc.kill('SIGTERM');
+      await once(proc, 'exit').catch(() => {});
+    }
+  };
+  return helper;
+}
+
+// A stand-in StatusNotifierWatcher on `bus` (tests/e2e/tools/sni_test_watcher.c). `host: false` makes it say
+// that no host shows the items it keeps.
+export async function startSniWatcher(bus, { host = true } = {}) {
+  const watcher = startHelper(join(BUILD, 'tools', 'sni-test-watcher'), host ? [] : ['--no-host'], bus.env);
+  await watcher.waitForLine(/^ready$/);
+  // The bus name of the next item that registers.
+  watcher.registered = async (timeout = 10000) => (await watcher.waitForLine(/^registered /, timeout)).split(' ')[1];
+  return watcher;
+}
+
+// An XEmbed system tray (Debian's trayer) at the top right of the screen.
+export async function startTrayer(xvfb) {
+  const trayer = startHelper(
+    'trayer',
+    ['--edge', 'top', '--align', 'right', '--widthtype', 'pixel', '--width', '120', '--height', '32',
+     '--SetDockType', 'false', '--transparent', 'false'],
+    xvfb.env,
+  );
+  await waitFor(async () => (await x(xvfb.display, 'xdotool', ['search', '--class', 'trayer']).catch(() => '')).trim(), {
+    what: 'trayer',
+  });
+  return trayer;
+}
+
+// The window of an icon embedded in an XEmbed tray, by its name: { id, x, y, width, height } (absolute).
+export async function findTrayIcon(xvfb, name = 'Hoonk', timeout = 10000) {
+  return waitFor(
+    async () => {
+      const ids = (await x(xvfb.display, 'xdotool', ['search', '--name', `^${name}$`]).catch(() => ''))
+        .split('\n')
+        .filter(Boolean);
+      for (const id of ids) {
+        const info = await x(xvfb.display, 'xwininfo', ['-id', id]).catch(() => '');
+        const num = (re) => Number(info.match(re)?.[1]);
+        const icon = {
+          id,
+          x: num(/Absolute upper-left X:\s+(-?\d+)/),
+          y: num(/Absolute upper-left Y:\s+(-?\d+)/),
+          width: num(/Width: (\d+)/),
+          height: num(/Height: (\d+)/),
+        };
+        if (/IsViewable/.test(info) && icon.width <= 64 && icon.height <= 64) return icon;
+      }
+      return null;
+    },
+    { timeout, what: 'the tray icon in the XEmbed tray' },
+  );
 }

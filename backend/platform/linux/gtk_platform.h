@@ -2,6 +2,9 @@
 // dispatch().
 #pragma once
 
+#include <gio/gio.h>
+
+#include "platform/linux/gobject_ptr.h"
 #include "shell/platform.h"
 
 namespace hoonk::linux {
@@ -15,7 +18,28 @@ class GtkPlatform final : public Platform {
   void quit(int status) override;
   void dispatch(std::function<void()> task) override;
 
+  // The desktop services: tray, dialogs, addresses, launch at login, screens, folders
+  // (gtk_platform_desktop.cc).
+  Result<std::unique_ptr<PlatformTrayIcon>> create_tray_icon(const TrayIconSpec& spec,
+                                                             TrayHost& host) override;
+  void show_file_dialog(Window* parent, const FileDialogOptions& options, FileDialogDone done) override;
+  void show_message_dialog(Window* parent, const MessageDialogOptions& options,
+                           MessageDialogDone done) override;
+  void open_address(const std::string& address, OpenAddressDone done) override;
+  Result<void> set_launch_at_login(const LoginItem& item, bool enabled) override;
+  Result<bool> launch_at_login(const LoginItem& item) override;
+  Result<std::vector<MonitorInfo>> monitors() override;
+  Result<PixelPoint> cursor_position() override;
+  Result<std::filesystem::path> executable_path() override;
+  Result<std::filesystem::path> base_directory(BaseDirectory directory,
+                                               const std::string& identifier) override;
+
  private:
+  // The session bus, connected on first use; null where there is none (said once on standard error).
+  GDBusConnection* session_bus();
+  GObjectPtr<GDBusConnection> m_session_bus;
+  bool m_session_bus_tried = false;
+
   int m_status = 0;
   bool m_quit_requested = false;
 };

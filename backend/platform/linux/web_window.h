@@ -33,6 +33,9 @@ class WebWindow final : public Window {
   Result<bool> is_resizable_impl() const override;
   Result<std::string> title_impl() const override;
   Result<LogicalSize> inner_size_impl() const override;
+  // In web_window_facts.cc.
+  Result<WindowFacts> facts_impl() const override;
+  Result<void> toggle_maximize_impl() override;
 
  private:
   WebWindow(const WindowConfig& config, const PageContent& content, WindowHost& host);

@@ -1,0 +1,53 @@
+#include "app/tray.h"
+
+#include "config/app_config.h"
+
+namespace hoonk {
+
+Result<TrayIcon*> build_tray(App& app, std::shared_ptr<Console> console) {
+  // Made in the order Quit, Show; shown in the order Show, Quit.
+  auto quit = MenuItem::create("quit", "Quit", true, std::nullopt);
+  if (!quit) return make_error(quit.error());
+  auto show = MenuItem::create("show", "Show", true, std::nullopt);
+  if (!show) return make_error(show.error());
+  Menu menu;
+  if (auto ok = menu.append(std::move(show).value()); !ok) return make_error(ok.error());
+  if (auto ok = menu.append(std::move(quit).value()); !ok) return make_error(ok.error());
+
+  const Icon& icon = app.config().default_icon;
+  if (icon.rgba.empty()) return make_error("the configuration has no default window icon");
+  return TrayIconBuilder()
+      .menu(std::move(menu))
+      .icon(icon)
+      .on_menu_event(handle_tray_menu_event)
+      .on_tray_icon_event([console](TrayIcon& tray, const TrayIconEvent& event) {
+        handle_tray_icon_event(tray, event, *console);
+      })
+      .build(app);
+}
+
+void handle_tray_menu_event(App& app, const MenuEvent& event) {
+  if (event.id == "quit") {
+    app.exit(0);
+  } else if (event.id == "show") {
+    if (Window* window = app.get_window(kMainWindowLabel)) window->show_restore_focus();
+  }
+}
+
+void handle_tray_icon_event(TrayIcon& tray, const TrayIconEvent& event, Console& console) {
+  // The button state is not looked at: a press and a release each toggle.
+  if (event.kind != TrayIconEvent::Kind::Click || event.button != MouseButton::Left) return;
+  console.out("Tray Left Clicked");
+  Window* window = tray.app().get_window(kMainWindowLabel);
+  if (!window) return;
+  auto visible = window->is_visible();
+  if (visible && visible.value()) {
+    console.out("Hiding window");
+    (void)window->hide();
+  } else {
+    console.out("Showing window");
+    window->show_restore_focus();
+  }
+}
+
+}  // namespace hoonk

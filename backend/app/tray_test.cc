@@ -1,0 +1,187 @@
+#include "app/tray.h"
+
+#include <gtest/gtest.h>
+
+#include "config/app_config.h"
+#include "shell/builder.h"
+#include "testing/capturing_console.h"
+#include "testing/fake_platform.h"
+
+namespace hoonk {
+namespace {
+
+using testing::CapturingConsole;
+using testing::FakePlatform;
+using Lines = std::vector<std::string>;
+
+const TrayIconEvent kLeftDown{
+    .kind = TrayIconEvent::Kind::Click, .button = MouseButton::Left, .button_state = MouseButtonState::Down};
+const TrayIconEvent kLeftUp{
+    .kind = TrayIconEvent::Kind::Click, .button = MouseButton::Left, .button_state = MouseButtonState::Up};
+
+// The real configuration on the fake platform: the window `main` (hidden) and the tray built by build_tray.
+class TrayTest : public ::testing::Test {
+ protected:
+  TrayTest() {
+    Context context{app_config(), &m_assets, nullptr};
+    context.config.dev_server_url.reset();
+    auto app = Builder().build(std::move(context), std::make_unique<FakePlatform>(m_log));
+    EXPECT_TRUE(app);
+    m_app = std::move(app).value();
+    EXPECT_TRUE(m_app->run());
+    auto tray = build_tray(*m_app, m_console);
+    EXPECT_TRUE(tray) << tray.error();
+    m_tray = tray.value();
+  }
+
+  testing::FakeWindow& window() { return *m_log.windows.at(0); }
+  TrayHost& host() { return *m_log.trays.at(0)->host; }
+
+  std::vector<AssetEntry> m_none;
+  AssetTable m_assets{m_none};
+  FakePlatform::Log m_log;
+  std::unique_ptr<App> m_app;
+  std::shared_ptr<CapturingConsole> m_console = std::make_shared<CapturingConsole>();
+  TrayIcon* m_tray = nullptr;
+};
+
+TEST_F(TrayTest, BuildsShowThenQuitWithTheDefaultWindowIcon) {
+  ASSERT_EQ(m_log.trays.size(), 1u);
+  const TrayIconSpec& spec = m_log.trays[0]->spec;
+  ASSERT_EQ(spec.menu.items().size(), 2u);
+  const MenuItem& show = spec.menu.items()[0];
+  const MenuItem& quit = spec.menu.items()[1];
+  EXPECT_EQ(std::tie(show.id, show.label, show.enabled), std::make_tuple("show", "Show", true));
+  EXPECT_EQ(std::tie(quit.id, quit.label, quit.enabled), std::make_tuple("quit", "Quit", true));
+  EXPECT_FALSE(show.accelerator || quit.accelerator);
+  Icon icon = app_config().default_icon;
+  EXPECT_EQ(spec.icon.width, 32);
+  EXPECT_EQ(spec.icon.height, 32);
+  EXPECT_TRUE(std::equal(spec.icon.rgba.begin(), spec.icon.rgba.end(), icon.rgba.begin(), icon.rgba.end()));
+  EXPECT_EQ(m_app->get_tray_icon(m_tray->id()), m_tray);
+  EXPECT_TRUE(window().calls.empty()) << "building the tray does not touch the window";
+  EXPECT_TRUE(m_console->lines().empty());
+}
+
+TEST_F(TrayTest, LeftClickTogglesTheWindow) {
+  struct Case {
+    const char* name;
+    bool visible;
+    bool fail_visible_query;
+    Lines lines;
+    Lines calls;
+    bool visible_after;
+  };
+  const Case cases[] = {
+      {"hidden",
+       false,
+       false,
+       {"Tray Left Clicked", "Showing window"},
+       {"show", "unminimize", "focus"},
+       true},
+      {"visible", true, false, {"Tray Left Clicked", "Hiding window"}, {"hide"}, false},
+      // A question that fails counts as not visible.
+      {"unknown", true, true, {"Tray Left Clicked", "Showing window"}, {"show", "unminimize", "focus"}, true},
+  };
+  for (const auto& c : cases) {
+    window().visible = c.visible;
+    window().fail_visible_query = c.fail_visible_query;
+    window().calls.clear();
+    auto console = std::make_shared<CapturingConsole>();
+    handle_tray_icon_event(*m_tray, kLeftUp, *console);
+    EXPECT_EQ(console->out_lines(), c.lines) << c.name;
+    EXPECT_TRUE(console->err_lines().empty()) << c.name;
+    EXPECT_EQ(window().calls, c.calls) << c.name;
+    EXPECT_EQ(window().visible, c.visible_after) << c.name;
+  }
+}
+
+TEST_F(TrayTest, PressAndReleaseEachToggle) {
+  window().minimized = true;
+  host().on_tray_icon_event(kLeftDown);
+  host().on_tray_icon_event(kLeftUp);
+  EXPECT_EQ(m_console->out_lines(),
+            (Lines{"Tray Left Clicked", "Showing window", "Tray Left Clicked", "Hiding window"}));
+  EXPECT_EQ(window().calls, (Lines{"show", "unminimize", "focus", "hide"}));
+  EXPECT_FALSE(window().visible);
+  EXPECT_FALSE(window().minimized);
+}
+
+TEST_F(TrayTest, EverythingButALeftClickIsIgnored) {
+  using Kind = TrayIconEvent::Kind;
+  const TrayIconEvent ignored[] = {
+      {.kind = Kind::Click, .button = MouseButton::Right},
+      {.kind = Kind::Click, .button = MouseButton::Middle, .button_state = MouseButtonState::Down},
+      {.kind = Kind::DoubleClick, .button = MouseButton::Left},
+      {.kind = Kind::Enter},
+      {.kind = Kind::Move},
+      {.kind = Kind::Leave},
+  };
+  for (const auto& event : ignored) host().on_tray_icon_event(event);
+  EXPECT_TRUE(m_console->lines().empty());
+  EXPECT_TRUE(window().calls.empty());
+}
+
+TEST_F(TrayTest, FailuresOfTheWindowAreDiscarded) {
+  window().fail_all = true;
+  host().on_tray_icon_event(kLeftUp);
+  EXPECT_EQ(m_console->out_lines(), (Lines{"Tray Left Clicked", "Showing window"}));
+  EXPECT_EQ(window().calls, (Lines{"show", "unminimize", "focus"}))
+      << "each asked whatever became of the last";
+  host().on_tray_menu_event(MenuEvent{"show"});
+  EXPECT_EQ(window().calls.size(), 6u);
+}
+
+TEST_F(TrayTest, MenuShowsQuitsOrDoesNothing) {
+  window().minimized = true;
+  host().on_tray_menu_event(MenuEvent{"show"});
+  EXPECT_EQ(window().calls, (Lines{"show", "unminimize", "focus"}));
+  EXPECT_TRUE(window().visible && !window().minimized && window().focused);
+  // Again while visible and focused: asked again, nothing changes.
+  host().on_tray_menu_event(MenuEvent{"show"});
+  EXPECT_TRUE(window().visible && window().focused);
+
+  for (const char* id : {"", "Show", "QUIT", "other"}) host().on_tray_menu_event(MenuEvent{id});
+  EXPECT_EQ(window().calls.size(), 6u);
+  EXPECT_EQ(m_log.quit_status, -1);
+
+  host().on_tray_menu_event(MenuEvent{"quit"});
+  EXPECT_EQ(m_log.quit_status, 0);
+  EXPECT_TRUE(m_console->lines().empty()) << "the menu writes nothing";
+}
+
+TEST(Tray, WithoutTheWindowOnlyTheLineIsWritten) {
+  FakePlatform::Log log;
+  std::vector<AssetEntry> none;
+  AssetTable assets(none);
+  Context context{app_config(), &assets, nullptr};
+  context.config.windows.clear();
+  auto app = Builder().build(std::move(context), std::make_unique<FakePlatform>(log));
+  ASSERT_TRUE(app);
+  auto console = std::make_shared<CapturingConsole>();
+  auto tray = build_tray(*app.value(), console);
+  ASSERT_TRUE(tray);
+  log.trays[0]->host->on_tray_icon_event(kLeftUp);
+  log.trays[0]->host->on_tray_menu_event(MenuEvent{"show"});
+  EXPECT_EQ(console->out_lines(), Lines{"Tray Left Clicked"});
+}
+
+TEST(Tray, BuildFailsWhenTheTrayCannotBeMadeOrTheIconIsMissing) {
+  for (bool missing_icon : {false, true}) {
+    FakePlatform::Log log;
+    log.fail_tray = "broken";
+    std::vector<AssetEntry> none;
+    AssetTable assets(none);
+    Context context{app_config(), &assets, nullptr};
+    if (missing_icon) context.config.default_icon = Icon{};
+    auto app = Builder().build(std::move(context), std::make_unique<FakePlatform>(log));
+    ASSERT_TRUE(app);
+    auto tray = build_tray(*app.value(), std::make_shared<CapturingConsole>());
+    ASSERT_FALSE(tray);
+    EXPECT_EQ(tray.error(), missing_icon ? "the configuration has no default window icon"
+                                         : "cannot create the tray icon: broken");
+  }
+}
+
+}  // namespace
+}  // namespace hoonk

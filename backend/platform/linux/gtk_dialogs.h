@@ -1,0 +1,23 @@
+// Native dialogs on GTK: file choosers through GtkFileChooserNative (the desktop's portal where one runs,
+// GTK's own chooser otherwise) and message boxes through GtkMessageDialog. Both are modal to their parent
+// window and answer through a callback from their response: the event loop keeps running while they are open.
+// Main thread.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <string>
+#include <string_view>
+
+#include "shell/desktop.h"
+
+namespace hoonk::linux {
+
+// `parent` may be null.
+void show_file_chooser(GtkWindow* parent, const FileDialogOptions& options, FileDialogDone done);
+void show_message_box(GtkWindow* parent, const MessageDialogOptions& options, MessageDialogDone done);
+
+// The pattern of one extension, matching it in any case: "mp3" -> "*.[mM][pP]3"; "*" -> "*".
+std::string extension_pattern(std::string_view extension);
+
+}  // namespace hoonk::linux

@@ -1,0 +1,161 @@
+// The desktop services of the GTK platform: tray icons, dialogs, opening addresses, launch at login, screens
+// and well-known folders.
+#include <gtk/gtk.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/linux/gtk_dialogs.h"
+#include "platform/linux/gtk_platform.h"
+#include "platform/linux/linux_tray_icon.h"
+#include "platform/linux/web_window.h"
+#include "platform/linux/xdg_autostart.h"
+#include "shell/paths.h"
+#include "shell/resource_dir.h"
+
+namespace hoonk::linux {
+
+namespace {
+
+GtkWindow* gtk_window_of(Window* window) {
+  auto* web_window = dynamic_cast<WebWindow*>(window);
+  return web_window ? web_window->gtk_window() : nullptr;
+}
+
+Result<XdgAutostart> xdg_autostart(Platform& platform) {
+  auto config_home = xdg_config_home(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+  if (!config_home) return make_error(config_home.error());
+  auto exe = platform.executable_path();
+  if (!exe) return make_error(exe.error());
+  return XdgAutostart(config_home.value(), exe.value());
+}
+
+}  // namespace
+
+GDBusConnection* GtkPlatform::session_bus() {
+  if (!m_session_bus_tried) {
+    m_session_bus_tried = true;
+    GError* error = nullptr;
+    m_session_bus.reset(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error));
+    if (error) {
+      std::fprintf(stderr, "No session bus (%s): the tray can only use an XEmbed tray\n", error->message);
+      g_error_free(error);
+    }
+  }
+  return m_session_bus.get();
+}
+
+Result<std::unique_ptr<PlatformTrayIcon>> GtkPlatform::create_tray_icon(const TrayIconSpec& spec,
+                                                                        TrayHost& host) {
+  auto icon = LinuxTrayIcon::create(spec, host, session_bus());
+  if (!icon) return make_error(icon.error());
+  return std::unique_ptr<PlatformTrayIcon>(std::move(icon).value());
+}
+
+void GtkPlatform::show_file_dialog(Window* parent, const FileDialogOptions& options, FileDialogDone done) {
+  show_file_chooser(gtk_window_of(parent), options, std::move(done));
+}
+
+void GtkPlatform::show_message_dialog(Window* parent, const MessageDialogOptions& options,
+                                      MessageDialogDone done) {
+  show_message_box(gtk_window_of(parent), options, std::move(done));
+}
+
+void GtkPlatform::open_address(const std::string& address, OpenAddressDone done) {
+  GdkAppLaunchContext* context = gdk_display_get_app_launch_context(gdk_display_get_default());
+  g_app_info_launch_default_for_uri_async(
+      address.c_str(), G_APP_LAUNCH_CONTEXT(context), nullptr,
+      [](GObject*, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<OpenAddressDone> done(static_cast<OpenAddressDone*>(data));
+        GError* error = nullptr;
+        if (!g_app_info_launch_default_for_uri_finish(result, &error)) {
+          std::string message = error->message;
+          g_error_free(error);
+          return (*done)(make_error("cannot open the address: " + message));
+        }
+        (*done)({});
+      },
+      new OpenAddressDone(std::move(done)));
+  g_object_unref(context);
+}
+
+Result<void> GtkPlatform::set_launch_at_login(const LoginItem& item, bool enabled) {
+  auto autostart = xdg_autostart(*this);
+  if (!autostart) return make_error(autostart.error());
+  return enabled ? autostart.value().enable(item) : autostart.value().disable(item);
+}
+
+Result<bool> GtkPlatform::launch_at_login(const LoginItem& item) {
+  auto autostart = xdg_autostart(*this);
+  if (!autostart) return make_error(autostart.error());
+  return autostart.value().is_enabled(item);
+}
+
+Result<std::vector<MonitorInfo>> GtkPlatform::monitors() {
+  GdkDisplay* display = gdk_display_get_default();
+  if (!display) return make_error("no display");
+  std::vector<MonitorInfo> monitors;
+  for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) {
+    GdkMonitor* monitor = gdk_display_get_monitor(display, i);
+    const int scale = gdk_monitor_get_scale_factor(monitor);
+    GdkRectangle geometry, work_area;
+    gdk_monitor_get_geometry(monitor, &geometry);
+    gdk_monitor_get_workarea(monitor, &work_area);
+    const char* model = gdk_monitor_get_model(monitor);
+    monitors.push_back(MonitorInfo{
+        .name = model ? model : "monitor " + std::to_string(i + 1),
+        .position = {geometry.x * scale, geometry.y * scale},
+        .size = {geometry.width * scale, geometry.height * scale},
+        .work_area_position = {work_area.x * scale, work_area.y * scale},
+        .work_area_size = {work_area.width * scale, work_area.height * scale},
+        .scale_factor = static_cast<double>(scale),
+        .primary = static_cast<bool>(gdk_monitor_is_primary(monitor)),
+    });
+  }
+  return monitors;
+}
+
+Result<PixelPoint> GtkPlatform::cursor_position() {
+  GdkDisplay* display = gdk_display_get_default();
+  GdkSeat* seat = display ? gdk_display_get_default_seat(display) : nullptr;
+  GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+  if (!pointer) return make_error("no pointer");
+  int x = 0, y = 0;
+  gdk_device_get_position(pointer, nullptr, &x, &y);
+  GdkMonitor* monitor = gdk_display_get_monitor_at_point(display, x, y);
+  const int scale = monitor ? gdk_monitor_get_scale_factor(monitor) : 1;
+  return PixelPoint{x * scale, y * scale};
+}
+
+Result<std::filesystem::path> GtkPlatform::executable_path() {
+  auto path = current_executable();
+  if (!path) return make_error("cannot find the running executable");
+  return *path;
+}
+
+Result<std::filesystem::path> GtkPlatform::base_directory(BaseDirectory directory,
+                                                          const std::string& identifier) {
+  switch (directory) {
+    case BaseDirectory::Resource: {
+      auto exe = executable_path();
+      if (!exe) return make_error(exe.error());
+      auto folder = resource_dir_for(exe.value());
+      if (!folder) return make_error("the executable has no folder");
+      return *folder;
+    }
+    case BaseDirectory::Home:
+      return std::filesystem::path(g_get_home_dir());
+    case BaseDirectory::Temp:
+      return std::filesystem::path(g_get_tmp_dir());
+    case BaseDirectory::AppConfig:
+      return std::filesystem::path(g_get_user_config_dir()) / identifier;
+    case BaseDirectory::AppData:
+    case BaseDirectory::AppLocalData:
+      return std::filesystem::path(g_get_user_data_dir()) / identifier;
+    case BaseDirectory::AppCache:
+      return std::filesystem::path(g_get_user_cache_dir()) / identifier;
+  }
+  return make_error("unknown folder");
+}
+
+}  // namespace hoonk::linux

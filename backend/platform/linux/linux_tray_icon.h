@@ -1,0 +1,57 @@
+// A tray icon on Linux desktops. It is a StatusNotifierItem whenever a watcher with a host is on the session
+// bus (status_notifier_item.h); while none is, on X11 it falls back to an XEmbed icon (GtkStatusIcon) for the
+// trays that embed one. A left click is a click of the left button; the right button, or a host's request,
+// opens a menu of the icon's items. Where neither kind of tray shows the icon, one line on standard error
+// says so and the application carries on without it. Main thread only.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <memory>
+
+#include "base/result.h"
+#include "shell/tray.h"
+
+namespace hoonk::linux {
+
+class StatusNotifierItem;
+
+class LinuxTrayIcon final : public PlatformTrayIcon {
+ public:
+  // `bus` may be null (no session bus): only the XEmbed icon is tried then.
+  static Result<std::unique_ptr<LinuxTrayIcon>> create(const TrayIconSpec& spec, TrayHost& host,
+                                                       GDBusConnection* bus);
+  ~LinuxTrayIcon() override;
+
+  // How long the icon may take to find a tray before the application says it has none; while the bus has yet
+  // to answer, the notice waits a second at a time, up to kNoTrayPatienceSeconds in all.
+  static constexpr guint kNoTrayNoticeSeconds = 3;
+  static constexpr guint kNoTrayPatienceSeconds = 30;
+
+ private:
+  LinuxTrayIcon(const TrayIconSpec& spec, TrayHost& host);
+  void build_menu(const Menu& menu);
+  void build_status_icon(const Icon& icon);
+  // Shows the XEmbed icon exactly while no StatusNotifierItem host shows the item.
+  void update_fallback();
+  void popup_menu(GdkEvent* trigger);
+  // The XEmbed icon is shown and a tray is there, but it has not been taken in yet.
+  bool xembed_pending() const;
+
+  static void on_menu_item_activate(GtkMenuItem* item, gpointer self);
+  static void on_status_icon_activate(GtkStatusIcon*, gpointer self);
+  static void on_status_icon_popup(GtkStatusIcon*, guint button, guint time, gpointer self);
+  static gboolean on_no_tray_check(gpointer self);
+
+  TrayHost& m_host;
+  std::string m_id;
+  std::string m_title;
+  Icon m_icon;
+  std::unique_ptr<StatusNotifierItem> m_sni;
+  GtkStatusIcon* m_status_icon = nullptr;
+  GtkWidget* m_menu = nullptr;
+  guint m_check_id = 0;
+  guint m_waited_seconds = 0;
+};
+
+}  // namespace hoonk::linux

@@ -1,0 +1,74 @@
+#include "shell/tray.h"
+
+#include <algorithm>
+
+#include "shell/app.h"
+
+namespace hoonk {
+
+Result<MenuItem> MenuItem::create(std::string id, std::string label, bool enabled,
+                                  std::optional<std::string> accelerator) {
+  if (id.empty()) return make_error("a menu item needs an id");
+  if (label.empty()) return make_error("the menu item `" + id + "` needs a label");
+  return MenuItem{std::move(id), std::move(label), enabled, std::move(accelerator)};
+}
+
+Result<void> Menu::append(MenuItem item) {
+  if (std::any_of(m_items.begin(), m_items.end(), [&](const MenuItem& i) { return i.id == item.id; }))
+    return make_error("the menu already has an item `" + item.id + "`");
+  m_items.push_back(std::move(item));
+  return {};
+}
+
+TrayIcon::TrayIcon(App& app, std::string id, MenuEventHandler on_menu, TrayIconEventHandler on_icon)
+    : m_app(app), m_id(std::move(id)), m_on_menu(std::move(on_menu)), m_on_icon(std::move(on_icon)) {}
+
+// The platform's icon goes first: it may still hold a pointer to this host.
+TrayIcon::~TrayIcon() { m_platform_icon.reset(); }
+
+void TrayIcon::on_tray_menu_event(const MenuEvent& event) {
+  if (m_on_menu) m_on_menu(m_app, event);
+}
+
+void TrayIcon::on_tray_icon_event(const TrayIconEvent& event) {
+  if (!m_on_icon) return;
+  TrayIconEvent with_id = event;
+  with_id.id = m_id;
+  m_on_icon(*this, with_id);
+}
+
+TrayIconBuilder& TrayIconBuilder::menu(Menu menu) {
+  m_menu = std::move(menu);
+  return *this;
+}
+
+TrayIconBuilder& TrayIconBuilder::icon(Icon icon) {
+  m_icon = icon;
+  return *this;
+}
+
+TrayIconBuilder& TrayIconBuilder::on_menu_event(MenuEventHandler handler) {
+  m_on_menu = std::move(handler);
+  return *this;
+}
+
+TrayIconBuilder& TrayIconBuilder::on_tray_icon_event(TrayIconEventHandler handler) {
+  m_on_icon = std::move(handler);
+  return *this;
+}
+
+Result<TrayIcon*> TrayIconBuilder::build(App& app) {
+  if (!m_icon || m_icon->width <= 0 || m_icon->height <= 0 ||
+      m_icon->rgba.size() != static_cast<std::size_t>(m_icon->width) * m_icon->height * 4)
+    return make_error("the tray icon has no image");
+  auto icon =
+      std::make_unique<TrayIcon>(app, app.next_tray_icon_id(), std::move(m_on_menu), std::move(m_on_icon));
+  TrayIconSpec spec{icon->id(), app.config().identifier, app.config().product_name, *m_icon,
+                    std::move(m_menu)};
+  auto platform_icon = app.platform().create_tray_icon(spec, icon->host());
+  if (!platform_icon) return make_error("cannot create the tray icon: " + platform_icon.error());
+  icon->attach(std::move(platform_icon).value());
+  return app.add_tray_icon(std::move(icon));
+}
+
+}  // namespace hoonk

@@ -1,0 +1,135 @@
+// Tray icons as the GUI-free core sees them: a menu of plain items, an image, and two handlers, one for
+// activations of the menu's items and one for events of the icon itself (clicks, the pointer passing over
+// it). The platform draws the icon and its menu and decides how the menu opens. Main thread only.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/result.h"
+#include "shell/config.h"
+
+namespace hoonk {
+
+class App;
+
+struct MenuItem {
+  std::string id;
+  std::string label;
+  bool enabled = true;
+  std::optional<std::string> accelerator;  // a keyboard shortcut such as "CmdOrCtrl+Q"
+
+  // An item needs an id to be told apart and a label to be shown.
+  static Result<MenuItem> create(std::string id, std::string label, bool enabled,
+                                 std::optional<std::string> accelerator);
+};
+
+// A flat menu: items in the order they were appended. Ids are unique, so an activation names one item.
+class Menu {
+ public:
+  Result<void> append(MenuItem item);
+  const std::vector<MenuItem>& items() const { return m_items; }
+
+ private:
+  std::vector<MenuItem> m_items;
+};
+
+struct MenuEvent {
+  std::string id;  // the activated item's id
+};
+
+struct ScreenPoint {
+  double x = 0;
+  double y = 0;
+};
+struct ScreenRect {
+  ScreenPoint position;
+  double width = 0;
+  double height = 0;
+};
+
+enum class MouseButton { Left, Right, Middle };
+enum class MouseButtonState { Up, Down };
+
+struct TrayIconEvent {
+  enum class Kind { Click, DoubleClick, Enter, Move, Leave };
+  Kind kind = Kind::Click;
+  std::string id;        // the icon's id
+  ScreenPoint position;  // of the pointer, physical pixels; 0,0 where the desktop does not say
+  ScreenRect rect;       // of the icon, where the desktop says
+  MouseButton button = MouseButton::Left;                // clicks only
+  MouseButtonState button_state = MouseButtonState::Up;  // clicks only
+};
+
+// What the platform needs to put an icon in the tray.
+struct TrayIconSpec {
+  std::string id;      // unique among the app's icons
+  std::string app_id;  // the application's reverse-domain identifier
+  std::string title;   // the application's name, for trays that list their icons by name
+  Icon icon;
+  Menu menu;
+};
+
+// What a platform tray icon reports back. Main thread.
+class TrayHost {
+ public:
+  virtual ~TrayHost() = default;
+  virtual void on_tray_menu_event(const MenuEvent& event) = 0;
+  virtual void on_tray_icon_event(const TrayIconEvent& event) = 0;
+};
+
+// The platform's side of one icon. Destroying it takes the icon out of the tray.
+class PlatformTrayIcon {
+ public:
+  virtual ~PlatformTrayIcon() = default;
+};
+
+class TrayIcon;
+using MenuEventHandler = std::function<void(App&, const MenuEvent&)>;
+using TrayIconEventHandler = std::function<void(TrayIcon&, const TrayIconEvent&)>;
+
+// An icon registered with the app; it stays until the app ends. Handlers reach the app through it.
+class TrayIcon final : private TrayHost {
+ public:
+  TrayIcon(App& app, std::string id, MenuEventHandler on_menu, TrayIconEventHandler on_icon);
+  ~TrayIcon() override;
+  TrayIcon(const TrayIcon&) = delete;
+  TrayIcon& operator=(const TrayIcon&) = delete;
+
+  const std::string& id() const { return m_id; }
+  App& app() { return m_app; }
+  TrayHost& host() { return *this; }
+  void attach(std::unique_ptr<PlatformTrayIcon> platform_icon) { m_platform_icon = std::move(platform_icon); }
+
+ private:
+  void on_tray_menu_event(const MenuEvent& event) override;
+  void on_tray_icon_event(const TrayIconEvent& event) override;
+
+  App& m_app;
+  std::string m_id;
+  MenuEventHandler m_on_menu;
+  TrayIconEventHandler m_on_icon;
+  std::unique_ptr<PlatformTrayIcon> m_platform_icon;
+};
+
+// Gathers an icon's parts, then creates it through the platform and registers it with the app.
+class TrayIconBuilder {
+ public:
+  TrayIconBuilder& menu(Menu menu);
+  TrayIconBuilder& icon(Icon icon);
+  TrayIconBuilder& on_menu_event(MenuEventHandler handler);
+  TrayIconBuilder& on_tray_icon_event(TrayIconEventHandler handler);
+  // The registered icon, owned by the app; an error when the image is missing or the platform fails.
+  Result<TrayIcon*> build(App& app);
+
+ private:
+  Menu m_menu;
+  std::optional<Icon> m_icon;
+  MenuEventHandler m_on_menu;
+  TrayIconEventHandler m_on_icon;
+};
+
+}  // namespace hoonk

@@ -1,0 +1,185 @@
+// The tray icon of the real app: as a StatusNotifierItem on a private session bus, driven the way a tray host
+// drives it (Activate, the exported dbusmenu), and as an XEmbed icon in Debian's trayer, clicked with the
+// mouse; and the one line it writes when no tray is there at all.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import {
+  ROOT,
+  startXvfb,
+  startBus,
+  launchApp,
+  startSniWatcher,
+  startTrayer,
+  findTrayIcon,
+  x,
+  sleep,
+  waitFor,
+} from './harness.mjs';
+
+const NO_TRAY = /^Hoonk: no system tray found/;
+const ITEM = 'org.kde.StatusNotifierItem';
+
+// The app's standard output lines since `mark`.
+const outSince = (app, mark) => app.lines.slice(mark).filter((l) => l.stream === 'out').map((l) => l.text);
+
+// Waits for the icon's menu to be up: a small mapped window of the app, named after the program.
+async function waitForMenu(xvfb) {
+  await waitFor(
+    async () => {
+      const ids = (await x(xvfb.display, 'xdotool', ['search', '--onlyvisible', '--name', '^hoonk$']).catch(() => ''))
+        .split('\n')
+        .filter(Boolean);
+      for (const id of ids) {
+        const info = await x(xvfb.display, 'xwininfo', ['-id', id]).catch(() => '');
+        if (/IsViewable/.test(info) && Number(info.match(/Height: (\d+)/)?.[1]) > 20) return true;
+      }
+      return false;
+    },
+    { what: 'the tray menu' },
+  );
+}
+
+// Runs `body` with an X server and a bus, and stops whatever it started, whatever happens.
+async function withDesktop(body) {
+  const started = [];
+  const xvfb = await startXvfb();
+  started.push(xvfb);
+  const bus = await startBus();
+  started.push(bus);
+  const track = (thing) => (started.push(thing), thing);
+  try {
+    await body({ xvfb, bus, track });
+  } finally {
+    for (const thing of started.reverse()) await thing.stop();
+  }
+}
+
+// The ids of the exported menu's items by label: { Show: 2, Quit: 3 }.
+async function menuIds(bus, service) {
+  const layout = await bus.call(service, '/MenuBar', 'com.canonical.dbusmenu.GetLayout', '0', '-1', '@as []');
+  return Object.fromEntries([...layout.matchAll(/<\((\d+), \{[^}]*'label': <'([^']*)'>/g)].map((m) => [m[2], m[1]]));
+}
+
+test('a StatusNotifierItem host: Activate toggles the window, the menu shows it and quits', { timeout: 90000 }, async () => {
+  await withDesktop(async ({ xvfb, bus, track }) => {
+    const watcher = track(await startSniWatcher(bus));
+    const app = track(await launchApp(xvfb, { bus }));
+    const service = await watcher.registered();
+    assert.match(service, /^org\.kde\.StatusNotifierItem-\d+-1$/);
+
+    const property = (name) =>
+      bus.call(service, '/StatusNotifierItem', 'org.freedesktop.DBus.Properties.Get', ITEM, name);
+    assert.equal(await property('Menu'), "(<objectpath '/MenuBar'>,)");
+    assert.equal(await property('ItemIsMenu'), '(<false>,)');
+    assert.equal(await property('Status'), "(<'Active'>,)");
+    assert.equal(await property('Id'), "(<'io.github.hoonk.Hoonk'>,)");
+    // The default window icon, ARGB in network byte order.
+    const pixmap = (await property('IconPixmap')).match(/^\(<\[\(32, 32, \[byte ([^\]]*)\]\)\]>,\)$/);
+    assert.ok(pixmap, 'one 32x32 pixmap');
+    const argb = pixmap[1].split(', ').map(Number);
+    const rgba = readFileSync(join(ROOT, 'backend/icons/32x32.rgba'));
+    const expected = [];
+    for (let i = 0; i < rgba.length; i += 4) expected.push(rgba[i + 3], rgba[i], rgba[i + 1], rgba[i + 2]);
+    assert.deepEqual(argb, expected);
+
+    // The page shows the window after its splash; close it, then toggle it from the tray.
+    await app.waitViewable(true, 30000);
+    await app.closeWindow();
+    await app.waitViewable(false);
+    let mark = app.mark();
+    await bus.call(service, '/StatusNotifierItem', `${ITEM}.Activate`, '0', '0');
+    await app.waitViewable(true);
+    await bus.call(service, '/StatusNotifierItem', `${ITEM}.Activate`, '0', '0');
+    await app.waitViewable(false);
+    await app.waitForLine('Hiding window', { stream: 'out', from: mark });
+    assert.deepEqual(outSince(app, mark), [
+      'Tray Left Clicked',
+      'Showing window',
+      'Tray Left Clicked',
+      'Hiding window',
+    ]);
+
+    // A host that asks the item to show its own menu gets it; no toggle, no line.
+    mark = app.mark();
+    await bus.call(service, '/StatusNotifierItem', `${ITEM}.ContextMenu`, '20', '20');
+    await waitForMenu(xvfb);
+    await x(xvfb.display, 'xdotool', ['key', 'Escape']);
+    await sleep(300);
+    assert.equal((await app.windowInfo()).viewable, false);
+    assert.deepEqual(outSince(app, mark), []);
+
+    // The menu a host draws from the exported layout: Show, then Quit.
+    const ids = await menuIds(bus, service);
+    assert.deepEqual(Object.keys(ids), ['Show', 'Quit']);
+    mark = app.mark();
+    await bus.call(service, '/MenuBar', 'com.canonical.dbusmenu.Event', ids.Show, 'clicked', '<0>', '0');
+    await app.waitViewable(true);
+    await bus.call(service, '/MenuBar', 'com.canonical.dbusmenu.Event', ids.Quit, 'clicked', '<0>', '0');
+    assert.deepEqual(await app.waitForExit(), { code: 0, signal: null });
+    assert.deepEqual(outSince(app, mark), [], 'the menu writes nothing');
+    assert.ok(!app.err().some((l) => NO_TRAY.test(l)), 'a tray was found');
+    assert.ok(!app.err().some((l) => /CRITICAL|WARNING/.test(l)), app.err().join('\n'));
+  });
+});
+
+test('no tray at start: one line on stderr, the app runs on, and a watcher that appears later gets the item', { timeout: 90000 }, async () => {
+  await withDesktop(async ({ xvfb, bus, track }) => {
+    const app = track(await launchApp(xvfb, { bus }));
+    await app.waitForLine(NO_TRAY, { stream: 'err', timeout: 15000 });
+    await app.waitViewable(true, 30000);
+    const inspector = await app.connectInspector();
+    assert.deepEqual(await inspector.invoke('show_main_window'), { value: null }, 'the page still works');
+
+    const watcher = track(await startSniWatcher(bus));
+    const service = await watcher.registered();
+    const mark = app.mark();
+    await bus.call(service, '/StatusNotifierItem', `${ITEM}.Activate`, '0', '0');
+    await app.waitForLine('Hiding window', { stream: 'out', from: mark });
+    await app.waitViewable(false);
+    await sleep(500);
+    assert.equal(app.err().filter((l) => NO_TRAY.test(l)).length, 1, 'said once');
+    assert.equal(app.exited, null);
+  });
+});
+
+test('an XEmbed tray: a left click toggles the window, the right button opens Show and Quit', { timeout: 90000 }, async () => {
+  await withDesktop(async ({ xvfb, bus, track }) => {
+    track(await startTrayer(xvfb));
+    // A watcher with no host to show its items: the item registers, and the XEmbed icon stays.
+    const watcher = track(await startSniWatcher(bus, { host: false }));
+    const app = track(await launchApp(xvfb, { bus }));
+    await watcher.registered();
+    const icon = await findTrayIcon(xvfb);
+    const cx = String(icon.x + Math.floor(icon.width / 2));
+    const cy = String(icon.y + Math.floor(icon.height / 2));
+    const xdotool = (...args) => x(xvfb.display, 'xdotool', args);
+
+    await app.waitViewable(true, 30000);
+    let mark = app.mark();
+    await xdotool('mousemove', cx, cy, 'click', '1');
+    await app.waitViewable(false);
+    await xdotool('click', '1');
+    await app.waitViewable(true);
+    await app.waitForLine('Showing window', { stream: 'out', from: mark });
+    assert.deepEqual(app.out().slice(-4), ['Tray Left Clicked', 'Hiding window', 'Tray Left Clicked', 'Showing window']);
+
+    // Hidden, then Show from the menu (its first item).
+    await app.closeWindow();
+    await app.waitViewable(false);
+    mark = app.mark();
+    await xdotool('click', '3');
+    await waitForMenu(xvfb);
+    await xdotool('key', 'Down', 'Return');
+    await app.waitViewable(true);
+    // Quit, the second item.
+    await xdotool('mousemove', cx, cy, 'click', '3');
+    await waitForMenu(xvfb);
+    await xdotool('key', 'Down', 'Down', 'Return');
+    assert.deepEqual(await app.waitForExit(), { code: 0, signal: null });
+    assert.deepEqual(outSince(app, mark), [], 'neither the right button nor the menu writes a line');
+    assert.ok(!app.err().some((l) => NO_TRAY.test(l)), 'the XEmbed tray counts as a tray');
+    assert.ok(!app.err().some((l) => /CRITICAL|WARNING/.test(l)), app.err().join('\n'));
+  });
+});
