@@ -5,7 +5,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { startXvfb, launchApp, tempDir, x, waitFor, sleep } from './harness.mjs';
+import { startXvfb, launchApp, tempDir, x, waitFor, sleep, focusWindowByTitle } from './harness.mjs';
 
 // Exactly what the page passes for its sound import.
 const IMPORT_OPTIONS = { options: { multiple: false, filters: [{ name: 'Audio', extensions: ['mp3', 'wav', 'm4a'] }] } };
@@ -44,16 +44,7 @@ async function startCall(cmd, args) {
   };
 }
 
-// The dialog window by its title, focused so that keys go to it (there is no window manager to do that).
-async function focusDialog(title) {
-  const id = await waitFor(
-    async () => (await xdotool('search', '--onlyvisible', '--name', `^${title}$`).catch(() => '')).trim().split('\n')[0],
-    { what: `the dialog "${title}"` },
-  );
-  await sleep(300);
-  await xdotool('windowfocus', '--sync', id);
-  return id;
-}
+const focusDialog = (title) => focusWindowByTitle(xvfb.display, title);
 
 test('the import chooser is modal to the window and replies with the typed file’s absolute path', { timeout: 60000 }, async () => {
   const call = await startCall('plugin:dialog|open', IMPORT_OPTIONS);

@@ -130,6 +130,20 @@ export async function startBus() {
   };
 }
 
+// A visible window by its exact title, focused so that keys go to it (there is no window manager to do that).
+export async function focusWindowByTitle(display, title) {
+  const id = await waitFor(
+    async () =>
+      (await x(display, 'xdotool', ['search', '--onlyvisible', '--name', `^${title}$`]).catch(() => ''))
+        .trim()
+        .split('\n')[0],
+    { what: `the window "${title}"` },
+  );
+  await sleep(300);
+  await x(display, 'xdotool', ['windowfocus', '--sync', id]);
+  return id;
+}
+
 export async function x(display, cmd, args, opts = {}) {
   const { stdout } = await execFileP(cmd, args, { env: { ...process.env, DISPLAY: display }, ...opts });
   return stdout;
