@@ -3,11 +3,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
-import { mkdirSync } from 'node:fs';
-import { startXvfb, launchApp, x, sleep, button, waitFor, ROOT } from './harness.mjs';
-
-const ARTIFACTS = join(ROOT, 'tests/e2e/artifacts');
-mkdirSync(ARTIFACTS, { recursive: true });
+import { startXvfb, launchApp, x, sleep, button, waitFor, ARTIFACTS } from './harness.mjs';
 
 let xvfb;
 let app;

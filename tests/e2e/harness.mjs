@@ -5,7 +5,7 @@
 // libglib2.0-bin), and node run with --experimental-websocket (Node 20) for the inspector.
 import { spawn, execFile } from 'node:child_process';
 import { once } from 'node:events';
-import { mkdtempSync, readFileSync, existsSync, statSync, writeFileSync, rmSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, existsSync, statSync, writeFileSync, rmSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join, resolve, dirname } from 'node:path';
@@ -17,6 +17,9 @@ export const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 export const BUILD = process.env.HOONK_BUILD_DIR ?? join(ROOT, 'build');
 export const EXE = process.env.HOONK_EXE ?? join(BUILD, 'hoonk');
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+// Screenshots for a person to look at (git-ignored).
+export const ARTIFACTS = join(ROOT, 'tests/e2e/artifacts');
+mkdirSync(ARTIFACTS, { recursive: true });
 
 export function tempDir(prefix = 'hoonk-e2e-') {
   return mkdtempSync(join(tmpdir(), prefix));
