@@ -23,8 +23,10 @@ class AudioSink {
   virtual Result<void> play(std::vector<std::byte> file) = 0;
 
   // Whether the sound is still sounding. The worker asks now and then while it is, which lets the output
-  // give the device back once the sound has ended; once false it stays false.
-  virtual bool is_sounding() = 0;
+  // give the device back once the sound has ended; once false it stays false. An error when the output went
+  // away under the sound (an audio server that ended, a device unplugged): the sound is over then, as if it
+  // had ended, and the error says why.
+  virtual Result<bool> is_sounding() = 0;
 };
 
 class AudioOutput {

@@ -34,7 +34,15 @@ class Worker {
 
  private:
   std::optional<AudioCommand> next(Receiver<AudioCommand>& rx) {
-    while (m_current && m_current->is_sounding()) {
+    while (m_current) {
+      auto sounding = m_current->is_sounding();
+      if (!sounding) {
+        // The output went away under the sound: said once, and the sink goes, so the next Play starts afresh.
+        m_console->err("Failed to play audio at " + m_current_path + ": " + sounding.error());
+        m_current.reset();
+        break;
+      }
+      if (!sounding.value()) break;
       auto received = rx.recv_for(kEndCheckInterval);
       if (auto* command = std::get_if<AudioCommand>(&received)) return std::move(*command);
       if (std::get<RecvTimeoutError>(received) == RecvTimeoutError::Disconnected) return std::nullopt;
@@ -68,6 +76,7 @@ class Worker {
       return;
     }
     m_current = std::move(sink).value();
+    m_current_path = quoted;
     m_console->out("Audio starting... 🔈");
   }
 
@@ -75,6 +84,7 @@ class Worker {
   std::shared_ptr<Console> m_console;
   // The sink that the last successful Play started; it stays here, silent, after its sound has ended.
   std::unique_ptr<AudioSink> m_current;
+  std::string m_current_path;  // quoted, for the line that says the output went away under it
 };
 
 void run_worker(Receiver<AudioCommand> rx, const AudioOutputOpener& open_output,

@@ -31,6 +31,7 @@ struct FakeControl {
   std::atomic<int> fail_sinks_from{1 << 30};  // the number of the first sink that cannot be created
   std::atomic<bool> sounds_end_at_once{false};
   std::atomic<bool> sounding{true};
+  std::atomic<bool> output_lost{false};  // the output goes away under every sound
   std::atomic<int> sounding_checks{0};
   std::mutex mutex;
   std::optional<std::thread::id> opened_on;
@@ -51,8 +52,12 @@ class FakeSink final : public AudioSink {
     m_sounding = !m_control->sounds_end_at_once;
     return {};
   }
-  bool is_sounding() override {
+  Result<bool> is_sounding() override {
     ++m_control->sounding_checks;
+    if (m_sounding && m_control->output_lost) {
+      m_sounding = false;
+      return make_error("fake output gone");
+    }
     return m_sounding && m_control->sounding;
   }
 
@@ -147,6 +152,7 @@ struct Scenario {
   std::vector<std::string> lines;
   int fail_sinks_from = 1 << 30;
   bool sounds_end_at_once = false;
+  bool output_lost = false;
 };
 void PrintTo(const Scenario& c, std::ostream* os) { *os << c.name; }
 
@@ -156,6 +162,7 @@ TEST_P(AudioWorkerScenarioTest, WritesTheseLinesInThisOrder) {
   const Scenario& s = GetParam();
   m_control->fail_sinks_from = s.fail_sinks_from;
   m_control->sounds_end_at_once = s.sounds_end_at_once;
+  m_control->output_lost = s.output_lost;
   spawn();
   for (auto command : s.commands) send(command);
   end_worker();
@@ -228,6 +235,17 @@ INSTANTIATE_TEST_SUITE_P(
                   kStarting, R"(out: Told to Play: "<dir>/b")", "out: [sink 1] released",
                   "err: Failed to create sink: fake sink failure", kStop, "out: [output] released"},
                  2},
+        Scenario{
+            "OutputLostUnderASoundIsSaidOnceAndTheNextPlayStartsAfresh",
+            {"play a", "stop", "play b"},
+            {R"(out: Told to Play: "<dir>/a")", "out: [sink 1] created", "out: [sink 1] play A", kStarting,
+             R"(err: Failed to play audio at "<dir>/a": fake output gone)", "out: [sink 1] released", kStop,
+             R"(out: Told to Play: "<dir>/b")", "out: [sink 2] created", "out: [sink 2] play B", kStarting,
+             R"(err: Failed to play audio at "<dir>/b": fake output gone)", "out: [sink 2] released",
+             "out: [output] released"},
+            1 << 30,
+            false,
+            true},
         Scenario{"PathIsQuoted",
                  {"play we\"ird\nname"},
                  {R"(out: Told to Play: "<dir>/we\"ird\nname")", "out: [sink 1] created",

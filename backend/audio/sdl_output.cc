@@ -50,7 +50,7 @@ class SdlSink final : public AudioSink {
   SdlSink& operator=(const SdlSink&) = delete;
 
   Result<void> play(std::vector<std::byte> file) override;
-  bool is_sounding() override;
+  Result<bool> is_sounding() override;
 
  private:
   void release();
@@ -95,6 +95,12 @@ class SdlOutput final : public AudioOutput {
   }
   void sink_silent() { close_device(); }
 
+  // Whether SDL has given up the open device: a write to it failed or its server went away. SDL then goes on
+  // calling the mixer at the device's pace, so the sound seems to play on, silent, to its end.
+  bool device_lost() const {
+    return m_device_id != 0 && SDL_GetAudioDeviceStatus(m_device_id) == SDL_AUDIO_STOPPED;
+  }
+
  private:
   SdlOutput() = default;
 
@@ -103,6 +109,7 @@ class SdlOutput final : public AudioOutput {
     SDL_ClearError();
     if (Mix_OpenAudio(kRate, kFormat, kChannels, kChunkSamples) != 0) return make_error(sdl_error());
     m_device_open = true;
+    m_device_id = find_device_id();
     return {};
   }
 
@@ -110,10 +117,29 @@ class SdlOutput final : public AudioOutput {
     if (!m_device_open) return;
     Mix_CloseAudio();
     m_device_open = false;
+    m_device_id = 0;
   }
+
+  // SDL_mixer does not tell which SDL device it opened. It is the one device that plays: this worker is the
+  // only user of SDL audio in the process, and SDL_mixer starts its device at once. None when that is not
+  // so; the loss of the device then goes unnoticed, as it would without this.
+  static SDL_AudioDeviceID find_device_id() {
+    SDL_AudioDeviceID found = 0;
+    int playing = 0;
+    for (SDL_AudioDeviceID id = 1; id <= kDeviceIdsToSearch; ++id) {
+      if (SDL_GetAudioDeviceStatus(id) != SDL_AUDIO_PLAYING) continue;
+      found = id;
+      ++playing;
+    }
+    SDL_ClearError();  // the ids not in use leave "Invalid audio device ID" behind
+    return playing == 1 ? found : 0;
+  }
+  // SDL keeps its open devices in a table of 16.
+  static constexpr SDL_AudioDeviceID kDeviceIdsToSearch = 16;
 
   bool m_device_open = false;
   bool m_sink_alive = false;
+  SDL_AudioDeviceID m_device_id = 0;
 };
 
 SdlSink::~SdlSink() {
@@ -147,11 +173,13 @@ Result<void> SdlSink::play(std::vector<std::byte> file) {
   return {};
 }
 
-bool SdlSink::is_sounding() {
+Result<bool> SdlSink::is_sounding() {
   if (!m_music) return false;
-  if (Mix_PlayingMusic()) return true;
+  const bool lost = m_output.device_lost();
+  if (!lost && Mix_PlayingMusic()) return true;
   release();
   m_output.sink_silent();
+  if (lost) return make_error("the output device went away");
   return false;
 }
 

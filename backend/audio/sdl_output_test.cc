@@ -3,16 +3,21 @@
 // SDL may only be used by one thread at a time.
 #include "audio/sdl_output.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <future>
 #include <iterator>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <string>
@@ -310,6 +315,108 @@ TEST_F(SdlWorkerTest, GivesTheDeviceBackWhenTheSoundEndsByItself) {
   ASSERT_TRUE(m_console->wait_for_lines(3, kWait));
   EXPECT_EQ(m_console->lines().size(), 3u);
   EXPECT_TRUE(m_console->err_lines().empty());
+}
+
+// Stands in for an audio server: the disk driver writes into a named pipe, and this end reads it, one
+// session per opening of the device. A session can hang up once it has heard `cut_after` bytes of sound,
+// which to SDL is a device that went away under a playing sound.
+class PipeListener {
+ public:
+  explicit PipeListener(fs::path pipe) : m_pipe(std::move(pipe)) {
+    if (::mkfifo(m_pipe.c_str(), 0644) != 0) std::abort();
+    m_thread = std::thread([this] { run(); });
+  }
+  ~PipeListener() {
+    m_stop = true;
+    // Wakes a blocked open with a writer of our own.
+    int fd = ::open(m_pipe.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) ::close(fd);
+    m_thread.join();
+  }
+  // Makes the next session hang up after this many bytes, counted from its first loud sample.
+  void cut_next_session_after(std::size_t bytes) { m_cut_after = bytes; }
+  // The loudest sample of each session so far.
+  std::vector<int> peaks() {
+    std::lock_guard lock(m_mutex);
+    return m_peaks;
+  }
+
+ private:
+  void run() {
+    while (!m_stop) {
+      int fd = ::open(m_pipe.c_str(), O_RDONLY);
+      if (fd < 0) return;
+      std::size_t cut = m_cut_after.exchange(0);
+      std::size_t loud_bytes = 0;
+      int peak = 0;
+      char buffer[4096];
+      for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n <= 0) break;
+        for (ssize_t i = 0; i + 1 < n; i += 2) {
+          auto sample = static_cast<std::int16_t>(static_cast<std::uint8_t>(buffer[i]) |
+                                                  (static_cast<std::uint8_t>(buffer[i + 1]) << 8));
+          peak = std::max(peak, std::abs(static_cast<int>(sample)));
+        }
+        if (peak >= kAudible) loud_bytes += static_cast<std::size_t>(n);
+        if (cut && loud_bytes >= cut) break;
+      }
+      ::close(fd);
+      {
+        std::lock_guard lock(m_mutex);
+        m_peaks.push_back(peak);
+      }
+      // A server that went away stays away for a while; a reader back at once would take over the pipe
+      // before the writer noticed anything.
+      if (cut) std::this_thread::sleep_for(1s);
+    }
+  }
+
+  fs::path m_pipe;
+  std::atomic<bool> m_stop = false;
+  std::atomic<std::size_t> m_cut_after = 0;
+  std::mutex m_mutex;
+  std::vector<int> m_peaks;
+  std::thread m_thread;
+};
+
+// The output goes away half a second into a sound (the server hangs up); it comes back a second later. One
+// failure line while the rest of the sound would still play, the worker lives, and the next Play sounds.
+TEST_F(SdlWorkerTest, OutputThatGoesAwayMidPlay) {
+  // A pipe whose reader hung up raises SIGPIPE; an audio server's client library never does.
+  auto old_handler = std::signal(SIGPIPE, SIG_IGN);
+  {
+    PipeListener listener(m_dir / "device");
+    m_raw = m_dir / "device";
+    spawn();
+    // The worker opens the device once at its start to learn that there is one.
+    for (int i = 0; i < 500 && listener.peaks().empty(); ++i) std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(listener.peaks().size(), 1u);
+    listener.cut_next_session_after(44100 * 4 / 2);
+
+    const std::string long_sound = (kMusicDir / "uoooo.mp3").string();  // 2.8 s
+    play(long_sound);
+    ASSERT_TRUE(started()) << m_last.back().text;
+    ASSERT_TRUE(m_console->wait_for_lines(3, 2s)) << "the loss was not noticed before the sound's end";
+    auto lines = m_console->lines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[2].stream, testing::ConsoleLine::Stream::Err);
+    EXPECT_EQ(lines[2].text,
+              "Failed to play audio at " + quoted_path(long_sound) + ": the output device went away");
+
+    std::this_thread::sleep_for(1500ms);  // the server is back
+    EXPECT_EQ(m_console->lines().size(), 3u) << "one line for one loss";
+    play(s_fixtures->path("tone16.wav"));
+    EXPECT_TRUE(started()) << m_last.back().text;
+    std::this_thread::sleep_for(1s);
+    auto peaks = listener.peaks();
+    ASSERT_GE(peaks.size(), 3u);
+    EXPECT_GE(peaks[1], kAudible) << "the first sound reached the server before it went away";
+    EXPECT_GE(peaks.back(), kAudible) << "the next sound reached the server that came back";
+    m_state.reset();
+    EXPECT_EQ(m_released.wait_for(kWait), std::future_status::ready) << "the worker kept SDL";
+  }
+  std::signal(SIGPIPE, old_handler);
 }
 
 TEST_F(SdlWorkerTest, PlaysOnTheDummyDriver) {

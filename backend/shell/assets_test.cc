@@ -3,6 +3,8 @@
 #include <brotli/encode.h>
 #include <gtest/gtest.h>
 
+#include <array>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -92,6 +94,75 @@ TEST_F(AssetTableTest, MusicIsServedAsMpeg) {
   auto served = serve_asset(m_table, "/music/hoooonk.mp3");
   ASSERT_TRUE(served);
   EXPECT_EQ(served->content_type, "audio/mpeg");
+}
+
+// Generated request paths, from a fixed seed. A path built from an entry's key by changes that keep its
+// meaning (any byte percent-encoded, in either case of hex; a query or a fragment) must give that entry; any
+// other change (dot segments, encoded or not; doubled or trailing slashes; NUL, raw or encoded; broken
+// escapes; unicode; great length) must give the entry document. Nothing else is ever an answer.
+TEST_F(AssetTableTest, GeneratedPathsGetTheirEntryOrTheDocument) {
+  std::mt19937 rng(1234567);
+  auto chance = [&](int percent) { return static_cast<int>(rng() % 100) < percent; };
+  auto pick = [&](const auto& list) { return list[rng() % std::size(list)]; };
+  auto encode = [&](unsigned char c) {
+    const char* digits = chance(50) ? "0123456789ABCDEF" : "0123456789abcdef";
+    return std::string{'%', digits[c >> 4], digits[c & 15]};
+  };
+  const std::string_view keys[] = {
+      "/assets/index-abc.css", "/assets/index-abc.js", "/assets/inter-latin-400.woff2", "/hoonk.svg",
+      "/index.html",           "/music/hoooonk.mp3"};
+  const std::string_view noise[] = {"/..",      "/.",  "/%2e%2e",   "/%2E.",      "/.%2e",
+                                    "%2f..%2f", "//",  "/",         "%00",        std::string_view("\0", 1),
+                                    "%",        "%z",  "%4",        "%%",         "\\",
+                                    "..\\",     "é",   "%C3%A9",    "🔈",          "%F0%9F%94%88",
+                                    "\xff",     "%ff", "\xc0\xaf",  "%c0%af",     " ",
+                                    "%20",      "+",   ";",         "etc/passwd", "%u002e",
+                                    "\u202e",   "a",   "index.html"};
+  const std::string doc(kDoc);
+
+  int entries = 0, documents = 0;
+  for (int i = 0; i < 100'000; ++i) {
+    std::string key(pick(keys));
+    std::string path;
+    bool same_meaning = true;
+    for (unsigned char c : key) path += chance(15) ? encode(c) : std::string(1, static_cast<char>(c));
+    if (chance(40)) {
+      same_meaning = false;
+      int changes = 1 + static_cast<int>(rng() % 3);
+      for (int k = 0; k < changes; ++k) {
+        std::size_t at = rng() % (path.size() + 1);
+        path.insert(at, pick(noise));
+      }
+    }
+    if (chance(5)) {
+      same_meaning = false;
+      path += std::string(1000 + rng() % 100'000, chance(50) ? 'a' : '/');
+    }
+    if (chance(20)) path += pick(std::array<std::string_view, 4>{"?v=1", "#top", "?", "?a=%00#/../x"});
+
+    auto served = serve_asset(m_table, path);
+    ASSERT_TRUE(served) << path;
+    const std::string expected_key = same_meaning ? key : std::string(kEntryDocument);
+    auto expected = m_table.lookup(expected_key);
+    ASSERT_TRUE(expected);
+    // A changed path may still happen to name an entry (an inserted "/" in a doubled slash, say, that
+    // decodes back): then that entry, and no other answer, is right.
+    if (!same_meaning && served->bytes != doc) {
+      bool is_entry = false;
+      for (std::string_view k : keys)
+        if (served->bytes == m_table.lookup(k) && served->content_type == content_type_for(k))
+          is_entry = true;
+      ASSERT_TRUE(is_entry) << "not a table entry for " << path;
+      ++entries;
+      continue;
+    }
+    ASSERT_EQ(served->bytes, *expected) << path;
+    ASSERT_EQ(served->content_type, content_type_for(expected_key)) << path;
+    ++(served->bytes == doc ? documents : entries);
+  }
+  // Both kinds of answer were exercised.
+  EXPECT_GT(entries, 10'000);
+  EXPECT_GT(documents, 10'000);
 }
 
 TEST(AssetTableWithoutDocument, ServesNothing) {

@@ -236,7 +236,8 @@ class Inspector {
 
 // Starts the app. `audio`: 'disk' (default; output in app.audioFile), 'dummy' or 'none' (no device at all).
 // `bus`: a bus from startBus() to share with the test; by default the app gets a private one of its own,
-// stopped with it; false: no session bus at all. `exe`: another executable (an installed one).
+// stopped with it; false: no session bus at all. `exe`: another program to start the same way (an installed
+// one, a benchmark's baseline).
 export async function launchApp(xvfb, { env = {}, audio = 'disk', args = [], bus, exe = EXE } = {}) {
   const dir = tempDir();
   const ownBus = bus === undefined ? await startBus() : null;
@@ -367,35 +368,63 @@ export async function launchApp(xvfb, { env = {}, audio = 'disk', args = [], bus
     await x(xvfb.display, 'xdotool', ['mousemove', String(Math.round(left + rect.x)), String(Math.round(top + rect.y)), 'click', '1']);
     return Date.now();
   };
+  // Chooses a threshold preset in the settings panel with the real pointer, with repeat left as it is,
+  // and saves: the status panel shows again. `label` is the preset's text, e.g. '10s'.
+  app.chooseThreshold = async (label) => {
+    await app.click(button(/^settings$/i));
+    await sleep(700);
+    await app.click(button(new RegExp(`^${label}$`)));
+    await sleep(300);
+    await app.click(button(/^save changes$/i));
+    await sleep(500);
+  };
+  // Input the idle time counts: the pointer moves. Gives the time just before the move was sent, so a span
+  // measured from it is at most the few milliseconds xdotool takes too long, never too short.
+  app.touch = async (px = 1000, py = 700) => {
+    const before = Date.now();
+    await x(xvfb.display, 'xdotool', ['mousemove', String(px), String(py)]);
+    return before;
+  };
   app.screenshot = async (path) => {
     await x(xvfb.display, 'import', ['-window', 'root', path]);
     return path;
   };
-  app.connectInspector = async (timeout = 10000) => {
+  // A socket opened before the page is listed is never told of it (nor, here, was any later one): wait for the
+  // inspector's list of pages to show it first. A socket that still hears of no page within a second is
+  // closed and another one opened, until `timeout`.
+  app.connectInspector = async (timeout = 10000, interval = 100) => {
     if (typeof WebSocket === 'undefined') throw new Error('run node with --experimental-websocket');
-    const ws = await waitFor(
-      () =>
-        new Promise((res) => {
+    const listed = async () =>
+      (await fetch(`http://127.0.0.1:${inspectorPort}/`)
+        .then((r) => r.text())
+        .catch(() => '')).includes('/socket/1/1/WebPage');
+    await waitFor(listed, { timeout, interval, what: 'the page in the inspector list' });
+    const inspector = await waitFor(
+      async () => {
+        const ws = await new Promise((res) => {
           const socket = new WebSocket(`ws://127.0.0.1:${inspectorPort}/socket/1/1/WebPage`);
           socket.addEventListener('open', () => res(socket));
           socket.addEventListener('error', () => res(null));
-        }),
-      { timeout, what: 'the inspector' },
+        });
+        if (!ws) return null;
+        const candidate = new Inspector(ws);
+        if (await Promise.race([candidate.targetReady.then(() => true), sleep(1000).then(() => false)]))
+          return candidate;
+        ws.close();
+        return null;
+      },
+      { timeout, interval, what: 'an inspector target' },
     );
-    app.inspector = new Inspector(ws);
-    await Promise.race([
-      app.inspector.targetReady,
-      sleep(timeout).then(() => Promise.reject(new Error('no inspector target'))),
-    ]);
-    // Early on the target may still show the blank page that precedes ours: wait for the app's page.
+    app.inspector = inspector;
+    // Early on the target may still show the blank page that precedes the app's: wait for a loaded page.
     await waitFor(
       () =>
-        app.inspector
-          .evaluate("location.href.startsWith('hoonk://') && document.readyState === 'complete'")
+        inspector
+          .evaluate("location.href !== 'about:blank' && document.readyState === 'complete'")
           .catch(() => false),
       { timeout, what: "the app's page in the inspector" },
     );
-    return app.inspector;
+    return inspector;
   };
   app.stop = async () => {
     app.inspector?.close();

@@ -1,0 +1,148 @@
+// Footprint of the real app against a bare WebKitGTK window, over the whole process tree (the app and every
+// WebKit child): USS (Private_Clean + Private_Dirty, the figure that does not depend on what else runs), PSS
+// and RSS, the CPU used as % of one core, and context switches per minute summed over every thread.
+//
+//   node --experimental-websocket bench/footprint.mjs [--seconds 60] [--settle 10] [--states shown,hidden,paused]
+//        [--baselines default,no-dmabuf] [--no-inspector] [--env NAME=value ...] [--screenshot shown.png]
+//
+// The app's states, one after the other in one run: window shown with the monitor running; closed to the tray
+// (hidden) with the monitor running; monitoring paused (paused from the panel, then closed to the tray). The
+// baselines: bench/baseline/bare_webview.c with WebKit's defaults, and the same with the DMA-BUF renderer off
+// (as the app runs). Memory is the mean of samples taken every 5 s; CPU and switches are totals over the
+// stretch. The pointer moves before each stretch, so the default 3 min threshold is never reached.
+// --no-inspector starts the app without WebKit's remote inspector (the pause button is then found from a
+// first run's layout and the paused state is skipped).
+import { parseArgs } from 'node:util';
+import { join } from 'node:path';
+import { startXvfb, launchApp, sleep, button, BUILD, EXE } from '../tests/e2e/harness.mjs';
+import { TreeCounter, treeMemory, mb } from './lib/proctree.mjs';
+
+const { values: opts } = parseArgs({
+  options: {
+    seconds: { type: 'string', default: '60' },
+    settle: { type: 'string', default: '10' },
+    states: { type: 'string', default: 'shown,hidden,paused' },
+    baselines: { type: 'string', default: 'default,no-dmabuf' },
+    'no-inspector': { type: 'boolean', default: false },
+    env: { type: 'string', multiple: true, default: [] },
+    screenshot: { type: 'string' },
+  },
+});
+const SECONDS = Number(opts.seconds);
+const SETTLE = Number(opts.settle);
+const states = opts.states.split(',').filter(Boolean);
+const baselines = opts.baselines === 'none' ? [] : opts.baselines.split(',').filter(Boolean);
+const extraEnv = Object.fromEntries(opts.env.map((kv) => [kv.slice(0, kv.indexOf('=')), kv.slice(kv.indexOf('=') + 1)]));
+
+async function measure(pid) {
+  const counter = new TreeCounter(pid);
+  const memory = [];
+  counter.sample();
+  const start = Date.now();
+  for (let i = 1; Date.now() - start < SECONDS * 1000; i++) {
+    await sleep(Math.max(0, start + i * 1000 - Date.now()));
+    counter.sample();
+    if (i % 5 === 0) memory.push(treeMemory(pid));
+  }
+  const mean = (key) => memory.reduce((a, m) => a + m[key], 0) / memory.length;
+  return {
+    ...counter.result(),
+    uss: mb(mean('uss')),
+    pss: mb(mean('pss')),
+    rss: mb(mean('rss')),
+    processes: memory.at(-1).perProcess.map((p) => `${p.comm} ${mb(p.uss).toFixed(0)}`).join(', '),
+  };
+}
+
+const results = [];
+const xvfb = await startXvfb();
+try {
+  for (const name of baselines) {
+    const env = name === 'no-dmabuf' ? { WEBKIT_DISABLE_DMABUF_RENDERER: '1' } : {};
+    const bare = await launchApp(xvfb, { exe: join(BUILD, 'bench', 'bare-webview'), env: { ...env, WEBKIT_INSPECTOR_HTTP_SERVER: '' } });
+    try {
+      await sleep(SETTLE * 1000);
+      results.push({ name: `bare web view (${name})`, ...(await measure(bare.proc.pid)) });
+    } finally {
+      await bare.stop();
+    }
+  }
+
+  if (states.length) {
+    const env = { ...extraEnv };
+    if (opts['no-inspector']) env.WEBKIT_INSPECTOR_HTTP_SERVER = '';
+    const app = await launchApp(xvfb, { env });
+    try {
+      await app.waitViewable(true, 15000);
+      for (const state of states) {
+        if (state === 'shown') {
+          await app.touch();
+          if (opts.screenshot) {
+            await sleep(1500);
+            await app.screenshot(opts.screenshot);
+          }
+        } else if (state === 'hidden') {
+          await app.touch();
+          if ((await app.windowInfo()).viewable) {
+            await app.closeWindow();
+            await app.waitViewable(false);
+          }
+        } else if (state === 'paused') {
+          if (opts['no-inspector']) continue;
+          const page = app.inspector ?? (await app.connectInspector());
+          if (!(await app.windowInfo()).viewable) {
+            await page.invoke('show_main_window');
+            await app.waitViewable(true);
+            await sleep(1000);
+          }
+          await app.click(button(/^pause session$/i));
+          await sleep(500);
+          if (!/Timer inactive/.test(await page.evaluate('document.body.innerText')))
+            throw new Error('the pause button did not pause the monitor');
+          app.inspector.close();
+          app.inspector = null;
+          await app.closeWindow();
+          await app.waitViewable(false);
+        } else {
+          throw new Error(`unknown state ${state}`);
+        }
+        await sleep(SETTLE * 1000);
+        results.push({ name: `Hoonk ${state}`, ...(await measure(app.proc.pid)) });
+      }
+    } finally {
+      await app.stop();
+    }
+  }
+} finally {
+  await xvfb.stop();
+}
+
+const base = results.find((r) => r.name === 'bare web view (default)');
+const baseNoDmabuf = results.find((r) => r.name === 'bare web view (no-dmabuf)');
+const ratio = (r, b, key) => (b ? `${(r[key] / b[key]).toFixed(2)}×` : '-');
+console.log(`\nfootprint: ${EXE}; ${SECONDS} s per stretch after ${SETTLE} s; whole process tree`);
+console.log(
+  '| what | USS MB | PSS MB | RSS MB | CPU % of a core | switches/min | USS, CPU, switches vs bare default | USS vs bare without DMA-BUF |',
+);
+console.log('|---|---|---|---|---|---|---|---|');
+for (const r of results) {
+  console.log(
+    `| ${r.name} | ${r.uss.toFixed(1)} | ${r.pss.toFixed(1)} | ${r.rss.toFixed(1)} | ${r.cpuPercent.toFixed(3)} | ` +
+      `${Math.round(r.switchesPerMinute)} | ${ratio(r, base, 'uss')}, ${ratio(r, base, 'cpuPercent')}, ` +
+      `${ratio(r, base, 'switchesPerMinute')} | ${ratio(r, baseNoDmabuf, 'uss')} |`,
+  );
+}
+for (const r of results) {
+  console.log(`  ${r.name}: USS by process (MB): ${r.processes}; ${r.threads} threads`);
+  console.log(
+    `    busiest threads (switches/min, CPU %): ${r.busiest.map((t) => `${t.name} ${Math.round(t.switchesPerMinute)} ${t.cpuPercent.toFixed(2)}`).join(', ')}`,
+  );
+}
+const hidden = results.find((r) => r.name === 'Hoonk hidden');
+if (hidden) {
+  const check = (ok) => (ok ? 'met' : 'NOT met');
+  console.log(
+    `targets closed to the tray: USS ≤ 100 MB ${check(hidden.uss <= 100)}, CPU ≤ 0.2 % ${check(hidden.cpuPercent <= 0.2)}, ` +
+      `≤ 300 switches/min ${check(hidden.switchesPerMinute <= 300)}`,
+  );
+}
