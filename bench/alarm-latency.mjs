@@ -9,12 +9,9 @@
 // driver writes its mix in buffers of 2048 frames (46 ms) at the pace of real time, and the file starts over
 // each time the device opens, so the sound's time is when it reached the "device", to within a buffer and a
 // poll. The input's time is taken just before xdotool moves the pointer, so every figure may be a few ms long.
-// The sound's own lead-in (its first loud sample, from the start of the decoded file) is printed apart.
 import { parseArgs } from 'node:util';
 import { openSync, readSync, fstatSync, closeSync, existsSync } from 'node:fs';
-import { execFileSync } from 'node:child_process';
-import { join } from 'node:path';
-import { startXvfb, launchApp, sleep, ROOT, EXE } from '../tests/e2e/harness.mjs';
+import { startXvfb, launchApp, sleep, EXE } from '../tests/e2e/harness.mjs';
 
 const { values: opts } = parseArgs({ options: { trials: { type: 'string', default: '5' } } });
 const TRIALS = Number(opts.trials);
@@ -65,15 +62,6 @@ function watchSound(path) {
   };
 }
 
-// The sound's own silence before its first loud sample, decoded by sox at the output's format.
-function leadIn() {
-  const raw = execFileSync('sox', [join(ROOT, 'public/music/hoooonk.mp3'), '-t', 'raw', '-r', '44100', '-e', 'signed', '-b', '16', '-c', '2', '-'], {
-    maxBuffer: 64 << 20,
-  });
-  for (let i = 0; i + 1 < raw.length; i += 2) if (Math.abs(raw.readInt16LE(i)) > LOUD) return (i / 4 / 44100) * 1000;
-  return NaN;
-}
-
 const xvfb = await startXvfb();
 const app = await launchApp(xvfb);
 const results = { shown: [], hidden: [] };
@@ -121,4 +109,3 @@ for (const [state, rows] of Object.entries(results)) {
   const worst = Math.max(...rows.map((r) => r.sound ?? Infinity)) - THRESHOLD_S;
   console.log(`  worst sound after the threshold: ${worst.toFixed(3)} s (target ≤ 1.1 s)`);
 }
-console.log(`the sound's own lead-in before its first loud sample: ${leadIn().toFixed(1)} ms`);

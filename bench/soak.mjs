@@ -98,7 +98,7 @@ try {
     console.log(`FAIL: lost at ${lost.join(', ') || '-'}; doubled at ${doubled.join(', ') || '-'}; early ${early.length}`);
     failed = true;
   }
-  const errors = app.err().filter((l) => !/^CRITICAL:  (Writing to file|You are using the SDL disk)/.test(l));
+  const errors = app.err().filter((l) => !/^CRITICAL: +(Writing to file|You are using the SDL disk)/.test(l));
   if (errors.length) console.log(`stderr lines: ${errors.length}, first: ${errors.slice(0, 3).join(' | ')}`);
 
   const steady = samples.filter((s) => s.t >= 60);
