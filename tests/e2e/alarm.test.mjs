@@ -41,7 +41,13 @@ test('a 10 s threshold sounds at 10 s and 20 s while hidden, and stops once the 
   console.log(`alarms at ${first.toFixed(2)} s and ${second.toFixed(2)} s after the last input`);
   assert.ok(first >= 9.5 && first <= 11.6, `first alarm at ${first} s`);
   assert.ok(second >= 19.5 && second <= 21.6, `second alarm at ${second} s`);
-  const sound = app.audio();
+  // Each alarm opens the device afresh, which starts the disk driver's file over; the sound reaches it a
+  // buffer or two after the line.
+  const sound = await waitFor(() => (app.audio().peak > 5000 ? app.audio() : null), {
+    timeout: 3000,
+    interval: 50,
+    what: "the alarm in the disk output",
+  });
   assert.ok(sound.peak > 5000, `the alarm is audible in the output (peak ${sound.peak})`);
   assert.ok(
     app.lines.slice(mark).some((l) => l.stream === 'out' && l.text === 'Request to play sound: hoooonk.mp3'),
