@@ -17,7 +17,12 @@ Reply show_main_window(CommandEnv& env) {
   return null_reply();
 }
 
-Reply get_idle_time(CommandEnv& env) { return Reply(json(whole_idle_seconds(env.idle.idle_time()))); }
+Reply get_idle_time(CommandEnv& env) {
+  auto idle = env.idle.idle_time();
+  // A failure stays a failure (it reads 0); the rule only ever shortens a real reading.
+  if (idle && env.presence) idle = apply_presence(idle.value(), *env.presence, std::chrono::steady_clock::now());
+  return Reply(json(whole_idle_seconds(idle)));
+}
 
 Reply play_sound(const json& args, CommandEnv& env) {
   std::string name(kDefaultSound);

@@ -10,6 +10,7 @@
 #include "audio/sound_resolver.h"
 #include "base/console.h"
 #include "commands/idle_source.h"
+#include "commands/presence.h"
 #include "shell/invoke.h"
 #include "shell/window.h"
 
@@ -21,6 +22,8 @@ struct CommandEnv {
   IdleSource& idle;
   const SoundResolver& resolver;
   Console& console;
+  // When the user counts as present without input; none gives the raw idle time.
+  const PresenceState* presence = nullptr;
 };
 
 // Runs `cmd` when it is one of the four (names compared exactly); nothing otherwise, so the bridge can answer

@@ -39,7 +39,7 @@ class CommandsTest : public ::testing::Test {
   Reply call(std::string_view cmd, json args = json::object()) {
     SoundResolver resolver(ResolverPaths{m_dir, std::nullopt}, [](const char*) { return std::nullopt; },
                            m_console_ptr);
-    CommandEnv env{m_window, *m_audio, m_idle, resolver, *m_console_ptr};
+    CommandEnv env{m_window, *m_audio, m_idle, resolver, *m_console_ptr, m_presence};
     auto reply = run_command(cmd, args, env);
     if (!reply) return make_error("<not handled>");
     return std::move(*reply);
@@ -58,6 +58,7 @@ class CommandsTest : public ::testing::Test {
   fs::path m_dir;
   testing::FakeWindow m_window;
   FakeIdle m_idle;
+  const PresenceState* m_presence = nullptr;
   std::shared_ptr<CapturingConsole> m_console_ptr = std::make_shared<CapturingConsole>();
   CapturingConsole& m_console = *m_console_ptr;
   std::unique_ptr<AudioState> m_audio;
@@ -157,6 +158,35 @@ TEST_F(CommandsTest, GetIdleTimeDropsTheFractionAndReadsFailureAsZero) {
     EXPECT_EQ(reply.value().get<std::uint64_t>(), c.seconds);
   }
   EXPECT_TRUE(m_console.lines().empty()) << "a failing query prints nothing";
+}
+
+// Presence only ever shortens a reading, in whole seconds, and leaves a failure reading 0.
+TEST_F(CommandsTest, GetIdleTimeAppliesPresence) {
+  using namespace std::chrono;
+  const auto now = steady_clock::now();
+  struct Case {
+    const char* what;
+    PresenceState state;
+    Result<nanoseconds> idle;
+    std::uint64_t seconds;
+  } cases[] = {
+      {"present", {true, true, std::nullopt}, nanoseconds(seconds(600)), 0},
+      {"switched off while present", {false, true, std::nullopt}, nanoseconds(milliseconds(600'900)), 600},
+      {"nothing this run", {true, false, std::nullopt}, nanoseconds(milliseconds(42'500)), 42},
+      {"input since the end", {true, false, now - hours(1)}, nanoseconds(milliseconds(2'700)), 2},
+      {"an end stamped later than the reading", {true, false, now + hours(1)}, nanoseconds(seconds(600)), 0},
+      {"long after the end", {true, false, now - hours(2)}, nanoseconds(seconds(3 * 3600)), 7200},
+      {"a failing query while present", {true, true, std::nullopt}, Error{"no X server"}, 0},
+      {"a failing query after the end", {true, false, now - hours(1)}, Error{"no X server"}, 0},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    m_presence = &c.state;
+    m_idle.answer = c.idle;
+    Reply reply = call("get_idle_time");
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply.value().get<std::uint64_t>(), c.seconds);
+  }
 }
 
 TEST_F(CommandsTest, ShowMainWindowShowsRestoresFocusesAndIgnoresFailures) {

@@ -17,15 +17,17 @@ class NoIdleSource final : public IdleSource {
 
 }  // namespace
 
-std::unique_ptr<IdleSource> choose_idle_source(std::vector<IdleSourceCandidate> candidates,
-                                               Console& console) {
+std::unique_ptr<IdleSource> choose_idle_source(std::vector<IdleSourceCandidate> candidates, Console& console,
+                                               std::string_view presence) {
   std::string reasons;
   for (auto& candidate : candidates) {
     auto created =
         candidate.create ? candidate.create() : Result<std::unique_ptr<IdleSource>>(make_error("no factory"));
     if (created.ok() && created.value()) {
       std::unique_ptr<IdleSource> source = std::move(created).value();
-      console.out("Idle time source: " + std::string(source->name()));
+      std::string line = "Idle time source: " + std::string(source->name());
+      if (!presence.empty()) line += "; present without input while: " + std::string(presence);
+      console.out(line);
       return source;
     }
     // Why each one failed goes into the single failure line: it is the only clue a user gets when the

@@ -22,6 +22,9 @@ struct IdleSourceCandidate {
 // Tries the candidates in order and keeps the first whose create() succeeds. Writes one line on standard
 // output naming it, or, when none works, one line on standard error, and then returns a source whose every
 // query fails (so get_idle_time reads 0). Never returns null. Queries of the returned source print nothing.
-std::unique_ptr<IdleSource> choose_idle_source(std::vector<IdleSourceCandidate> candidates, Console& console);
+// `presence` names what else tells that the user is there (see presence_monitor.h); the line that names the
+// chosen source mentions it when it is not empty.
+std::unique_ptr<IdleSource> choose_idle_source(std::vector<IdleSourceCandidate> candidates, Console& console,
+                                               std::string_view presence = {});
 
 }  // namespace hoonk

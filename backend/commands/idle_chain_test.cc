@@ -59,6 +59,19 @@ TEST(IdleChainTest, FirstCandidateWinsWhenItWorks) {
   EXPECT_TRUE(console.err_lines().empty());
 }
 
+TEST(IdleChainTest, TheLineNamesThePresenceSignalsToo) {
+  CapturingConsole console;
+  std::vector<IdleSourceCandidate> candidates;
+  candidates.push_back(working("Alpha", 1s));
+  choose_idle_source(std::move(candidates), console, "full screen, inhibitor");
+  EXPECT_EQ(console.out_lines(),
+            std::vector<std::string>{"Idle time source: Alpha; present without input while: full screen, inhibitor"});
+
+  CapturingConsole none;
+  choose_idle_source({}, none, "full screen");
+  EXPECT_EQ(none.err_lines(), std::vector<std::string>{"Idle time source: none available; idle time will read 0"});
+}
+
 TEST(IdleChainTest, NoneWorkingGivesOneErrorLineAndAQuietlyFailingSource) {
   CapturingConsole console;
   std::vector<IdleSourceCandidate> candidates;

@@ -1,0 +1,68 @@
+// Combines what this desktop can tell about the user being there without input (a full-screen window with
+// focus, an idle inhibitor) into the one PresenceState that get_idle_time applies to the raw idle time.
+//
+// Threads: the GTK main thread only. The signals report their changes on it, and the monitor's change
+// callbacks run on it.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/console.h"
+#include "commands/presence.h"
+
+namespace hoonk {
+
+// One way of telling that the user is there although no input arrives.
+class PresenceSignal {
+ public:
+  virtual ~PresenceSignal() = default;
+
+  // What is watched, for the start-up line, e.g. "full-screen window (X11)".
+  virtual std::string_view name() const = 0;
+  // Whether it holds now, from the signal's cached knowledge: never a blocking query.
+  virtual bool active() const = 0;
+  // Called once by the monitor: the signal calls `changed` whenever active() may have changed.
+  virtual void watch(std::function<void()> changed) = 0;
+};
+
+class PresenceMonitor {
+ public:
+  using Clock = std::function<std::chrono::steady_clock::time_point()>;
+  using ChangeCallback = std::function<void(const PresenceState&)>;
+
+  // `console` gets one line when the user starts and stops counting as present.
+  PresenceMonitor(std::vector<std::unique_ptr<PresenceSignal>> signals, Console& console,
+                  Clock clock = &std::chrono::steady_clock::now);
+  PresenceMonitor(const PresenceMonitor&) = delete;
+  PresenceMonitor& operator=(const PresenceMonitor&) = delete;
+
+  // Stays valid and current for the monitor's whole life.
+  const PresenceState& state() const { return m_state; }
+
+  // The user's "Quiet while full screen" choice. Presence is followed either way, so turning it on during a
+  // film counts the film at once.
+  void set_enabled(bool enabled);
+
+  // Called after every change of state(), in the order added.
+  void on_change(ChangeCallback callback) { m_callbacks.push_back(std::move(callback)); }
+
+  // The watched signals' names joined for the start-up line; empty when none is watched.
+  std::string describe() const;
+
+ private:
+  void update();
+  void changed();
+
+  std::vector<std::unique_ptr<PresenceSignal>> m_signals;
+  Console& m_console;
+  Clock m_clock;
+  PresenceState m_state;
+  std::vector<ChangeCallback> m_callbacks;
+};
+
+}  // namespace hoonk

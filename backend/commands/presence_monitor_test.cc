@@ -1,0 +1,105 @@
+#include "commands/presence_monitor.h"
+
+#include <gtest/gtest.h>
+
+#include "testing/capturing_console.h"
+
+namespace hoonk {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using testing::CapturingConsole;
+
+// A signal the test switches by hand.
+class FakeSignal final : public PresenceSignal {
+ public:
+  FakeSignal(std::string name, bool active) : m_name(std::move(name)), m_active(active) {}
+  std::string_view name() const override { return m_name; }
+  bool active() const override { return m_active; }
+  void watch(std::function<void()> changed) override { m_changed = std::move(changed); }
+
+  void set(bool active) {
+    m_active = active;
+    if (m_changed) m_changed();
+  }
+
+ private:
+  std::string m_name;
+  bool m_active;
+  std::function<void()> m_changed;
+};
+
+class PresenceMonitorTest : public ::testing::Test {
+ protected:
+  // Two signals, both off unless told.
+  void start(bool full_screen = false, bool inhibitor = false) {
+    auto a = std::make_unique<FakeSignal>("full screen", full_screen);
+    auto b = std::make_unique<FakeSignal>("inhibitor", inhibitor);
+    m_full_screen = a.get();
+    m_inhibitor = b.get();
+    std::vector<std::unique_ptr<PresenceSignal>> signals;
+    signals.push_back(std::move(a));
+    signals.push_back(std::move(b));
+    m_monitor = std::make_unique<PresenceMonitor>(std::move(signals), m_console, [this] { return m_now; });
+    m_monitor->on_change([this](const PresenceState& s) { m_seen.push_back(s); });
+  }
+
+  Clock::time_point m_now{1000s};
+  CapturingConsole m_console;
+  FakeSignal* m_full_screen = nullptr;
+  FakeSignal* m_inhibitor = nullptr;
+  std::unique_ptr<PresenceMonitor> m_monitor;
+  std::vector<PresenceState> m_seen;
+};
+
+TEST_F(PresenceMonitorTest, AnySignalMakesTheUserPresentAndTheLastOneToEndStampsTheEnd) {
+  start();
+  EXPECT_EQ(m_monitor->state(), (PresenceState{true, false, std::nullopt}));
+
+  m_full_screen->set(true);
+  m_now += 5s;
+  m_inhibitor->set(true);
+  m_now += 5s;
+  m_full_screen->set(false);  // the inhibitor still holds
+  EXPECT_TRUE(m_monitor->state().present);
+  m_now += 5s;
+  m_inhibitor->set(false);
+
+  const PresenceState ended{true, false, Clock::time_point{1015s}};
+  EXPECT_EQ(m_monitor->state(), ended);
+  EXPECT_EQ(m_seen, (std::vector<PresenceState>{{true, true, std::nullopt}, ended}))
+      << "only real changes are reported";
+  EXPECT_EQ(m_console.out_lines(),
+            (std::vector<std::string>{"Present without input: full screen",
+                                      "Present without input no more; idle time counts from now"}));
+  EXPECT_EQ(apply_presence(600s, m_monitor->state(), m_now + 3s), 3s);
+}
+
+TEST_F(PresenceMonitorTest, ASignalAlreadyHoldingAtStartCounts) {
+  start(false, true);
+  EXPECT_TRUE(m_monitor->state().present);
+  EXPECT_EQ(m_console.out_lines(), std::vector<std::string>{"Present without input: inhibitor"});
+}
+
+// Off gives the raw idle time; presence is still followed, so turning it back on mid-film counts the film.
+TEST_F(PresenceMonitorTest, TheSwitchGivesRawIdleTimeWhileOff) {
+  start(true);
+  m_monitor->set_enabled(false);
+  m_monitor->set_enabled(false);
+  EXPECT_EQ(apply_presence(600s, m_monitor->state(), m_now), 600s);
+  m_monitor->set_enabled(true);
+  EXPECT_EQ(apply_presence(600s, m_monitor->state(), m_now), 0s);
+  EXPECT_EQ(m_seen, (std::vector<PresenceState>{{false, true, std::nullopt}, {true, true, std::nullopt}}));
+}
+
+TEST_F(PresenceMonitorTest, DescribesWhatItWatches) {
+  start();
+  EXPECT_EQ(m_monitor->describe(), "full screen, inhibitor");
+  PresenceMonitor none({}, m_console);
+  EXPECT_EQ(none.describe(), "");
+  EXPECT_FALSE(none.state().present);
+}
+
+}  // namespace
+}  // namespace hoonk
