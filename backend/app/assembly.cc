@@ -16,6 +16,8 @@
 #include "commands/commands.h"
 #include "commands/idle_chain.h"
 #include "commands/idle_platform.h"
+#include "commands/presence_monitor.h"
+#include "commands/presence_platform.h"
 #include "config/app_config.h"
 #include "config/assets.h"
 #include "config/grant_table.h"
@@ -69,7 +71,10 @@ int run() {
 
   auto [sender, receiver] = make_channel<AudioCommand>();
   auto audio = std::make_shared<AudioState>(std::move(sender));
-  std::shared_ptr<IdleSource> idle = choose_idle_source(platform_idle_sources(), *console);
+  // A full-screen window with focus or an idle inhibitor counts as the user being there ("Quiet while full
+  // screen", on unless the user turns it off).
+  auto presence = std::make_shared<PresenceMonitor>(platform_presence_signals(), *console);
+  std::shared_ptr<IdleSource> idle = choose_idle_source(platform_idle_sources(), *console, presence->describe());
   auto resolver = std::make_shared<SoundResolver>(sound_paths(), &read_env, console);
 
   Builder builder;
@@ -78,8 +83,9 @@ int run() {
   builder.setup(make_setup_app(std::move(receiver), console));
   builder.on_window_event(
       [console](Window& window, WindowEvent& event) { handle_window_event(window, event, *console); });
-  builder.invoke_handler([idle, resolver, console](CallContext& call, const InvokeRequest& request) {
-    CommandEnv env{call.window, *call.app.state().get<AudioState>(), *idle, *resolver, *console};
+  builder.invoke_handler([idle, presence, resolver, console](CallContext& call, const InvokeRequest& request) {
+    CommandEnv env{call.window, *call.app.state().get<AudioState>(), *idle, *resolver, *console,
+                   &presence->state()};
     return run_command(request.cmd, request.args, env);
   });
 
