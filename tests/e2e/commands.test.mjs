@@ -20,7 +20,8 @@ after(async () => {
 
 test('the idle source is chosen once at start-up', async () => {
   assert.deepEqual(
-    app.out().filter((l) => l.startsWith('Idle time source:')),
+    // What else counts as presence follows the source's name (presence.test.mjs).
+    app.out().filter((l) => l.startsWith('Idle time source:')).map((l) => l.split(';')[0]),
     ['Idle time source: X11 XScreenSaver'],
   );
 });

@@ -442,9 +442,15 @@ export async function launchApp(xvfb, { env = {}, audio = 'disk', args = [], bus
 }
 
 // A program run for a test, its standard output read line by line.
-function startHelper(cmd, args, env) {
-  const proc = spawn(cmd, args, { env: { ...process.env, ...env }, stdio: ['ignore', 'pipe', 'inherit'] });
+// With `input`, its standard input is a pipe that helper.send(line) writes to and helper.end() closes.
+function startHelper(cmd, args, env, { input = false } = {}) {
+  const proc = spawn(cmd, args, {
+    env: { ...process.env, ...env },
+    stdio: [input ? 'pipe' : 'ignore', 'pipe', 'inherit'],
+  });
   const helper = { proc, lines: [] };
+  helper.send = (line) => proc.stdin.write(`${line}\n`);
+  helper.end = () => proc.stdin.end();
   let rest = '';
   proc.stdout.setEncoding('utf8');
   proc.stdout.on('data', (chunk) => {
@@ -464,6 +470,19 @@ function startHelper(cmd, args, env) {
     }
   };
   return helper;
+}
+
+// A window manager's part in full-screen matters (tests/e2e/tools/x11_fake_wm.c): a film of its own, active and
+// full screen until told "leave"; helper.end() closes it.
+export async function startFilm(xvfb) {
+  const film = startHelper(join(BUILD, 'tools', 'x11-fake-wm'), ['film'], xvfb.env, { input: true });
+  film.id = (await film.waitForLine(/^active 0x[0-9a-f]+$/)).split(' ')[1];
+  return film;
+}
+
+// Puts another client's window (e.g. our own) in full-screen state and names it active.
+export async function makeActiveAndFullScreen(xvfb, id) {
+  await x(xvfb.display, join(BUILD, 'tools', 'x11-fake-wm'), ['full-screen', String(id)]);
 }
 
 // A stand-in StatusNotifierWatcher on `bus` (tests/e2e/tools/sni_test_watcher.c). `host: false` makes it say

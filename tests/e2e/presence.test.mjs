@@ -1,0 +1,81 @@
+// A film or a presentation is not an absence: while the window with focus is full screen (the window manager's
+// word, EWMH) no alarm comes, and idle time counts from its end. Xvfb has no window manager here; a small
+// program plays its part. Our own window full screen is the user looking at Hoonk, which changes nothing.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { startXvfb, launchApp, startFilm, makeActiveAndFullScreen, sleep, waitFor } from './harness.mjs';
+
+const FULL_SCREEN = 'a full-screen window has focus (X11)';
+const STARTS = `Present without input: ${FULL_SCREEN}`;
+const ENDS = 'Present without input no more; idle time counts from now';
+
+let xvfb;
+let app;
+let film;
+before(async () => {
+  xvfb = await startXvfb();
+  app = await launchApp(xvfb);
+  await app.waitViewable(true, 15000);
+  await sleep(500);
+});
+after(async () => {
+  await film?.stop();
+  await app?.stop();
+  await xvfb?.stop();
+});
+
+const alarmsSince = (mark) =>
+  app.lines.slice(mark).filter((l) => l.stream === 'out' && l.text === 'Audio starting... 🔈');
+const secondsSince = (start, line) => (line.at - start) / 1000;
+
+test('the start-up line names what counts as presence', () => {
+  const lines = app.out().filter((l) => l.startsWith('Idle time source:'));
+  assert.deepEqual(lines, [
+    `Idle time source: X11 XScreenSaver; present without input while: ${FULL_SCREEN}, ` +
+      'an application inhibits idle (GNOME session manager, KDE power management)',
+  ]);
+});
+
+test('no alarm while a film is full screen; it comes a threshold after the film leaves full screen', { timeout: 90000 }, async () => {
+  await app.chooseThreshold('10s');
+  const lastInput = await app.touch();
+  const mark = app.mark();
+  film = await startFilm(xvfb);
+  await app.waitForLine(STARTS, { from: mark });
+
+  // Well past the threshold, and past the moment the alarm would come without the film.
+  await sleep(Math.max(0, lastInput + 15000 - Date.now()));
+  assert.equal(alarmsSince(mark).length, 0, 'no alarm over the film');
+  assert.ok((await app.inspector.invoke('get_idle_time')).value === 0, 'idle time reads 0 while it holds');
+
+  const endMark = app.mark();
+  const ended = Date.now();
+  film.send('leave');
+  await film.waitForLine(/^ok$/);
+  await app.waitForLine(ENDS, { from: endMark });
+  const [alarm] = await waitFor(() => (alarmsSince(endMark).length ? alarmsSince(endMark) : null), {
+    timeout: 20000,
+    interval: 200,
+    what: 'the alarm after the film',
+  });
+  const after = secondsSince(ended, alarm);
+  console.log(`alarm ${after.toFixed(2)} s after the film left full screen`);
+  assert.ok(after >= 9.5 && after <= 12.5, `alarm at ${after} s after the end`);
+  film.end();
+  if (film.proc.exitCode === null) await new Promise((r) => film.proc.once('exit', r));
+});
+
+test('our own window full screen and active changes nothing', { timeout: 60000 }, async () => {
+  const mark = app.mark();
+  const lastInput = await app.touch();
+  await makeActiveAndFullScreen(xvfb, await app.windowId());
+  const [alarm] = await waitFor(() => (alarmsSince(mark).length ? alarmsSince(mark) : null), {
+    timeout: 20000,
+    interval: 200,
+    what: 'the alarm',
+  });
+  const at = secondsSince(lastInput, alarm);
+  console.log(`alarm ${at.toFixed(2)} s after the last input, our window full screen`);
+  assert.ok(at >= 9.5 && at <= 11.6, `alarm at ${at} s`);
+  assert.ok(!app.lines.slice(mark).some((l) => l.text === STARTS), 'our own window is no film');
+});
