@@ -10,12 +10,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "base/result.h"
-
-typedef struct _GMainContext GMainContext;
-typedef struct _GMainLoop GMainLoop;
+#include "platform/linux/testing/fake_bus_service.h"
 
 namespace hoonk::testing {
 
@@ -37,14 +34,14 @@ class FakeMutterIdleMonitor {
   int calls() const { return m_calls; }
 
  private:
-  struct Service;
-  FakeMutterIdleMonitor();
+  FakeMutterIdleMonitor() = default;
+  void on_call(const std::string& method, GDBusMethodInvocation* invocation);
 
   std::atomic<std::uint64_t> m_idle_ms{0};
   std::atomic<Reply> m_reply{Reply::Milliseconds};
   std::atomic<int> m_calls{0};
-  std::unique_ptr<Service> m_service;
-  std::thread m_thread;
+  // Last, so that the service thread ends before the fields it reads go.
+  std::unique_ptr<FakeBusService> m_bus;
 };
 
 }  // namespace hoonk::testing
