@@ -46,6 +46,11 @@ class WindowManagerPart {
                         1, &w);
     sync();
   }
+  // What a window manager does when a film goes full screen.
+  void full_screen_with_focus(xcb_window_t w) {
+    set_state(w, {"_NET_WM_STATE_FULLSCREEN"});
+    set_active(w);
+  }
   void destroy(xcb_window_t w) {
     xcb_destroy_window(m_c, w);
     sync();
@@ -111,12 +116,7 @@ TEST_F(X11FullscreenWatchTest, FollowsTheActiveWindowsState) {
   };
   const Step steps[] = {
       {"a normal window gets focus", [&] { m_wm->set_active(editor); }, false},
-      {"a full-screen window gets focus",
-       [&] {
-         m_wm->set_state(film, {"_NET_WM_STATE_FULLSCREEN"});
-         m_wm->set_active(film);
-       },
-       true},
+      {"a full-screen window gets focus", [&] { m_wm->full_screen_with_focus(film); }, true},
       {"another window gets focus", [&] { m_wm->set_active(editor); }, false},
       {"the film gets focus back", [&] { m_wm->set_active(film); }, true},
       {"the film leaves full screen", [&] { m_wm->set_state(film, {"_NET_WM_STATE_ABOVE"}); }, false},
@@ -135,12 +135,7 @@ TEST_F(X11FullscreenWatchTest, FollowsTheActiveWindowsState) {
       {"the editor gets focus", [&] { m_wm->set_active(editor); }, true},
       {"the editor is closed before the focus moves", [&] { m_wm->destroy(editor); }, false},
       {"a window id that no longer exists gets focus", [&] { m_wm->set_active(editor); }, false},
-      {"the film full screen again",
-       [&] {
-         m_wm->set_state(film, {"_NET_WM_STATE_FULLSCREEN"});
-         m_wm->set_active(film);
-       },
-       true},
+      {"the film full screen again", [&] { m_wm->full_screen_with_focus(film); }, true},
   };
   int transitions = 0;
   bool last = false;
@@ -158,8 +153,7 @@ TEST_F(X11FullscreenWatchTest, FollowsTheActiveWindowsState) {
 
 TEST_F(X11FullscreenWatchTest, AFullScreenWindowThatHasFocusAtStartCounts) {
   auto film = m_wm->create_window();
-  m_wm->set_state(film, {"_NET_WM_STATE_FULLSCREEN"});
-  m_wm->set_active(film);
+  m_wm->full_screen_with_focus(film);
   auto w = watch();
   ASSERT_TRUE(w);
   EXPECT_TRUE(w->active());
@@ -172,11 +166,9 @@ TEST_F(X11FullscreenWatchTest, OurOwnWindowNeverCounts) {
   m_own.insert(ours);
   auto w = watch();
   ASSERT_TRUE(w);
-  m_wm->set_state(ours, {"_NET_WM_STATE_FULLSCREEN"});
-  m_wm->set_active(ours);
+  m_wm->full_screen_with_focus(ours);
   // Then a film: once the watch has seen it, it has seen our window before.
-  m_wm->set_state(film, {"_NET_WM_STATE_FULLSCREEN"});
-  m_wm->set_active(film);
+  m_wm->full_screen_with_focus(film);
   ASSERT_TRUE(settles(*w, true));
   EXPECT_EQ(m_changes, 1) << "our window never counted";
   m_wm->set_active(ours);
@@ -185,8 +177,7 @@ TEST_F(X11FullscreenWatchTest, OurOwnWindowNeverCounts) {
 
 TEST_F(X11FullscreenWatchTest, TheServerGoingAwayEndsIt) {
   auto film = m_wm->create_window();
-  m_wm->set_state(film, {"_NET_WM_STATE_FULLSCREEN"});
-  m_wm->set_active(film);
+  m_wm->full_screen_with_focus(film);
   auto w = watch();
   ASSERT_TRUE(w && w->active());
   m_wm.reset();
