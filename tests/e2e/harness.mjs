@@ -451,6 +451,12 @@ function startHelper(cmd, args, env, { input = false } = {}) {
   const helper = { proc, lines: [] };
   helper.send = (line) => proc.stdin.write(`${line}\n`);
   helper.end = () => proc.stdin.end();
+  // Sends a command line and waits for the helper's "ok" to it.
+  helper.ask = async (line, timeout = 10000) => {
+    const from = helper.lines.length;
+    helper.send(line);
+    await waitFor(() => helper.lines.slice(from).includes('ok'), { timeout, what: `${cmd} to do "${line}"` });
+  };
   let rest = '';
   proc.stdout.setEncoding('utf8');
   proc.stdout.on('data', (chunk) => {
@@ -473,11 +479,19 @@ function startHelper(cmd, args, env, { input = false } = {}) {
 }
 
 // A window manager's part in full-screen matters (tests/e2e/tools/x11_fake_wm.c): a film of its own, active and
-// full screen until told "leave"; helper.end() closes it.
+// full screen until helper.ask('leave'); helper.end() closes it.
 export async function startFilm(xvfb) {
   const film = startHelper(join(BUILD, 'tools', 'x11-fake-wm'), ['film'], xvfb.env, { input: true });
   film.id = (await film.waitForLine(/^active 0x[0-9a-f]+$/)).split(' ')[1];
   return film;
+}
+
+// A stand-in for GNOME's session manager's inhibitors on `bus` (tests/e2e/tools/session_manager_standin.c):
+// helper.ask('inhibit 8') takes an idle inhibitor, helper.ask('release') lets every inhibitor go.
+export async function startSessionManager(bus) {
+  const manager = startHelper(join(BUILD, 'tools', 'session-manager-standin'), [], bus.env, { input: true });
+  await manager.waitForLine(/^ready$/);
+  return manager;
 }
 
 // Puts another client's window (e.g. our own) in full-screen state and names it active.

@@ -1,9 +1,20 @@
 // A film or a presentation is not an absence: while the window with focus is full screen (the window manager's
-// word, EWMH) no alarm comes, and idle time counts from its end. Xvfb has no window manager here; a small
-// program plays its part. Our own window full screen is the user looking at Hoonk, which changes nothing.
+// word, EWMH) or an application holds an idle inhibitor, no alarm comes, and idle time counts from its end.
+// Xvfb has no window manager here and the session bus no session manager; small programs play their parts.
+// Our own window full screen is the user looking at Hoonk, which changes nothing.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startXvfb, launchApp, startFilm, makeActiveAndFullScreen, sleep, waitFor } from './harness.mjs';
+import { join } from 'node:path';
+import {
+  startXvfb,
+  launchApp,
+  startFilm,
+  startSessionManager,
+  makeActiveAndFullScreen,
+  sleep,
+  waitFor,
+  ARTIFACTS,
+} from './harness.mjs';
 
 const FULL_SCREEN = 'a full-screen window has focus (X11)';
 const STARTS = `Present without input: ${FULL_SCREEN}`;
@@ -12,6 +23,7 @@ const ENDS = 'Present without input no more; idle time counts from now';
 let xvfb;
 let app;
 let film;
+let manager;
 before(async () => {
   xvfb = await startXvfb();
   app = await launchApp(xvfb);
@@ -20,6 +32,7 @@ before(async () => {
 });
 after(async () => {
   await film?.stop();
+  await manager?.stop();
   await app?.stop();
   await xvfb?.stop();
 });
@@ -27,6 +40,8 @@ after(async () => {
 const alarmsSince = (mark) =>
   app.lines.slice(mark).filter((l) => l.stream === 'out' && l.text === 'Audio starting... 🔈');
 const secondsSince = (start, line) => (line.at - start) / 1000;
+const firstAlarmSince = (mark, what) =>
+  waitFor(() => alarmsSince(mark)[0], { timeout: 20000, interval: 200, what });
 
 test('the start-up line names what counts as presence', () => {
   const lines = app.out().filter((l) => l.startsWith('Idle time source:'));
@@ -42,6 +57,7 @@ test('no alarm while a film is full screen; it comes a threshold after the film 
   const mark = app.mark();
   film = await startFilm(xvfb);
   await app.waitForLine(STARTS, { from: mark });
+  await app.screenshot(join(ARTIFACTS, 'presence-film.png'));
 
   // Well past the threshold, and past the moment the alarm would come without the film.
   await sleep(Math.max(0, lastInput + 15000 - Date.now()));
@@ -50,14 +66,9 @@ test('no alarm while a film is full screen; it comes a threshold after the film 
 
   const endMark = app.mark();
   const ended = Date.now();
-  film.send('leave');
-  await film.waitForLine(/^ok$/);
+  await film.ask('leave');
   await app.waitForLine(ENDS, { from: endMark });
-  const [alarm] = await waitFor(() => (alarmsSince(endMark).length ? alarmsSince(endMark) : null), {
-    timeout: 20000,
-    interval: 200,
-    what: 'the alarm after the film',
-  });
+  const alarm = await firstAlarmSince(endMark, 'the alarm after the film');
   const after = secondsSince(ended, alarm);
   console.log(`alarm ${after.toFixed(2)} s after the film left full screen`);
   assert.ok(after >= 9.5 && after <= 12.5, `alarm at ${after} s after the end`);
@@ -69,13 +80,29 @@ test('our own window full screen and active changes nothing', { timeout: 60000 }
   const mark = app.mark();
   const lastInput = await app.touch();
   await makeActiveAndFullScreen(xvfb, await app.windowId());
-  const [alarm] = await waitFor(() => (alarmsSince(mark).length ? alarmsSince(mark) : null), {
-    timeout: 20000,
-    interval: 200,
-    what: 'the alarm',
-  });
+  const alarm = await firstAlarmSince(mark, 'the alarm');
   const at = secondsSince(lastInput, alarm);
   console.log(`alarm ${at.toFixed(2)} s after the last input, our window full screen`);
   assert.ok(at >= 9.5 && at <= 11.6, `alarm at ${at} s`);
   assert.ok(!app.lines.slice(mark).some((l) => l.text === STARTS), 'our own window is no film');
+});
+
+test('no alarm while an application holds an idle inhibitor (GNOME); it comes a threshold after it goes', { timeout: 90000 }, async () => {
+  manager = await startSessionManager(app.bus);
+  const lastInput = await app.touch();
+  const mark = app.mark();
+  await manager.ask('inhibit 8');
+  await app.waitForLine(/^Present without input: an application inhibits idle \(/, { from: mark });
+
+  await sleep(Math.max(0, lastInput + 15000 - Date.now()));
+  assert.equal(alarmsSince(mark).length, 0, 'no alarm under the inhibitor');
+
+  const endMark = app.mark();
+  const released = Date.now();
+  await manager.ask('release');
+  await app.waitForLine(ENDS, { from: endMark });
+  const alarm = await firstAlarmSince(endMark, 'the alarm after the inhibitor');
+  const after = secondsSince(released, alarm);
+  console.log(`alarm ${after.toFixed(2)} s after the inhibitor went`);
+  assert.ok(after >= 9.5 && after <= 12.5, `alarm at ${after} s after the end`);
 });
