@@ -90,7 +90,7 @@ int run() {
   });
 
   Context context{app_config(), &built_in_assets(), &page_grant()};
-  auto app = builder.build(std::move(context), create_platform());
+  auto app = builder.build(std::move(context), create_platform(console));
   if (!app) fatal("error while running the application: " + app.error());
   auto status = app.value()->run();
   if (!status) fatal("error while running the application: " + status.error());

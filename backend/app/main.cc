@@ -1,4 +1,8 @@
 // Hoonk: a back-to-work companion in the tray. The command line is not read.
 #include "app/assembly.h"
+#include "shell/platform.h"
 
-int main() { return hoonk::run(); }
+int main() {
+  hoonk::prepare_process();
+  return hoonk::run();
+}

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/console.h"
 #include "base/result.h"
 #include "shell/assets.h"
 #include "shell/config.h"
@@ -74,6 +75,11 @@ class Platform {
                                                        const std::string& identifier) = 0;
 };
 
-std::unique_ptr<Platform> create_platform();
+// `console` takes the platform's own notices (one line each, on standard error).
+std::unique_ptr<Platform> create_platform(std::shared_ptr<Console> console);
+
+// Settles the process before anything else runs: called first thing in main, while the process still has one
+// thread (the environment may be changed only then).
+void prepare_process();
 
 }  // namespace hoonk

@@ -5,6 +5,7 @@
 //
 // Prints, per back end: wall time per query (includes the server's turnaround) and the CPU time the querying
 // thread spent per query. Usage: idle_query_bench [queries] (default 10000).
+#include <gio/gio.h>
 #include <time.h>
 
 #include <chrono>
@@ -16,6 +17,8 @@
 
 #include "commands/idle_chain.h"
 #include "platform/linux/ext_idle_notify_source.h"
+#include <gio/gio.h>
+
 #include "platform/linux/mutter_idle_source.h"
 #include "platform/linux/testing/fake_idle_compositor.h"
 #include "platform/linux/testing/fake_mutter_idle_monitor.h"
@@ -47,6 +50,18 @@ void measure(const char* label, IdleSource& source, int queries) {
               wall / queries * 1e6, cpu / queries * 1e6, failures);
 }
 
+// The Mutter source answers from its last completed call: the figure that matters there is how long a call
+// takes to come back, measured by running the main context as the GTK loop does.
+void measure_round_trip(const char* label, MutterIdleSource& source, int calls) {
+  auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < calls; ++i) {
+    (void)source.idle_time();
+    while (source.call_pending()) g_main_context_iteration(nullptr, TRUE);
+  }
+  double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::printf("%-44s %8.2f us/call wall\n", label, wall / calls * 1e6);
+}
+
 template <class T>
 T need(Result<T> result, const char* what) {
   if (!result) {
@@ -71,7 +86,8 @@ int main(int argc, char** argv) {
     auto bus = need(testing::SessionBus::start(), "dbus-daemon");
     auto mutter = need(testing::FakeMutterIdleMonitor::start(bus->address(), 4200), "Mutter stand-in");
     auto source = need(MutterIdleSource::create(bus->address()), "Mutter source");
-    measure("Mutter IdleMonitor (stand-in, dbus-daemon)", *source, queries);
+    measure("Mutter IdleMonitor (stand-in), served query", *source, queries);
+    measure_round_trip("Mutter IdleMonitor (stand-in), call round trip", *source, queries / 10);
   }
   {
     auto compositor = need(testing::FakeIdleCompositor::start(), "stand-in compositor");

@@ -16,6 +16,11 @@ const execFileP = promisify(execFile);
 export const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 export const BUILD = process.env.HOONK_BUILD_DIR ?? join(ROOT, 'build');
 export const EXE = process.env.HOONK_EXE ?? join(BUILD, 'hoonk');
+// Notices the app's processes write only in this test set-up: SDL's disk driver announces itself, and the
+// sandboxed web process finds neither an accessibility bus (the tests start none) nor the inspector's server
+// (outside the sandbox's network; the tests reach the page through the app's own process).
+export const TEST_SETUP_NOTICE =
+  /SDL disk i\/o audio driver|Writing to file|Can't connect to a11y bus|RemoteInspector failed to connect to inspector server/;
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 // Screenshots for a person to look at (git-ignored).
 export const ARTIFACTS = join(ROOT, 'tests/e2e/artifacts');

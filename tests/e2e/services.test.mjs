@@ -18,7 +18,12 @@ before(async () => {
   // A default handler for web and mail addresses that only records what it was given.
   handlerDir = tempDir('hoonk-handler-');
   const recorder = join(handlerDir, 'record-address');
-  writeFileSync(recorder, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${join(handlerDir, 'opened')}'\n`);
+  // It also notes whether the app's own WebKit tuning reached it (it should not).
+  writeFileSync(
+    recorder,
+    `#!/bin/sh\nprintf '%s\\n' "$1" >> '${join(handlerDir, 'opened')}'\n` +
+      `printf '%s\\n' "\${WEBKIT_DISABLE_DMABUF_RENDERER-unset}" >> '${join(handlerDir, 'environment')}'\n`,
+  );
   chmodSync(recorder, 0o755);
   mkdirSync(join(handlerDir, 'data', 'applications'), { recursive: true });
   writeFileSync(
@@ -67,8 +72,11 @@ test('shell open hands web and mail addresses to the default handler and refuses
     const reply = await inspector.invoke('plugin:shell|open', { path: address });
     assert.match(reply.rejected, /^plugin:shell\|open: only http, https and mailto addresses are opened/, address);
   }
+  const attach = await inspector.invoke('plugin:shell|open', { path: 'mailto:a@example.org?attach=/etc/passwd' });
+  assert.match(attach.rejected, /sets `attach`: a mailto address may set only to, cc, bcc, subject and body$/);
   await sleep(500);
   assert.deepEqual(readFileSync(opened, 'utf8').trim().split('\n'), ['https://example.org/a?b=c', 'mailto:someone@example.org']);
+  assert.deepEqual(readFileSync(join(handlerDir, 'environment'), 'utf8').trim().split('\n'), ['unset', 'unset']);
 });
 
 test('identity, paths and window queries answer; what the grant leaves out is refused', { timeout: 30000 }, async () => {

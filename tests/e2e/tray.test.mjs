@@ -16,10 +16,10 @@ import {
   x,
   sleep,
   waitFor,
+  TEST_SETUP_NOTICE,
 } from './harness.mjs';
 
 // SDL's disk driver, which the tests listen through, announces itself on stderr.
-const SDL_DISK_NOTICE = /SDL disk i\/o audio driver|Writing to file/;
 const NO_TRAY = /^Hoonk: no system tray found/;
 const ITEM = 'org.kde.StatusNotifierItem';
 
@@ -127,7 +127,7 @@ test('a StatusNotifierItem host: Activate toggles the window, the menu shows it 
     assert.deepEqual(await app.waitForExit(), { code: 0, signal: null });
     assert.deepEqual(outSince(app, mark), [], 'the menu writes nothing');
     assert.ok(!app.err().some((l) => NO_TRAY.test(l)), 'a tray was found');
-    assert.ok(!app.err().some((l) => /CRITICAL|WARNING/.test(l) && !SDL_DISK_NOTICE.test(l)), app.err().join('\n'));
+    assert.ok(!app.err().some((l) => /CRITICAL|WARNING/.test(l) && !TEST_SETUP_NOTICE.test(l)), app.err().join('\n'));
   });
 });
 
@@ -187,6 +187,6 @@ test('an XEmbed tray: a left click toggles the window, the right button opens Sh
     assert.deepEqual(await app.waitForExit(), { code: 0, signal: null });
     assert.deepEqual(outSince(app, mark), [], 'neither the right button nor the menu writes a line');
     assert.ok(!app.err().some((l) => NO_TRAY.test(l)), 'the XEmbed tray counts as a tray');
-    assert.ok(!app.err().some((l) => /CRITICAL|WARNING/.test(l) && !SDL_DISK_NOTICE.test(l)), app.err().join('\n'));
+    assert.ok(!app.err().some((l) => /CRITICAL|WARNING/.test(l) && !TEST_SETUP_NOTICE.test(l)), app.err().join('\n'));
   });
 });

@@ -1,27 +1,60 @@
 #include "platform/linux/gtk_platform.h"
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
+
+#include <csignal>
 
 #include "platform/linux/web_window.h"
 
 namespace hoonk {
 
-std::unique_ptr<Platform> create_platform() { return std::make_unique<linux::GtkPlatform>(); }
+namespace {
+// Set once by prepare_process(), before any other thread exists; only read afterwards.
+bool g_dmabuf_renderer_turned_off = false;
+}  // namespace
+
+void prepare_process() {
+  // WebKitGTK's DMA-BUF renderer costs about 50 MB and, without a GPU, 2.5 s before the first frame of a window
+  // that was created hidden; the shared-memory path paints in about 0.6 s. Our one small page gains nothing from
+  // it. A value the user set wins. Set here because setenv is only safe while no other thread can read the
+  // environment.
+  if (!g_getenv(linux::kDmabufRendererVariable)) {
+    g_setenv(linux::kDmabufRendererVariable, "1", TRUE);
+    g_dmabuf_renderer_turned_off = true;
+  }
+}
+
+std::unique_ptr<Platform> create_platform(std::shared_ptr<Console> console) {
+  return std::make_unique<linux::GtkPlatform>(std::move(console));
+}
 
 namespace linux {
 
+bool dmabuf_renderer_turned_off_by_us() { return g_dmabuf_renderer_turned_off; }
+
+GtkPlatform::~GtkPlatform() {
+  for (guint id : m_signal_sources) g_source_remove(id);
+}
+
 Result<void> GtkPlatform::init() {
-  // WebKitGTK's DMA-BUF renderer costs about 50 MB and, without a GPU, 2.5 s before the first frame of a window
-  // that was created hidden; the shared-memory path paints in about 0.6 s. Our one small page gains nothing from
-  // it. A value the user set wins.
-  g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
   if (!gtk_init_check(nullptr, nullptr)) return make_error("cannot open the display (is DISPLAY set?)");
+  // kill, Ctrl+C in a terminal and the session's stop at logout end the application the way Quit does.
+  for (int signal : {SIGTERM, SIGINT}) {
+    m_signal_sources.push_back(g_unix_signal_add(
+        signal,
+        [](gpointer self) -> gboolean {
+          static_cast<GtkPlatform*>(self)->quit(0);
+          return G_SOURCE_CONTINUE;
+        },
+        this));
+  }
   return {};
 }
 
 Result<std::unique_ptr<Window>> GtkPlatform::create_window(const WindowConfig& config,
                                                            const PageContent& content, WindowHost& host) {
-  auto window = WebWindow::create(config, content, host);
+  auto window = WebWindow::create(config, content, host, m_console);
   if (!window) return make_error(window.error());
   return std::unique_ptr<Window>(std::move(window).value());
 }

@@ -7,10 +7,19 @@
 #include "platform/linux/gobject_ptr.h"
 #include "shell/platform.h"
 
+#include <vector>
+
 namespace hoonk::linux {
+
+// The environment variable that turns off WebKitGTK's DMA-BUF renderer.
+inline constexpr const char* kDmabufRendererVariable = "WEBKIT_DISABLE_DMABUF_RENDERER";
+// Whether prepare_process() set that variable (rather than the user): programs we start must not inherit it.
+bool dmabuf_renderer_turned_off_by_us();
 
 class GtkPlatform final : public Platform {
  public:
+  explicit GtkPlatform(std::shared_ptr<Console> console) : m_console(std::move(console)) {}
+  ~GtkPlatform() override;
   Result<void> init() override;
   Result<std::unique_ptr<Window>> create_window(const WindowConfig& config, const PageContent& content,
                                                 WindowHost& host) override;
@@ -35,13 +44,11 @@ class GtkPlatform final : public Platform {
                                                const std::string& identifier) override;
 
  private:
-  // The session bus, connected on first use; null where there is none (said once on standard error).
-  GDBusConnection* session_bus();
-  GObjectPtr<GDBusConnection> m_session_bus;
-  bool m_session_bus_tried = false;
+  std::shared_ptr<Console> m_console;
 
   int m_status = 0;
   bool m_quit_requested = false;
+  std::vector<guint> m_signal_sources;  // SIGTERM, SIGINT
 };
 
 }  // namespace hoonk::linux

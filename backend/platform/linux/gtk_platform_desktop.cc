@@ -2,7 +2,6 @@
 // and well-known folders.
 #include <gtk/gtk.h>
 
-#include <cstdio>
 #include <cstdlib>
 
 #include "platform/linux/gtk_dialogs.h"
@@ -32,22 +31,9 @@ Result<XdgAutostart> xdg_autostart(Platform& platform) {
 
 }  // namespace
 
-GDBusConnection* GtkPlatform::session_bus() {
-  if (!m_session_bus_tried) {
-    m_session_bus_tried = true;
-    GError* error = nullptr;
-    m_session_bus.reset(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error));
-    if (error) {
-      std::fprintf(stderr, "No session bus (%s): the tray can only use an XEmbed tray\n", error->message);
-      g_error_free(error);
-    }
-  }
-  return m_session_bus.get();
-}
-
 Result<std::unique_ptr<PlatformTrayIcon>> GtkPlatform::create_tray_icon(const TrayIconSpec& spec,
                                                                         TrayHost& host) {
-  auto icon = LinuxTrayIcon::create(spec, host, session_bus());
+  auto icon = LinuxTrayIcon::create(spec, host, m_console);
   if (!icon) return make_error(icon.error());
   return std::unique_ptr<PlatformTrayIcon>(std::move(icon).value());
 }
@@ -63,6 +49,9 @@ void GtkPlatform::show_message_dialog(Window* parent, const MessageDialogOptions
 
 void GtkPlatform::open_address(const std::string& address, OpenAddressDone done) {
   GdkAppLaunchContext* context = gdk_display_get_app_launch_context(gdk_display_get_default());
+  // Our own tuning of WebKit is no business of the mail client or browser started here.
+  if (dmabuf_renderer_turned_off_by_us())
+    g_app_launch_context_unsetenv(G_APP_LAUNCH_CONTEXT(context), kDmabufRendererVariable);
   g_app_info_launch_default_for_uri_async(
       address.c_str(), G_APP_LAUNCH_CONTEXT(context), nullptr,
       [](GObject*, GAsyncResult* result, gpointer data) {

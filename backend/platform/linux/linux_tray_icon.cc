@@ -2,7 +2,6 @@
 
 #include <gdk/gdkx.h>
 
-#include <cstdio>
 
 #include "platform/linux/status_notifier_item.h"
 
@@ -11,37 +10,60 @@ G_GNUC_BEGIN_IGNORE_DEPRECATIONS
 
 namespace hoonk::linux {
 
-LinuxTrayIcon::LinuxTrayIcon(const TrayIconSpec& spec, TrayHost& host)
-    : m_host(host), m_id(spec.id), m_title(spec.title) {}
+LinuxTrayIcon::LinuxTrayIcon(const TrayIconSpec& spec, TrayHost& host, std::shared_ptr<Console> console)
+    : m_host(host),
+      m_console(std::move(console)),
+      m_spec(spec),
+      m_cancellable(g_cancellable_new()) {}
 
 Result<std::unique_ptr<LinuxTrayIcon>> LinuxTrayIcon::create(const TrayIconSpec& spec, TrayHost& host,
-                                                             GDBusConnection* bus) {
-  std::unique_ptr<LinuxTrayIcon> icon(new LinuxTrayIcon(spec, host));
+                                                             std::shared_ptr<Console> console) {
+  std::unique_ptr<LinuxTrayIcon> icon(new LinuxTrayIcon(spec, host, std::move(console)));
   icon->build_menu(spec.menu);
-  icon->m_icon = spec.icon;
-  if (bus) {
-    LinuxTrayIcon* self = icon.get();
-    StatusNotifierItem::Callbacks callbacks{
-        .icon_event = [self](const TrayIconEvent& event) { self->m_host.on_tray_icon_event(event); },
-        .menu_item = [self](const std::string& id) { self->m_host.on_tray_menu_event(MenuEvent{id}); },
-        .context_menu = [self] { self->popup_menu(nullptr); },
-        .shown_changed = [self] { self->update_fallback(); },
-    };
-    auto sni = StatusNotifierItem::create(bus, spec, std::move(callbacks));
-    if (sni) {
-      icon->m_sni = std::move(sni).value();
-    } else {
-      std::fprintf(stderr, "%s: %s\n", spec.title.c_str(), sni.error().c_str());
-    }
-  }
-  // With a bus, the fallback waits for the watcher's answer (or its absence), which comes within moments.
-  if (!icon->m_sni) icon->update_fallback();
+  // The bus is reached in the background: a session bus that is slow to answer must not hold the window up.
+  // Until it answers, the XEmbed fallback waits too, so no tray ever shows two icons.
+  icon->m_bus_pending = true;
+  g_bus_get(G_BUS_TYPE_SESSION, icon->m_cancellable.get(), &LinuxTrayIcon::on_bus_ready, icon.get());
   icon->m_check_id =
       g_timeout_add_seconds(kNoTrayNoticeSeconds, &LinuxTrayIcon::on_no_tray_check, icon.get());
   return icon;
 }
 
+void LinuxTrayIcon::on_bus_ready(GObject*, GAsyncResult* result, gpointer self) {
+  GError* error = nullptr;
+  GObjectPtr<GDBusConnection> bus(g_bus_get_finish(result, &error));
+  // Cancelled: the icon is gone, and `self` with it.
+  if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) return g_error_free(error);
+  auto* icon = static_cast<LinuxTrayIcon*>(self);
+  icon->m_bus_pending = false;
+  if (!bus) {
+    icon->m_console->err(std::string("No session bus (") + (error ? error->message : "unknown error") +
+                         "): the tray can only use an XEmbed tray");
+    if (error) g_error_free(error);
+    return icon->update_fallback();
+  }
+  icon->start_status_notifier_item(bus.get());
+}
+
+void LinuxTrayIcon::start_status_notifier_item(GDBusConnection* bus) {
+  StatusNotifierItem::Callbacks callbacks{
+      .icon_event = [this](const TrayIconEvent& event) { m_host.on_tray_icon_event(event); },
+      .menu_item = [this](const std::string& id) { m_host.on_tray_menu_event(MenuEvent{id}); },
+      .context_menu = [this] { popup_menu(nullptr); },
+      .shown_changed = [this] { update_fallback(); },
+  };
+  auto sni = StatusNotifierItem::create(bus, m_spec, std::move(callbacks), m_console);
+  if (sni) {
+    m_sni = std::move(sni).value();
+  } else {
+    m_console->err(m_spec.title + ": " + sni.error());
+  }
+  // With an item, the fallback waits for the watcher's answer (or its absence), which comes within moments.
+  if (!m_sni) update_fallback();
+}
+
 LinuxTrayIcon::~LinuxTrayIcon() {
+  g_cancellable_cancel(m_cancellable.get());
   if (m_check_id) g_source_remove(m_check_id);
   m_sni.reset();
   if (m_status_icon) {
@@ -77,15 +99,15 @@ void LinuxTrayIcon::build_status_icon(const Icon& icon) {
   g_object_unref(pixbuf);
   // No gtk_status_icon_set_name: setting it on a fresh icon upsets GDK's update counting (a CRITICAL on every
   // start).
-  gtk_status_icon_set_title(m_status_icon, m_title.c_str());
+  gtk_status_icon_set_title(m_status_icon, m_spec.title.c_str());
   g_signal_connect(m_status_icon, "activate", G_CALLBACK(&LinuxTrayIcon::on_status_icon_activate), this);
   g_signal_connect(m_status_icon, "popup-menu", G_CALLBACK(&LinuxTrayIcon::on_status_icon_popup), this);
 }
 
 void LinuxTrayIcon::update_fallback() {
-  const bool wanted = !(m_sni && m_sni->shown());
+  const bool wanted = !m_bus_pending && !(m_sni && m_sni->shown());
   // Made only once it is needed, so no tray ever shows two icons; XEmbed exists only on X11.
-  if (wanted && !m_status_icon && GDK_IS_X11_DISPLAY(gdk_display_get_default())) build_status_icon(m_icon);
+  if (wanted && !m_status_icon && GDK_IS_X11_DISPLAY(gdk_display_get_default())) build_status_icon(m_spec.icon);
   if (m_status_icon && gtk_status_icon_get_visible(m_status_icon) != wanted)
     gtk_status_icon_set_visible(m_status_icon, wanted);
 }
@@ -120,7 +142,7 @@ void LinuxTrayIcon::on_menu_item_activate(GtkMenuItem* item, gpointer self) {
 void LinuxTrayIcon::on_status_icon_activate(GtkStatusIcon*, gpointer self) {
   auto* icon = static_cast<LinuxTrayIcon*>(self);
   TrayIconEvent event{.kind = TrayIconEvent::Kind::Click,
-                      .id = icon->m_id,
+                      .id = icon->m_spec.id,
                       .button = MouseButton::Left,
                       .button_state = MouseButtonState::Down};
   GdkRectangle area{};
@@ -134,7 +156,7 @@ void LinuxTrayIcon::on_status_icon_activate(GtkStatusIcon*, gpointer self) {
 void LinuxTrayIcon::on_status_icon_popup(GtkStatusIcon*, guint, guint, gpointer self) {
   auto* icon = static_cast<LinuxTrayIcon*>(self);
   icon->m_host.on_tray_icon_event(TrayIconEvent{.kind = TrayIconEvent::Kind::Click,
-                                                .id = icon->m_id,
+                                                .id = icon->m_spec.id,
                                                 .button = MouseButton::Right,
                                                 .button_state = MouseButtonState::Down});
   GdkEvent* trigger = gtk_get_current_event();
@@ -146,7 +168,8 @@ gboolean LinuxTrayIcon::on_no_tray_check(gpointer self) {
   auto* icon = static_cast<LinuxTrayIcon*>(self);
   icon->m_waited_seconds += icon->m_waited_seconds == 0 ? kNoTrayNoticeSeconds : 1;
   // A busy start can hold the answers back; no verdict before they are in.
-  const bool pending = (icon->m_sni && icon->m_sni->pending()) || icon->xembed_pending();
+  const bool pending =
+      icon->m_bus_pending || (icon->m_sni && icon->m_sni->pending()) || icon->xembed_pending();
   if (pending && icon->m_waited_seconds < kNoTrayPatienceSeconds) {
     icon->m_check_id = g_timeout_add_seconds(1, &LinuxTrayIcon::on_no_tray_check, icon);
     return G_SOURCE_REMOVE;
@@ -155,11 +178,9 @@ gboolean LinuxTrayIcon::on_no_tray_check(gpointer self) {
   const bool sni = icon->m_sni && icon->m_sni->shown();
   const bool xembed = icon->m_status_icon && gtk_status_icon_is_embedded(icon->m_status_icon);
   if (!sni && !xembed)
-    std::fprintf(
-        stderr,
-        "%s: no system tray found (no StatusNotifierItem host on the session bus and no XEmbed tray); "
-        "running without a tray icon\n",
-        icon->m_title.c_str());
+    icon->m_console->err(icon->m_spec.title +
+                         ": no system tray found (no StatusNotifierItem host on the session bus and no XEmbed "
+                         "tray); running without a tray icon");
   return G_SOURCE_REMOVE;
 }
 

@@ -1,7 +1,7 @@
 // A tray icon on Linux desktops. It is a StatusNotifierItem whenever a watcher with a host is on the session
 // bus (status_notifier_item.h); while none is, on X11 it falls back to an XEmbed icon (GtkStatusIcon) for the
 // trays that embed one. A left click is a click of the left button; the right button, or a host's request,
-// opens a menu of the icon's items. Where neither kind of tray shows the icon, one line on standard error
+// opens a menu of the icon's items. Where neither kind of tray shows the icon, one line on the console
 // says so and the application carries on without it. Main thread only.
 #pragma once
 
@@ -9,7 +9,9 @@
 
 #include <memory>
 
+#include "base/console.h"
 #include "base/result.h"
+#include "platform/linux/gobject_ptr.h"
 #include "shell/tray.h"
 
 namespace hoonk::linux {
@@ -18,9 +20,9 @@ class StatusNotifierItem;
 
 class LinuxTrayIcon final : public PlatformTrayIcon {
  public:
-  // `bus` may be null (no session bus): only the XEmbed icon is tried then.
+  // Connects to the session bus without waiting for it; with no session bus only the XEmbed icon is tried.
   static Result<std::unique_ptr<LinuxTrayIcon>> create(const TrayIconSpec& spec, TrayHost& host,
-                                                       GDBusConnection* bus);
+                                                       std::shared_ptr<Console> console);
   ~LinuxTrayIcon() override;
 
   // How long the icon may take to find a tray before the application says it has none; while the bus has yet
@@ -29,7 +31,9 @@ class LinuxTrayIcon final : public PlatformTrayIcon {
   static constexpr guint kNoTrayPatienceSeconds = 30;
 
  private:
-  LinuxTrayIcon(const TrayIconSpec& spec, TrayHost& host);
+  LinuxTrayIcon(const TrayIconSpec& spec, TrayHost& host, std::shared_ptr<Console> console);
+  static void on_bus_ready(GObject*, GAsyncResult* result, gpointer self);
+  void start_status_notifier_item(GDBusConnection* bus);
   void build_menu(const Menu& menu);
   void build_status_icon(const Icon& icon);
   // Shows the XEmbed icon exactly while no StatusNotifierItem host shows the item.
@@ -44,14 +48,15 @@ class LinuxTrayIcon final : public PlatformTrayIcon {
   static gboolean on_no_tray_check(gpointer self);
 
   TrayHost& m_host;
-  std::string m_id;
-  std::string m_title;
-  Icon m_icon;
+  std::shared_ptr<Console> m_console;
+  TrayIconSpec m_spec;
   std::unique_ptr<StatusNotifierItem> m_sni;
   GtkStatusIcon* m_status_icon = nullptr;
   GtkWidget* m_menu = nullptr;
   guint m_check_id = 0;
   guint m_waited_seconds = 0;
+  bool m_bus_pending = false;  // the session bus has yet to answer
+  GObjectPtr<GCancellable> m_cancellable;
 };
 
 }  // namespace hoonk::linux

@@ -4,8 +4,6 @@
 #include <libdbusmenu-glib/server.h>
 #include <unistd.h>
 
-#include <cstdio>
-
 #include "platform/linux/sni_pixmap.h"
 
 namespace hoonk::linux {
@@ -70,8 +68,10 @@ bool cancelled(GError* error) { return error && g_error_matches(error, G_IO_ERRO
 
 }  // namespace
 
-StatusNotifierItem::StatusNotifierItem(GDBusConnection* bus, const TrayIconSpec& spec, Callbacks callbacks)
+StatusNotifierItem::StatusNotifierItem(GDBusConnection* bus, const TrayIconSpec& spec, Callbacks callbacks,
+                                       std::shared_ptr<Console> console)
     : m_bus(G_DBUS_CONNECTION(g_object_ref(bus))),
+      m_console(std::move(console)),
       m_id(spec.id),
       m_app_id(spec.app_id),
       m_title(spec.title),
@@ -84,62 +84,53 @@ StatusNotifierItem::StatusNotifierItem(GDBusConnection* bus, const TrayIconSpec&
 
 Result<std::unique_ptr<StatusNotifierItem>> StatusNotifierItem::create(GDBusConnection* bus,
                                                                        const TrayIconSpec& spec,
-                                                                       Callbacks callbacks) {
-  std::unique_ptr<StatusNotifierItem> item(new StatusNotifierItem(bus, spec, std::move(callbacks)));
+                                                                       Callbacks callbacks,
+                                                                       std::shared_ptr<Console> console) {
+  std::unique_ptr<StatusNotifierItem> item(
+      new StatusNotifierItem(bus, spec, std::move(callbacks), std::move(console)));
   if (auto exported = item->export_item(); !exported) return make_error(exported.error());
   item->export_menu(spec.menu);
   item->m_name_id = g_bus_own_name_on_connection(
-      item->m_bus, item->m_bus_name.c_str(), G_BUS_NAME_OWNER_FLAGS_NONE,
+      item->m_bus.get(), item->m_bus_name.c_str(), G_BUS_NAME_OWNER_FLAGS_NONE,
       &StatusNotifierItem::on_name_acquired, &StatusNotifierItem::on_name_lost, item.get(), nullptr);
   item->m_signal_id = g_dbus_connection_signal_subscribe(
-      item->m_bus, kWatcherName, kWatcherName, nullptr, kWatcherPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+      item->m_bus.get(), kWatcherName, kWatcherName, nullptr, kWatcherPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
       &StatusNotifierItem::on_watcher_signal, item.get(), nullptr);
   item->m_watch_id = g_bus_watch_name_on_connection(
-      item->m_bus, kWatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE, &StatusNotifierItem::on_watcher_appeared,
+      item->m_bus.get(), kWatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE, &StatusNotifierItem::on_watcher_appeared,
       &StatusNotifierItem::on_watcher_vanished, item.get(), nullptr);
   return item;
 }
 
 StatusNotifierItem::~StatusNotifierItem() {
-  g_cancellable_cancel(m_cancellable);
+  g_cancellable_cancel(m_cancellable.get());
   if (m_watch_id) g_bus_unwatch_name(m_watch_id);
-  if (m_signal_id) g_dbus_connection_signal_unsubscribe(m_bus, m_signal_id);
+  if (m_signal_id) g_dbus_connection_signal_unsubscribe(m_bus.get(), m_signal_id);
   if (m_name_id) g_bus_unown_name(m_name_id);
-  if (m_object_id) g_dbus_connection_unregister_object(m_bus, m_object_id);
+  if (m_object_id) g_dbus_connection_unregister_object(m_bus.get(), m_object_id);
   if (m_menu_root) {
-    GList* children = dbusmenu_menuitem_get_children(m_menu_root);
+    GList* children = dbusmenu_menuitem_get_children(m_menu_root.get());
     for (GList* c = children; c; c = c->next) g_signal_handlers_disconnect_by_data(c->data, this);
-    g_object_unref(m_menu_root);
   }
-  if (m_menu_server) g_object_unref(m_menu_server);
-  g_object_unref(m_cancellable);
-  g_object_unref(m_bus);
 }
 
 Result<void> StatusNotifierItem::export_item() {
   GError* error = nullptr;
   GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kIntrospection, &error);
-  if (!node) {
-    std::string message = error->message;
-    g_error_free(error);
-    return make_error(message);
-  }
+  if (!node) return make_error(GErrorPtr(error)->message);
   static const GDBusInterfaceVTable vtable = {
       &StatusNotifierItem::on_method_call, &StatusNotifierItem::on_get_property, nullptr, {}};
-  m_object_id = g_dbus_connection_register_object(m_bus, kObjectPath, node->interfaces[0], &vtable, this,
+  m_object_id = g_dbus_connection_register_object(m_bus.get(), kObjectPath, node->interfaces[0], &vtable, this,
                                                   nullptr, &error);
   g_dbus_node_info_unref(node);
-  if (!m_object_id) {
-    std::string message = error->message;
-    g_error_free(error);
-    return make_error("cannot export the tray icon on the session bus: " + message);
-  }
+  if (!m_object_id)
+    return make_error(std::string("cannot export the tray icon on the session bus: ") + GErrorPtr(error)->message);
   return {};
 }
 
 void StatusNotifierItem::export_menu(const Menu& menu) {
-  m_menu_server = dbusmenu_server_new(kMenuPath);
-  m_menu_root = dbusmenu_menuitem_new();
+  m_menu_server.reset(dbusmenu_server_new(kMenuPath));
+  m_menu_root.reset(dbusmenu_menuitem_new());
   for (const MenuItem& item : menu.items()) {
     DbusmenuMenuitem* entry = dbusmenu_menuitem_new();
     dbusmenu_menuitem_property_set(entry, DBUSMENU_MENUITEM_PROP_LABEL, menu_label(item.label).c_str());
@@ -147,10 +138,10 @@ void StatusNotifierItem::export_menu(const Menu& menu) {
     g_object_set_data_full(G_OBJECT(entry), "hoonk-menu-id", g_strdup(item.id.c_str()), g_free);
     g_signal_connect(entry, DBUSMENU_MENUITEM_SIGNAL_ITEM_ACTIVATED,
                      G_CALLBACK(&StatusNotifierItem::on_menu_item_activated), this);
-    dbusmenu_menuitem_child_append(m_menu_root, entry);
+    dbusmenu_menuitem_child_append(m_menu_root.get(), entry);
     g_object_unref(entry);  // the root holds it
   }
-  dbusmenu_server_set_root(m_menu_server, m_menu_root);
+  dbusmenu_server_set_root(m_menu_server.get(), m_menu_root.get());
 }
 
 void StatusNotifierItem::on_menu_item_activated(DbusmenuMenuitem* item, guint, gpointer self) {
@@ -259,24 +250,19 @@ void StatusNotifierItem::try_register() {
   if (!m_name_owned || m_watcher_owner.empty() || m_registering || m_registered) return;
   m_registering = true;
   g_dbus_connection_call(
-      m_bus, m_watcher_owner.c_str(), kWatcherPath, kWatcherName, "RegisterStatusNotifierItem",
-      g_variant_new("(s)", m_bus_name.c_str()), nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, m_cancellable,
+      m_bus.get(), m_watcher_owner.c_str(), kWatcherPath, kWatcherName, "RegisterStatusNotifierItem",
+      g_variant_new("(s)", m_bus_name.c_str()), nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, m_cancellable.get(),
       [](GObject* source, GAsyncResult* result, gpointer data) {
         std::unique_ptr<CallContext> call(static_cast<CallContext*>(data));
-        GError* error = nullptr;
-        GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
-        if (reply) g_variant_unref(reply);
-        if (cancelled(error)) return g_error_free(error);
+        GError* raw_error = nullptr;
+        GVariantPtr reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &raw_error));
+        GErrorPtr error(raw_error);
+        if (cancelled(error.get())) return;
         StatusNotifierItem* sni = call->self;
-        if (call->watcher_owner != sni->m_watcher_owner) {
-          if (error) g_error_free(error);
-          return;
-        }
+        if (call->watcher_owner != sni->m_watcher_owner) return;
         sni->m_registering = false;
         if (error) {
-          std::fprintf(stderr, "%s: the tray did not take the icon: %s\n", sni->m_title.c_str(),
-                       error->message);
-          g_error_free(error);
+          sni->m_console->err(sni->m_title + ": the tray did not take the icon: " + error->message);
           return sni->set_state(false, false);
         }
         sni->m_registered = true;
@@ -288,25 +274,23 @@ void StatusNotifierItem::try_register() {
 void StatusNotifierItem::ask_host_registered() {
   m_asking_host = true;
   g_dbus_connection_call(
-      m_bus, m_watcher_owner.c_str(), kWatcherPath, "org.freedesktop.DBus.Properties", "Get",
+      m_bus.get(), m_watcher_owner.c_str(), kWatcherPath, "org.freedesktop.DBus.Properties", "Get",
       g_variant_new("(ss)", kWatcherName, "IsStatusNotifierHostRegistered"), G_VARIANT_TYPE("(v)"),
-      G_DBUS_CALL_FLAGS_NONE, 5000, m_cancellable,
+      G_DBUS_CALL_FLAGS_NONE, 5000, m_cancellable.get(),
       [](GObject* source, GAsyncResult* result, gpointer data) {
         std::unique_ptr<CallContext> call(static_cast<CallContext*>(data));
-        GError* error = nullptr;
-        GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
-        if (cancelled(error)) return g_error_free(error);
+        GError* raw_error = nullptr;
+        GVariantPtr reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &raw_error));
+        GErrorPtr error(raw_error);
+        if (cancelled(error.get())) return;
         StatusNotifierItem* sni = call->self;
         // A watcher that cannot say is taken at its word that someone shows the items it keeps.
         bool host = true;
         if (reply) {
-          GVariant* value = nullptr;
-          g_variant_get(reply, "(v)", &value);
-          if (g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN)) host = g_variant_get_boolean(value);
-          g_variant_unref(value);
-          g_variant_unref(reply);
+          GVariantPtr value(g_variant_get_child_value(reply.get(), 0));
+          GVariantPtr inner(g_variant_get_variant(value.get()));
+          if (g_variant_is_of_type(inner.get(), G_VARIANT_TYPE_BOOLEAN)) host = g_variant_get_boolean(inner.get());
         }
-        if (error) g_error_free(error);
         if (call->watcher_owner != sni->m_watcher_owner) return;
         sni->m_asking_host = false;
         if (sni->m_registered) sni->set_state(true, host);

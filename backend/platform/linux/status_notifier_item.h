@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "base/console.h"
 #include "base/result.h"
+#include "platform/linux/gobject_ptr.h"
 #include "shell/tray.h"
 
 typedef struct _DbusmenuServer DbusmenuServer;
@@ -31,8 +33,9 @@ class StatusNotifierItem {
   };
 
   // Exports the item on `bus` (kept referenced) under the name org.kde.StatusNotifierItem-<pid>-<id>.
+  // `console` takes the line said when a watcher refuses the item.
   static Result<std::unique_ptr<StatusNotifierItem>> create(GDBusConnection* bus, const TrayIconSpec& spec,
-                                                            Callbacks callbacks);
+                                                            Callbacks callbacks, std::shared_ptr<Console> console);
   ~StatusNotifierItem();
   StatusNotifierItem(const StatusNotifierItem&) = delete;
   StatusNotifierItem& operator=(const StatusNotifierItem&) = delete;
@@ -48,7 +51,8 @@ class StatusNotifierItem {
   static constexpr const char* kMenuPath = "/MenuBar";
 
  private:
-  StatusNotifierItem(GDBusConnection* bus, const TrayIconSpec& spec, Callbacks callbacks);
+  StatusNotifierItem(GDBusConnection* bus, const TrayIconSpec& spec, Callbacks callbacks,
+                     std::shared_ptr<Console> console);
   Result<void> export_item();
   void export_menu(const Menu& menu);
   void try_register();
@@ -70,7 +74,8 @@ class StatusNotifierItem {
                                 gpointer self);
   static void on_menu_item_activated(DbusmenuMenuitem* item, guint timestamp, gpointer self);
 
-  GDBusConnection* m_bus;
+  GObjectPtr<GDBusConnection> m_bus;
+  std::shared_ptr<Console> m_console;
   std::string m_id;
   std::string m_app_id;
   std::string m_title;
@@ -84,9 +89,9 @@ class StatusNotifierItem {
   guint m_name_id = 0;
   guint m_watch_id = 0;
   guint m_signal_id = 0;
-  GCancellable* m_cancellable;
-  DbusmenuServer* m_menu_server = nullptr;
-  DbusmenuMenuitem* m_menu_root = nullptr;
+  GObjectPtr<GCancellable> m_cancellable;
+  GObjectPtr<DbusmenuServer> m_menu_server;
+  GObjectPtr<DbusmenuMenuitem> m_menu_root;
 
   bool m_name_owned = false;
   std::string m_watcher_owner;  // empty while no watcher is on the bus

@@ -1,8 +1,8 @@
 #include "platform/linux/web_window.h"
 
-#include <cstdio>
 #include <cstring>
 
+#include "platform/linux/web_sandbox.h"
 #include "shell/origin.h"
 
 namespace hoonk::linux {
@@ -21,14 +21,34 @@ void keep_hidden_page_timers_on_time(WebKitSettings* settings) {
   webkit_feature_list_unref(features);
 }
 
+// The page's process runs with as few rights as WebKit can give it: its own namespaces under bubblewrap, no
+// view of the user's files beyond what WebKit binds in. Where the sandbox cannot start, the page still has to
+// run, so it runs without one and says so once.
+void sandbox_web_process(WebKitWebContext* context, Console& console) {
+  if (auto usable = probe_web_sandbox(); !usable) {
+    console.err("The page runs without WebKit's sandbox: " + usable.error());
+    return;
+  }
+  webkit_web_context_set_sandbox_enabled(context, TRUE);
+}
+
+// What the window says once the page's process has died too often to load the page again.
+constexpr const char* kPageLostHtml = R"html(<!doctype html><html><head><meta charset="utf-8">
+<style>body{font:15px sans-serif;margin:32px 28px;color:#222;background:#f6f6f4}h1{font-size:18px}</style></head>
+<body><h1>Hoonk cannot show its page</h1>
+<p>The page's process stopped again and again, so Hoonk stopped reloading it. Until Hoonk is started again it
+no longer watches for idle time or sounds alarms.</p><p>Quit Hoonk from its tray menu and start it again.</p>
+</body></html>)html";
+
 }  // namespace
 
-WebWindow::WebWindow(const WindowConfig& config, const PageContent& content, WindowHost& host)
-    : Window(config.label), m_config(config), m_content(content), m_host(host) {}
+WebWindow::WebWindow(const WindowConfig& config, const PageContent& content, WindowHost& host,
+                     std::shared_ptr<Console> console)
+    : Window(config.label), m_config(config), m_content(content), m_host(host), m_console(std::move(console)) {}
 
 Result<std::unique_ptr<WebWindow>> WebWindow::create(const WindowConfig& config, const PageContent& content,
-                                                     WindowHost& host) {
-  std::unique_ptr<WebWindow> window(new WebWindow(config, content, host));
+                                                     WindowHost& host, std::shared_ptr<Console> console) {
+  std::unique_ptr<WebWindow> window(new WebWindow(config, content, host, std::move(console)));
   if (auto built = window->build(); !built) return make_error(built.error());
   return window;
 }
@@ -45,6 +65,7 @@ Result<void> WebWindow::build() {
 
   m_context.reset(webkit_web_context_new());
   webkit_web_context_set_cache_model(m_context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  sandbox_web_process(m_context.get(), *m_console);
   if (!m_content.dev_server_url) {
     webkit_web_context_register_uri_scheme(m_context.get(), std::string(kAssetScheme).c_str(),
                                            &WebWindow::on_scheme_request, this, nullptr);
@@ -147,7 +168,7 @@ gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
       if (uri && window->is_page_uri(uri)) {
         webkit_policy_decision_use(decision);
       } else {
-        std::fprintf(stderr, "Refused to navigate to %s\n", uri ? uri : "(none)");
+        window->m_console->err(std::string("Refused to navigate to ") + (uri ? uri : "(none)"));
         webkit_policy_decision_ignore(decision);
       }
       return TRUE;
@@ -164,10 +185,29 @@ GtkWidget* WebWindow::on_create(WebKitWebView*, WebKitNavigationAction*, gpointe
 
 void WebWindow::on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
                                           gpointer self) {
-  // The monitor lives in the page: a page that died must come back, or the alarm never sounds again.
-  std::fprintf(stderr, "The page's process ended (%s); reloading the page\n",
-               reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "memory limit" : "crashed");
-  webkit_web_view_load_uri(view, static_cast<WebWindow*>(self)->m_page_url.c_str());
+  auto* window = static_cast<WebWindow*>(self);
+  if (window->m_page_lost) return;
+  const std::string why = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "memory limit" : "crashed";
+  // The monitor lives in the page: a page that died must come back, or the alarm never sounds again. A page
+  // that dies on every load must not be restarted forever, though.
+  if (window->m_reloads.take(ReloadBudget::Clock::now())) {
+    window->m_console->err("The page's process ended (" + why + "); reloading the page");
+    webkit_web_view_load_uri(view, window->m_page_url.c_str());
+    return;
+  }
+  window->m_console->err("The page's process ended (" + why + ") " + std::to_string(ReloadBudget::kLimit + 1) +
+                         " times within " + std::to_string(ReloadBudget::kWindow.count()) +
+                         " s; not reloading it again: Hoonk no longer watches for idle time");
+  window->show_page_lost();
+}
+
+void WebWindow::show_page_lost() {
+  m_page_lost = true;
+  if (!m_view) return;
+  // Shown as a page of the app's own origin, so the navigation policy lets it in; it holds no script.
+  webkit_web_view_load_alternate_html(m_view, kPageLostHtml, m_page_url.c_str(), nullptr);
+  // The alarm no longer works: a window closed to the tray would hide that.
+  if (m_window) gtk_window_present(m_window);
 }
 
 Result<void> WebWindow::require_window() const {

@@ -8,15 +8,18 @@
 #include <memory>
 #include <string>
 
+#include "base/console.h"
 #include "platform/linux/gobject_ptr.h"
 #include "shell/platform.h"
+#include "shell/reload_budget.h"
 
 namespace hoonk::linux {
 
 class WebWindow final : public Window {
  public:
+  // `console` takes the window's notices: refused navigations, the page's process ending.
   static Result<std::unique_ptr<WebWindow>> create(const WindowConfig& config, const PageContent& content,
-                                                   WindowHost& host);
+                                                   WindowHost& host, std::shared_ptr<Console> console);
   ~WebWindow() override;
 
   WebKitWebView* web_view() const { return m_view; }
@@ -38,7 +41,9 @@ class WebWindow final : public Window {
   Result<void> toggle_maximize_impl() override;
 
  private:
-  WebWindow(const WindowConfig& config, const PageContent& content, WindowHost& host);
+  WebWindow(const WindowConfig& config, const PageContent& content, WindowHost& host,
+            std::shared_ptr<Console> console);
+  void show_page_lost();
   Result<void> build();
   Result<void> require_window() const;
   bool is_page_uri(std::string_view uri) const;
@@ -58,6 +63,7 @@ class WebWindow final : public Window {
   WindowConfig m_config;
   PageContent m_content;
   WindowHost& m_host;
+  std::shared_ptr<Console> m_console;
   std::string m_page_origin;  // the only origin whose page may call and be navigated to
   std::string m_page_url;
 
@@ -66,6 +72,8 @@ class WebWindow final : public Window {
   GtkWindow* m_window = nullptr;  // owned by GTK's toplevel list; destroyed in the destructor
   WebKitWebView* m_view = nullptr;  // owned by m_window
   bool m_minimized = false;
+  ReloadBudget m_reloads;
+  bool m_page_lost = false;  // the page's process kept dying: no more reloads
   std::vector<std::pair<gpointer, gulong>> m_signals;
 };
 

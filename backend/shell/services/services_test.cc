@@ -244,6 +244,22 @@ TEST(CheckOpenableAddress, WebAndMailAddressesOnly) {
       {"https:///etc/passwd", "`https:///etc/passwd` names no host"},
       {"https://user@/x", "`https://user@/x` names no host"},
       {"mailto:", "`mailto:` names no recipient"},
+      {"mailto:a@example.org?to=b@example.org&cc=c@example.org&bcc=d@example.org&subject=Hi&body=Back%20soon",
+       ""},
+      {"mailto:?to=a@example.org", ""},
+      {"mailto:a@example.org?Subject=Hi&BODY=x&&", ""},
+      {"mailto:a@example.org?attach=/home/me/.ssh/id_rsa",
+       "`mailto:a@example.org?attach=/home/me/.ssh/id_rsa` sets `attach`: a mailto address may set only to, cc, "
+       "bcc, subject and body"},
+      {"mailto:a@example.org?subject=Hi&ATTACHMENT=~/x",
+       "`mailto:a@example.org?subject=Hi&ATTACHMENT=~/x` sets `attachment`: a mailto address may set only to, "
+       "cc, bcc, subject and body"},
+      {"mailto:a@example.org?%61ttach=/etc/shadow",
+       "`mailto:a@example.org?%61ttach=/etc/shadow` sets `attach`: a mailto address may set only to, cc, bcc, "
+       "subject and body"},
+      {"mailto:a@example.org?in-reply-to=x", "`mailto:a@example.org?in-reply-to=x` sets `in-reply-to`: a mailto "
+                                             "address may set only to, cc, bcc, subject and body"},
+      {"mailto:a@example.org?subject", ""},
       {"https://example.org/a b",
        "`https://example.org/a b` is not a valid address (spaces or control characters)"},
       {"https://example.org/\n",

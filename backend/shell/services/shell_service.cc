@@ -9,6 +9,44 @@
 
 namespace hoonk {
 
+namespace {
+
+// A mailto header name as the mail client will read it: percent escapes decoded, in lower case.
+std::string header_name(std::string_view raw) {
+  std::string name;
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    if (raw[i] == '%' && i + 2 < raw.size() && std::isxdigit(static_cast<unsigned char>(raw[i + 1])) &&
+        std::isxdigit(static_cast<unsigned char>(raw[i + 2]))) {
+      name.push_back(static_cast<char>(std::stoi(std::string(raw.substr(i + 1, 2)), nullptr, 16)));
+      i += 2;
+    } else {
+      name.push_back(raw[i]);
+    }
+  }
+  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char ch) { return std::tolower(ch); });
+  return name;
+}
+
+// Some mail clients honour header fields beyond a message's text, `attach=` above all (it attaches any file
+// the user can read): a mailto address may set only the recipients, the subject and the body.
+Result<void> check_mailto_fields(std::string_view rest, const std::string& quoted) {
+  auto query = rest.find('?');
+  if (query == std::string_view::npos) return {};
+  std::string_view fields = rest.substr(query + 1);
+  while (!fields.empty()) {
+    auto amp = fields.find('&');
+    std::string_view field = fields.substr(0, amp);
+    fields = amp == std::string_view::npos ? std::string_view() : fields.substr(amp + 1);
+    if (field.empty()) continue;
+    std::string name = header_name(field.substr(0, field.find('=')));
+    if (name != "to" && name != "cc" && name != "bcc" && name != "subject" && name != "body")
+      return make_error(quoted + " sets `" + name + "`: a mailto address may set only to, cc, bcc, subject and body");
+  }
+  return {};
+}
+
+}  // namespace
+
 Result<void> check_openable_address(std::string_view address) {
   auto quoted = "`" + std::string(address.substr(0, 200)) + (address.size() > 200 ? "…" : "") + "`";
   if (address.empty()) return make_error("the address is empty");
@@ -23,7 +61,7 @@ Result<void> check_openable_address(std::string_view address) {
   std::string_view rest = address.substr(colon + 1);
   if (scheme == "mailto") {
     if (rest.empty()) return make_error(quoted + " names no recipient");
-    return {};
+    return check_mailto_fields(rest, quoted);
   }
   if (!rest.starts_with("//")) return make_error(quoted + " is not a valid " + scheme + " address");
   std::string_view authority = rest.substr(2, rest.find_first_of("/?#", 2) - 2);

@@ -34,6 +34,31 @@ describe('invokeCommand', () => {
     await expect(invokeCommand('x')).rejects.toBe('Command x not found');
   });
 
+  it('sends what a JSON round trip makes of the arguments', async () => {
+    const post = installBridge(async () => null);
+    await invokeCommand('x', { when: new Date(0), missing: undefined, list: [1, undefined], nested: { n: NaN } });
+    expect(post).toHaveBeenCalledWith({
+      cmd: 'x',
+      args: { when: '1970-01-01T00:00:00.000Z', list: [1, null], nested: { n: null } },
+    });
+  });
+
+  const cyclic: Record<string, unknown> = { a: 1 };
+  cyclic.self = cyclic;
+  it.each([
+    ['a function', { done: () => 1 }, 'Cannot send x: "done" is a function; only JSON values can be sent'],
+    ['a symbol', { tag: Symbol('t') }, 'Cannot send x: "tag" is a symbol; only JSON values can be sent'],
+    ['a function in a list', { list: [1, () => 2] }, 'Cannot send x: "1" is a function; only JSON values can be sent'],
+    ['a cyclic object', { cyclic }, 'Cannot send x: an object holds itself; only JSON values can be sent'],
+    ['a BigInt', { n: 10n }, /^Cannot send x: .*BigInt.*; only JSON values can be sent$/],
+  ])('rejects arguments holding %s, without posting them', async (_name, args, expected) => {
+    const post = installBridge(async () => null);
+    const call = invokeCommand('x', args);
+    if (typeof expected === 'string') await expect(call).rejects.toBe(expected);
+    else await expect(call).rejects.toMatch(expected);
+    expect(post).not.toHaveBeenCalled();
+  });
+
   it('rejects with a clear text, not a throw, outside the native window', async () => {
     const call = invokeCommand('get_idle_time');
     await expect(call).rejects.toBe(NO_BRIDGE_ERROR);

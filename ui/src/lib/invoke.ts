@@ -31,6 +31,26 @@ function errorText(error: unknown): string {
   return typeof error === 'string' ? error : String(error);
 }
 
+/**
+ * The message as the bridge will carry it: a JSON round trip. WebKit cannot post functions, symbols or cyclic
+ * objects, and a call holding one would never settle; such a value is reported here instead of being dropped.
+ */
+function postable(message: InvokeMessage): InvokeMessage {
+  let text: string;
+  try {
+    text = JSON.stringify(message, (key, value: unknown) => {
+      if (typeof value === 'function' || typeof value === 'symbol')
+        throw new TypeError(`${key ? `"${key}"` : 'a value'} is a ${typeof value}`);
+      return value;
+    });
+  } catch (error) {
+    const cyclic = error instanceof TypeError && /cyclic|circular/i.test(error.message);
+    const reason = cyclic ? 'an object holds itself' : errorText(error);
+    throw `Cannot send ${message.cmd}: ${reason}; only JSON values can be sent`;
+  }
+  return JSON.parse(text) as InvokeMessage;
+}
+
 export async function invokeCommand<T>(
   cmd: string,
   args: Record<string, unknown> = {},
@@ -38,7 +58,7 @@ export async function invokeCommand<T>(
 ): Promise<T> {
   const handler = window.webkit?.messageHandlers?.invoke;
   if (!handler) throw NO_BRIDGE_ERROR;
-  const message: InvokeMessage = options ? { cmd, args, options } : { cmd, args };
+  const message = postable(options ? { cmd, args, options } : { cmd, args });
   try {
     return (await handler.postMessage(message)) as T;
   } catch (error) {
