@@ -14,8 +14,8 @@ constexpr const char* kRepeat = "isRepeatEnabled";
 constexpr const char* kActiveSound = "activeSoundId";
 constexpr const char* kSounds = "sounds";
 constexpr const char* kQuietWhileFullScreen = "quietWhileFullScreen";
-const std::set<std::string> kKnownKeys = {kVersion, kThreshold, kRepeat, kActiveSound, kSounds,
-                                          kQuietWhileFullScreen};
+const std::set<std::string> kKnownKeys = {kVersion,     kThreshold, kRepeat,
+                                          kActiveSound, kSounds,    kQuietWhileFullScreen};
 const std::set<std::string> kKnownEntryKeys = {"id", "name", "file"};
 
 // The largest whole number a page's number holds exactly.
@@ -25,7 +25,8 @@ constexpr double kMaxSafeInteger = 9007199254740991.0;
 std::optional<std::int64_t> whole_number(const json& value) {
   if (value.is_number_integer()) {
     auto n = value.get<std::int64_t>();
-    if (value.is_number_unsigned() && value.get<std::uint64_t>() > static_cast<std::uint64_t>(kMaxSafeInteger))
+    if (value.is_number_unsigned() &&
+        value.get<std::uint64_t>() > static_cast<std::uint64_t>(kMaxSafeInteger))
       return std::nullopt;
     if (std::abs(static_cast<double>(n)) > kMaxSafeInteger) return std::nullopt;
     return n;

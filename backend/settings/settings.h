@@ -6,11 +6,10 @@
 #pragma once
 
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace hoonk {
 
@@ -23,7 +22,7 @@ inline constexpr std::int64_t kSettingsVersion = 1;
 struct ImportedSound {
   std::string id;
   std::string name;
-  std::string file;  // what play_sound receives: an absolute path, as the file chooser gave it
+  std::string file;             // what play_sound receives: an absolute path, as the file chooser gave it
   json extra = json::object();  // keys of the entry this version does not know, kept as they were
   bool operator==(const ImportedSound&) const = default;
 };

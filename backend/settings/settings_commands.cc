@@ -11,8 +11,8 @@ std::optional<Reply> run_settings_command(std::string_view cmd, const json& args
     auto it = args.find("settings");
     if (it == args.end()) return Reply(make_error(invalid_argument(cmd, "settings", "missing")));
     if (!it->is_object())
-      return Reply(make_error(
-          invalid_argument(cmd, "settings", std::string("invalid type: ") + it->type_name() + ", expected an object")));
+      return Reply(make_error(invalid_argument(
+          cmd, "settings", std::string("invalid type: ") + it->type_name() + ", expected an object")));
     auto saved = store.save(*it);
     if (!saved) return Reply(make_error(saved.error()));
     return Reply(settings_to_page_json(saved.value()));

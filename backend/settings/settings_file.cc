@@ -79,7 +79,9 @@ Result<std::optional<std::string>> read_text_file(const std::filesystem::path& p
   return std::optional<std::string>(std::move(text));
 }
 
-std::string temporary_file_prefix(const std::filesystem::path& path) { return path.filename().string() + ".tmp-"; }
+std::string temporary_file_prefix(const std::filesystem::path& path) {
+  return path.filename().string() + ".tmp-";
+}
 
 Result<void> write_file_atomically(const std::filesystem::path& path, std::string_view text) {
   const std::filesystem::path folder = path.parent_path().empty() ? "." : path.parent_path();
@@ -114,7 +116,8 @@ Result<void> write_file_atomically(const std::filesystem::path& path, std::strin
   }
   // The new name lasts only once the folder is on the disk too.
   Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.get() < 0 || ::fsync(dir.get()) != 0) return make_error(system_error("cannot flush", folder, errno));
+  if (dir.get() < 0 || ::fsync(dir.get()) != 0)
+    return make_error(system_error("cannot flush", folder, errno));
   return {};
 }
 

@@ -1,6 +1,6 @@
-// The file under the settings: whole-file reads, and writes that leave either the old or the new file on disk,
-// never a part of one, whatever stops the program midway. GUI-free; any thread, one writer per file at a time
-// (SettingsStore sees to that).
+// The file under the settings: whole-file reads, and writes that leave either the old or the new file on
+// disk, never a part of one, whatever stops the program midway. GUI-free; any thread, one writer per file at
+// a time (SettingsStore sees to that).
 #pragma once
 
 #include <filesystem>

@@ -60,8 +60,9 @@ void SettingsStore::read_file() {
       document = std::move(read.document);
       if (read.newer_version) {
         read_only = "it was written by a newer Hoonk";
-        m_console->err("Settings file " + quoted(m_file) + " is version " + std::to_string(*read.newer_version) +
-                       ", newer than this Hoonk (" + std::to_string(kSettingsVersion) +
+        m_console->err("Settings file " + quoted(m_file) + " is version " +
+                       std::to_string(*read.newer_version) + ", newer than this Hoonk (" +
+                       std::to_string(kSettingsVersion) +
                        "): using what this version understands and leaving the file as it is");
       }
       if (!read.problems.empty())

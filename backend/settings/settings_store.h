@@ -1,8 +1,8 @@
-// The settings of the run and their file, <config folder>/hoonk/settings.json. The store reads the file once at
-// start, hands the settings to whoever asks, and writes every change at once. A damaged file is moved aside and
-// the defaults are used; values that are only partly bad fall back one by one; a file that cannot be written
-// (or comes from a later version, which this one must not overwrite) leaves the app running with the settings
-// in memory. Each of those says so in one line on standard error. GUI-free; any thread.
+// The settings of the run and their file, <config folder>/hoonk/settings.json. The store reads the file once
+// at start, hands the settings to whoever asks, and writes every change at once. A damaged file is moved
+// aside and the defaults are used; values that are only partly bad fall back one by one; a file that cannot
+// be written (or comes from a later version, which this one must not overwrite) leaves the app running with
+// the settings in memory. Each of those says so in one line on standard error. GUI-free; any thread.
 #pragma once
 
 #include <filesystem>
@@ -49,7 +49,7 @@ class SettingsStore {
   const std::filesystem::path m_file;
   const std::shared_ptr<Console> m_console;
 
-  std::mutex m_save_mutex;  // one load or save at a time, from reading to the listeners
+  std::mutex m_save_mutex;     // one load or save at a time, from reading to the listeners
   mutable std::mutex m_mutex;  // the fields below
   SettingsDocument m_document;
   // Why the file must not be written this run (a later version's, or one that could not be read).

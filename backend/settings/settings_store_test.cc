@@ -37,8 +37,11 @@ std::vector<fs::path> files_in(const fs::path& folder) {
 }
 
 json page(std::int64_t threshold, bool repeat = true) {
-  return json{{"idleThreshold", threshold}, {"isRepeatEnabled", repeat}, {"activeSoundId", "default"},
-              {"sounds", json::array()}, {"quietWhileFullScreen", true}};
+  return json{{"idleThreshold", threshold},
+              {"isRepeatEnabled", repeat},
+              {"activeSoundId", "default"},
+              {"sounds", json::array()},
+              {"quietWhileFullScreen", true}};
 }
 
 class SettingsStoreTest : public ::testing::Test {
@@ -179,7 +182,8 @@ TEST_F(SettingsStoreTest, UnwritableFolderSaysSoOnceAndTheRunGoesOn) {
     if (first || second) return std::string("a save into a read-only folder succeeded");
     if (store->current().idle_threshold != 20) return std::string("the run lost the change");
     if (m_console->err_lines().size() != 1) return "lines: " + json(m_console->err_lines()).dump();
-    if (m_console->err_lines()[0].find("Cannot save settings") == std::string::npos) return m_console->err_lines()[0];
+    if (m_console->err_lines()[0].find("Cannot save settings") == std::string::npos)
+      return m_console->err_lines()[0];
     return std::string();
   });
   EXPECT_EQ(result, "");
