@@ -19,6 +19,7 @@
 #include "config/app_config.h"
 #include "config/assets.h"
 #include "config/grant_table.h"
+#include "settings/settings_store.h"
 #include "shell/builder.h"
 #include "shell/paths.h"
 #include "shell/resource_dir.h"
@@ -62,30 +63,71 @@ SetupStep make_setup_app(Receiver<AudioCommand> receiver, std::shared_ptr<Consol
   };
 }
 
+// The settings file, <the user's configuration folder>/hoonk/settings.json.
+std::filesystem::path settings_file(Platform& platform) {
+  auto folder = platform.base_directory(BaseDirectory::AppConfig, "hoonk");
+  if (!folder) fatal("cannot find the configuration folder: " + folder.error());
+  return folder.value() / "settings.json";
+}
+
+// Claims the session's one instance. A later start hands over and ends here, before any window exists.
+void claim_instance(App& app, StartMode start, Console& console) {
+  const Handover handover = start == StartMode::Minimized ? Handover::Quiet : Handover::Show;
+  auto role = app.platform().claim_instance(app.config().identifier, handover, [&app, &console] {
+    console.out("Another start handed over: showing the window");
+    if (Window* window = app.get_window(kMainWindowLabel)) window->show_restore_focus();
+  });
+  if (!role) {
+    console.err("Cannot tell whether Hoonk already runs (" + role.error() + "); starting anyway");
+    return;
+  }
+  if (role.value() != InstanceRole::Secondary) return;
+  console.out(handover == Handover::Show ? "Hoonk is already running: showed its window"
+                                         : "Hoonk is already running");
+  std::fflush(nullptr);
+  std::exit(0);
+}
+
 }  // namespace
 
-int run() {
+LaunchOptions parse_launch_options(std::span<char* const> args) {
+  LaunchOptions options;
+  for (const char* arg : args)
+    if (arg && std::string_view(arg) == "--minimized") options.start = StartMode::Minimized;
+  return options;
+}
+
+int run(LaunchOptions options) {
   auto console = std::make_shared<StdConsole>();
 
   auto [sender, receiver] = make_channel<AudioCommand>();
   auto audio = std::make_shared<AudioState>(std::move(sender));
   std::shared_ptr<IdleSource> idle = choose_idle_source(platform_idle_sources(), *console);
   auto resolver = std::make_shared<SoundResolver>(sound_paths(), &read_env, console);
+  auto platform = create_platform();
+  auto settings = std::make_shared<SettingsStore>(settings_file(*platform), console);
 
   Builder builder;
   builder.manage(audio);
+  // Other parts of the back end follow the settings through SettingsStore::on_change.
+  builder.manage(settings);
   add_services(builder);
   builder.setup(make_setup_app(std::move(receiver), console));
   builder.on_window_event(
       [console](Window& window, WindowEvent& event) { handle_window_event(window, event, *console); });
-  builder.invoke_handler([idle, resolver, console](CallContext& call, const InvokeRequest& request) {
-    CommandEnv env{call.window, *call.app.state().get<AudioState>(), *idle, *resolver, *console};
-    return run_command(request.cmd, request.args, env);
-  });
+  builder.invoke_handler(
+      [idle, resolver, console, settings, start = options.start](CallContext& call, const InvokeRequest& request) {
+        CommandEnv env{call.window, *call.app.state().get<AudioState>(), *idle, *resolver, *console};
+        if (auto reply = run_command(request.cmd, request.args, env)) return reply;
+        return run_settings_command(request.cmd, request.args, *settings, start);
+      });
 
   Context context{app_config(), &built_in_assets(), &page_grant()};
-  auto app = builder.build(std::move(context), create_platform());
+  auto app = builder.build(std::move(context), std::move(platform));
   if (!app) fatal("error while running the application: " + app.error());
+  claim_instance(*app.value(), options.start, *console);
+  // Read only by the one instance: a start that hands over must not touch the file under the running one.
+  settings->load();
   auto status = app.value()->run();
   if (!status) fatal("error while running the application: " + status.error());
   // Nothing runs at exit: the audio worker is neither stopped nor joined, and the application is not torn down

@@ -1,4 +1,6 @@
-// Hoonk: a back-to-work companion in the tray. The command line is not read.
+// Hoonk: a back-to-work companion in the tray.
 #include "app/assembly.h"
 
-int main() { return hoonk::run(); }
+int main(int argc, char** argv) {
+  return hoonk::run(hoonk::parse_launch_options({argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0)}));
+}
