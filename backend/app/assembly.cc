@@ -70,12 +70,15 @@ std::filesystem::path settings_file(Platform& platform) {
   return folder.value() / "settings.json";
 }
 
-// Claims the session's one instance. A later start hands over and ends here, before any window exists.
-void claim_instance(App& app, StartMode start, Console& console) {
+// Claims the session's one instance, first of all: a later start hands over and ends here, having made no
+// window and said nothing but its one line. `app` is filled in once the application exists; a handover is only
+// answered inside the event loop, which comes later still.
+void claim_instance(Platform& platform, StartMode start, std::shared_ptr<App*> app, Console& console) {
   const Handover handover = start == StartMode::Minimized ? Handover::Quiet : Handover::Show;
-  auto role = app.platform().claim_instance(app.config().identifier, handover, [&app, &console] {
+  auto role = platform.claim_instance(app_config().identifier, handover, [app, &console] {
     console.out("Another start handed over: showing the window");
-    if (Window* window = app.get_window(kMainWindowLabel)) window->show_restore_focus();
+    if (*app)
+      if (Window* window = (*app)->get_window(kMainWindowLabel)) window->show_restore_focus();
   });
   if (!role) {
     console.err("Cannot tell whether Hoonk already runs (" + role.error() + "); starting anyway");
@@ -99,12 +102,14 @@ LaunchOptions parse_launch_options(std::span<char* const> args) {
 
 int run(LaunchOptions options) {
   auto console = std::make_shared<StdConsole>();
+  auto platform = create_platform();
+  auto the_app = std::make_shared<App*>(nullptr);
+  claim_instance(*platform, options.start, the_app, *console);
 
   auto [sender, receiver] = make_channel<AudioCommand>();
   auto audio = std::make_shared<AudioState>(std::move(sender));
   std::shared_ptr<IdleSource> idle = choose_idle_source(platform_idle_sources(), *console);
   auto resolver = std::make_shared<SoundResolver>(sound_paths(), &read_env, console);
-  auto platform = create_platform();
   auto settings = std::make_shared<SettingsStore>(settings_file(*platform), console);
 
   Builder builder;
@@ -125,7 +130,7 @@ int run(LaunchOptions options) {
   Context context{app_config(), &built_in_assets(), &page_grant()};
   auto app = builder.build(std::move(context), std::move(platform));
   if (!app) fatal("error while running the application: " + app.error());
-  claim_instance(*app.value(), options.start, *console);
+  *the_app = app.value().get();
   // Read only by the one instance: a start that hands over must not touch the file under the running one.
   settings->load();
   auto status = app.value()->run();

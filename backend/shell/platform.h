@@ -54,7 +54,7 @@ class Platform {
   // Claims the application's `identifier` in the user's session, before any window exists. Primary: from now on
   // `activated` runs on the main thread, inside the event loop, whenever a later start hands over with Show.
   // Secondary: the running instance was told `handover`; this process should end. An error when the instance
-  // holding the claim could not be reached. Main thread, once, after init().
+  // holding the claim could not be reached. Main thread, once, before init() (a later start needs no desktop).
   virtual Result<InstanceRole> claim_instance(const std::string& identifier, Handover handover,
                                               std::function<void()> activated) = 0;
   // Runs the event loop until quit(); returns the exit status. Main thread.
