@@ -21,6 +21,7 @@
 #include "config/app_config.h"
 #include "config/assets.h"
 #include "config/grant_table.h"
+#include "settings/settings_store.h"
 #include "shell/builder.h"
 #include "shell/paths.h"
 #include "shell/resource_dir.h"
@@ -64,10 +65,48 @@ SetupStep make_setup_app(Receiver<AudioCommand> receiver, std::shared_ptr<Consol
   };
 }
 
+// The settings file, <the user's configuration folder>/hoonk/settings.json.
+std::filesystem::path settings_file(Platform& platform) {
+  auto folder = platform.base_directory(BaseDirectory::AppConfig, "hoonk");
+  if (!folder) fatal("cannot find the configuration folder: " + folder.error());
+  return folder.value() / "settings.json";
+}
+
+// Claims the session's one instance, first of all: a later start hands over and ends here, having made no
+// window and said nothing but its one line. `app` is filled in once the application exists; a handover is only
+// answered inside the event loop, which comes later still.
+void claim_instance(Platform& platform, StartMode start, std::shared_ptr<App*> app, Console& console) {
+  const Handover handover = start == StartMode::Minimized ? Handover::Quiet : Handover::Show;
+  auto role = platform.claim_instance(app_config().identifier, handover, [app, &console] {
+    console.out("Another start handed over: showing the window");
+    if (*app)
+      if (Window* window = (*app)->get_window(kMainWindowLabel)) window->show_restore_focus();
+  });
+  if (!role) {
+    console.err("Cannot tell whether Hoonk already runs (" + role.error() + "); starting anyway");
+    return;
+  }
+  if (role.value() != InstanceRole::Secondary) return;
+  console.out(handover == Handover::Show ? "Hoonk is already running: showed its window"
+                                         : "Hoonk is already running");
+  std::fflush(nullptr);
+  std::exit(0);
+}
+
 }  // namespace
 
-int run() {
+LaunchOptions parse_launch_options(std::span<char* const> args) {
+  LaunchOptions options;
+  for (const char* arg : args)
+    if (arg && std::string_view(arg) == "--minimized") options.start = StartMode::Minimized;
+  return options;
+}
+
+int run(LaunchOptions options) {
   auto console = std::make_shared<StdConsole>();
+  auto platform = create_platform(console);
+  auto the_app = std::make_shared<App*>(nullptr);
+  claim_instance(*platform, options.start, the_app, *console);
 
   auto [sender, receiver] = make_channel<AudioCommand>();
   auto audio = std::make_shared<AudioState>(std::move(sender));
@@ -76,22 +115,30 @@ int run() {
   auto presence = std::make_shared<PresenceMonitor>(platform_presence_signals(), *console);
   std::shared_ptr<IdleSource> idle = choose_idle_source(platform_idle_sources(), *console, presence->describe());
   auto resolver = std::make_shared<SoundResolver>(sound_paths(), &read_env, console);
+  auto settings = std::make_shared<SettingsStore>(settings_file(*platform), console);
 
   Builder builder;
   builder.manage(audio);
+  // Other parts of the back end follow the settings through SettingsStore::on_change.
+  builder.manage(settings);
   add_services(builder);
   builder.setup(make_setup_app(std::move(receiver), console));
   builder.on_window_event(
       [console](Window& window, WindowEvent& event) { handle_window_event(window, event, *console); });
-  builder.invoke_handler([idle, presence, resolver, console](CallContext& call, const InvokeRequest& request) {
+  builder.invoke_handler([idle, presence, resolver, console, settings, start = options.start](
+                             CallContext& call, const InvokeRequest& request) {
     CommandEnv env{call.window, *call.app.state().get<AudioState>(), *idle, *resolver, *console,
                    &presence->state()};
-    return run_command(request.cmd, request.args, env);
+    if (auto reply = run_command(request.cmd, request.args, env)) return reply;
+    return run_settings_command(request.cmd, request.args, *settings, start);
   });
 
   Context context{app_config(), &built_in_assets(), &page_grant()};
-  auto app = builder.build(std::move(context), create_platform(console));
+  auto app = builder.build(std::move(context), std::move(platform));
   if (!app) fatal("error while running the application: " + app.error());
+  *the_app = app.value().get();
+  // Read only by the one instance: a start that hands over must not touch the file under the running one.
+  settings->load();
   auto status = app.value()->run();
   if (!status) fatal("error while running the application: " + status.error());
   // Nothing runs at exit: the audio worker is neither stopped nor joined, and the application is not torn down

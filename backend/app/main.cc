@@ -1,8 +1,8 @@
-// Hoonk: a back-to-work companion in the tray. The command line is not read.
+// Hoonk: a back-to-work companion in the tray.
 #include "app/assembly.h"
 #include "shell/platform.h"
 
-int main() {
+int main(int argc, char** argv) {
   hoonk::prepare_process();
-  return hoonk::run();
+  return hoonk::run(hoonk::parse_launch_options({argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0)}));
 }

@@ -37,7 +37,8 @@ class AudioOutput {
   virtual Result<std::unique_ptr<AudioSink>> create_sink() = 0;
 };
 
-// Opens the system's default output. Called once, on the worker's thread.
+// Opens the system's default output. Called on the worker's thread: at start, and again for each Play until
+// an output has opened.
 using AudioOutputOpener = std::function<Result<std::unique_ptr<AudioOutput>>()>;
 
 }  // namespace hoonk

@@ -21,8 +21,9 @@ constexpr std::chrono::milliseconds kEndCheckInterval{250};
 
 class Worker {
  public:
-  Worker(std::unique_ptr<AudioOutput> output, std::shared_ptr<Console> console)
-      : m_output(std::move(output)), m_console(std::move(console)) {}
+  Worker(std::unique_ptr<AudioOutput> output, const AudioOutputOpener& open_output,
+         std::shared_ptr<Console> console)
+      : m_output(std::move(output)), m_open_output(open_output), m_console(std::move(console)) {}
 
   void run(Receiver<AudioCommand>& rx) {
     while (auto command = next(rx)) {
@@ -61,6 +62,15 @@ class Worker {
     // Silence first, before anything is known about the new file: a Play that fails still stops the old one.
     m_current.reset();
 
+    // No output yet (none opened at start, a sound server that comes up late): each Play tries again.
+    if (!m_output) {
+      auto output = m_open_output();
+      if (!output) {
+        m_console->err("Failed to create sink: " + output.error());
+        return;
+      }
+      m_output = std::move(output).value();
+    }
     auto sink = m_output->create_sink();
     if (!sink) {
       m_console->err("Failed to create sink: " + sink.error());
@@ -80,7 +90,8 @@ class Worker {
     m_console->out("Audio starting... 🔈");
   }
 
-  std::unique_ptr<AudioOutput> m_output;
+  std::unique_ptr<AudioOutput> m_output;  // null until an output opens
+  const AudioOutputOpener& m_open_output;
   std::shared_ptr<Console> m_console;
   // The sink that the last successful Play started; it stays here, silent, after its sound has ended.
   std::unique_ptr<AudioSink> m_current;
@@ -90,13 +101,12 @@ class Worker {
 void run_worker(Receiver<AudioCommand> rx, const AudioOutputOpener& open_output,
                 const std::shared_ptr<Console>& console) {
   auto output = open_output();
-  if (!output) {
-    // Closed before the line is written, so anyone who has seen the line knows every send now fails.
-    { auto dropped = std::move(rx); }
+  std::unique_ptr<AudioOutput> opened;
+  if (output)
+    opened = std::move(output).value();
+  else
     console->err("Failed to get output stream: " + output.error());
-    return;
-  }
-  Worker(std::move(output).value(), console).run(rx);
+  Worker(std::move(opened), open_output, console).run(rx);
 }
 
 }  // namespace

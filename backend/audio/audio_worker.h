@@ -13,8 +13,9 @@
 namespace hoonk {
 
 // Starts the worker on a new thread and returns at once; the thread is never joined and owns everything it
-// uses. If the output cannot be opened the worker drops the receiving end (so every later send fails), writes
-// "Failed to get output stream: " + reason and ends. When the sending end is gone the worker stops what
+// uses. If the output cannot be opened the worker writes "Failed to get output stream: " + reason and keeps
+// listening: each later Play opens the output again (a failure is that Play's one line, "Failed to create
+// sink: " + reason) and sounds as soon as one opens. When the sending end is gone the worker stops what
 // plays, releases the output and ends. An output that goes away under a playing sound is reported once, on
 // standard error, as "Failed to play audio at " + quoted path + ": " + reason; the worker goes on, and the
 // next Play opens the output afresh. Fails only when the thread cannot be created ("failed to spawn

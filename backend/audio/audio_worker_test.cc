@@ -278,21 +278,47 @@ TEST_F(AudioWorkerTest, MessagesSentBeforeTheWorkerStartsWaitInTheQueue) {
                                       "[sink 1] released", "[output] released"}));
 }
 
-TEST_F(AudioWorkerTest, WithoutAnOutputItReportsAndClosesTheChannel) {
+// A sound server that comes up after the app: the first line says there is no output, each Play before it
+// exists fails with one line of its own, and the first Play after it sounds.
+TEST_F(AudioWorkerTest, WithoutAnOutputEachPlayTriesAgainUntilOneOpens) {
   auto [tx, rx] = make_channel<AudioCommand>();
-  AudioState state(std::move(tx));
-  AudioOutputOpener opener = [] {
-    return Result<std::unique_ptr<AudioOutput>>(make_error("no device here"));
+  m_state.emplace(std::move(tx));
+  auto opens = std::make_shared<std::atomic<int>>(0);
+  auto available = std::make_shared<std::atomic<bool>>(false);
+  AudioOutputOpener opener = [console = m_console, control = m_control, opens, available]() {
+    ++*opens;
+    if (!*available) return Result<std::unique_ptr<AudioOutput>>(make_error("no device here"));
+    return Result<std::unique_ptr<AudioOutput>>(std::make_unique<FakeOutput>(console, control));
   };
   ASSERT_TRUE(spawn_audio_worker(std::move(rx), opener, m_console).ok());
   ASSERT_TRUE(m_console->wait_for_lines(1, kWait));
-  EXPECT_EQ(m_console->err_lines(), std::vector<std::string>{"Failed to get output stream: no device here"});
-  for (AudioCommand command : {AudioCommand(Play{"/a.mp3"}), AudioCommand(Stop{})}) {
-    auto sent = state.send(command);
-    ASSERT_FALSE(sent.ok());
-    EXPECT_EQ(sent.error(), "sending on a closed channel");
-  }
-  EXPECT_TRUE(m_console->out_lines().empty());
+
+  send("play a");
+  send("stop");
+  ASSERT_TRUE(m_console->wait_for_lines(4, kWait));
+  *available = true;
+  send("play b");
+  send("play a");
+  ASSERT_TRUE(m_console->wait_for_lines(12, kWait));
+  end_worker();
+  EXPECT_EQ(lines(), (std::vector<std::string>{
+                         "err: Failed to get output stream: no device here",
+                         "out: Told to Play: \"" + path("a") + "\"",
+                         "err: Failed to create sink: no device here",
+                         "out: Told to Stop 🔇",
+                         "out: Told to Play: \"" + path("b") + "\"",
+                         "out: [sink 1] created",
+                         "out: [sink 1] play B",
+                         "out: Audio starting... 🔈",
+                         "out: Told to Play: \"" + path("a") + "\"",
+                         "out: [sink 1] released",
+                         "out: [sink 2] created",
+                         "out: [sink 2] play A",
+                         "out: Audio starting... 🔈",
+                         "out: [sink 2] released",
+                         "out: [output] released",
+                     }));
+  EXPECT_EQ(opens->load(), 3) << "a Stop does not open the output, and an open output is kept";
 }
 
 // A silent worker must sleep in its receive rather than keep looking at a sound that has ended.

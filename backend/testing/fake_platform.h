@@ -49,6 +49,8 @@ class FakePlatform final : public Platform {
     PixelPoint cursor;
     std::filesystem::path executable = "/opt/hoonk/bin/hoonk";
     std::map<BaseDirectory, std::filesystem::path> base_directories;
+    InstanceRole instance_role = InstanceRole::Primary;
+    std::function<void()> activated;  // what claim_instance was given, for a test to call
   };
   explicit FakePlatform(Log& log) : m_log(log) {}
 
@@ -61,6 +63,10 @@ class FakePlatform final : public Platform {
     window->visible = config.visible;
     m_log.windows.push_back(window.get());
     return std::unique_ptr<Window>(std::move(window));
+  }
+  Result<InstanceRole> claim_instance(const std::string&, Handover, std::function<void()> activated) override {
+    m_log.activated = std::move(activated);
+    return m_log.instance_role;
   }
   int run_loop() override { return m_log.quit_status < 0 ? 0 : m_log.quit_status; }
   void quit(int status) override { m_log.quit_status = status; }

@@ -2,7 +2,9 @@
 // output, the window, and the system idle time of a real X server.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startXvfb, launchApp, x, sleep } from './harness.mjs';
+import { mkdirSync } from 'node:fs';
+import { join } from 'node:path';
+import { startXvfb, launchApp, x, sleep, tempDir, waitFor, audioStats } from './harness.mjs';
 
 let xvfb;
 let app;
@@ -77,15 +79,30 @@ test('show_main_window brings a hidden window back', async () => {
   await app.waitViewable(true);
 });
 
-test('with no audio device the worker reports it once and every send fails', async () => {
-  const silent = await launchApp(xvfb, { audio: 'none' });
+test('with no audio output at start, each play tries again and sounds once one opens', async () => {
+  // SDL's disk driver cannot open its file while the folder is missing: a sound server that is not up yet.
+  const later = join(tempDir(), 'later');
+  const raw = join(later, 'audio.raw');
+  const late = await launchApp(xvfb, { env: { SDL_DISKAUDIOFILE: raw } });
   try {
-    await silent.waitForLine(/^Failed to get output stream: /, { stream: 'err', timeout: 15000 });
-    const p = await silent.connectInspector();
-    assert.deepEqual(await p.invoke('stop_sound'), { rejected: 'sending on a closed channel' });
-    assert.deepEqual(await p.invoke('play_sound', { name: 'uoooo.mp3' }), { rejected: 'sending on a closed channel' });
-    assert.ok(silent.out().includes('Request to play sound: uoooo.mp3'));
+    await late.waitForLine(/^Failed to get output stream: /, { stream: 'err', timeout: 15000 });
+    const p = await late.connectInspector();
+    let mark = late.mark();
+    assert.deepEqual(await p.invoke('play_sound', { name: 'uoooo.mp3' }), { value: null });
+    await late.waitForLine(/^Failed to create sink: /, { stream: 'err', from: mark });
+    assert.deepEqual(await p.invoke('stop_sound'), { value: null });
+
+    mkdirSync(later);
+    mark = late.mark();
+    assert.deepEqual(await p.invoke('play_sound', { name: 'uoooo.mp3' }), { value: null });
+    await late.waitForLine('Audio starting... 🔈', { from: mark });
+    await waitFor(() => audioStats(raw).peak > 5000, { timeout: 15000, what: 'the sound in the disk output' });
+    assert.equal(
+      late.err().filter((line) => /^Failed to get output stream: /.test(line)).length,
+      1,
+      'the missing output was said once',
+    );
   } finally {
-    await silent.stop();
+    await late.stop();
   }
 });

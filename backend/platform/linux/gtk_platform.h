@@ -5,6 +5,7 @@
 #include <gio/gio.h>
 
 #include "platform/linux/gobject_ptr.h"
+#include "platform/linux/session_instance.h"
 #include "shell/platform.h"
 
 #include <vector>
@@ -23,6 +24,8 @@ class GtkPlatform final : public Platform {
   Result<void> init() override;
   Result<std::unique_ptr<Window>> create_window(const WindowConfig& config, const PageContent& content,
                                                 WindowHost& host) override;
+  Result<InstanceRole> claim_instance(const std::string& identifier, Handover handover,
+                                      std::function<void()> activated) override;
   int run_loop() override;
   void quit(int status) override;
   void dispatch(std::function<void()> task) override;
@@ -45,6 +48,11 @@ class GtkPlatform final : public Platform {
 
  private:
   std::shared_ptr<Console> m_console;
+  // The session bus, connected on first use; null where there is none (said once on standard error).
+  GDBusConnection* session_bus();
+  GObjectPtr<GDBusConnection> m_session_bus;
+  bool m_session_bus_tried = false;
+  std::unique_ptr<SessionInstance> m_instance;  // the name this process holds, while it is the one instance
 
   int m_status = 0;
   bool m_quit_requested = false;

@@ -31,6 +31,30 @@ Result<XdgAutostart> xdg_autostart(Platform& platform) {
 
 }  // namespace
 
+GDBusConnection* GtkPlatform::session_bus() {
+  if (!m_session_bus_tried) {
+    m_session_bus_tried = true;
+    GError* error = nullptr;
+    m_session_bus.reset(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error));
+    if (error) {
+      m_console->err(std::string("No session bus (") + error->message +
+                     "): a second start cannot find this one, and the tray can only use an XEmbed tray");
+      g_error_free(error);
+    }
+  }
+  return m_session_bus.get();
+}
+
+Result<InstanceRole> GtkPlatform::claim_instance(const std::string& identifier, Handover handover,
+                                                std::function<void()> activated) {
+  GDBusConnection* bus = session_bus();
+  if (!bus) return InstanceRole::Alone;
+  auto claim = SessionInstance::claim(bus, identifier, handover, std::move(activated));
+  if (!claim) return make_error(claim.error());
+  m_instance = std::move(claim.value().instance);
+  return claim.value().role;
+}
+
 Result<std::unique_ptr<PlatformTrayIcon>> GtkPlatform::create_tray_icon(const TrayIconSpec& spec,
                                                                         TrayHost& host) {
   auto icon = LinuxTrayIcon::create(spec, host, m_console);

@@ -9,15 +9,19 @@ vi.mock('../lib/invoke');
 
 const advance = (ms: number) => act(() => vi.advanceTimersByTimeAsync(ms));
 
-function startPage() {
+/** `prepare` sets up the back end before the page's first call. Returns once the page has its settings (the
+ * back end answers at once), where the monitor's first interval starts. */
+async function startPage(prepare: (backend: ReturnType<typeof fakeBackend>) => void = () => {}) {
   const backend = fakeBackend();
+  prepare(backend);
   const user = userEvent.setup({ delay: null });
   render(<AppRoot />);
+  await act(async () => {});
   return { backend, user };
 }
 
 async function startOnStatus() {
-  const started = startPage();
+  const started = await startPage();
   await advance(1200);
   return started;
 }
@@ -32,7 +36,7 @@ afterEach(() => {
 
 describe('AppRoot', () => {
   it('shows the splash for 1200 ms while the monitor already runs, then the status panel and the window', async () => {
-    const { backend } = startPage();
+    const { backend } = await startPage();
     expect(screen.getByRole('heading', { name: 'HOOONK!' })).toBeInTheDocument();
     await advance(1000);
     expect(backend.calls('get_idle_time')).toHaveLength(1);
@@ -102,5 +106,103 @@ describe('AppRoot', () => {
     await user.click(screen.getByRole('button', { name: 'Back' }));
     expect(await screen.findByRole('heading', { name: 'Current Status' })).toBeInTheDocument();
     expect(console.error).toHaveBeenCalledWith('Failed to stop sound:', 'sending on a closed channel');
+  });
+
+  describe('saved settings', () => {
+    const saved = {
+      idleThreshold: 10,
+      isRepeatEnabled: false,
+      activeSoundId: 'k3x9',
+      sounds: [{ id: 'k3x9', name: 'ding.wav', file: '/m/ding.wav' }],
+      quietWhileFullScreen: false,
+    };
+
+    it('shows them from the first frame and the monitor works with them from its first tick', async () => {
+      const { backend, user } = await startPage((b) => {
+        b.state.stored = saved;
+        b.state.idle = 10;
+      });
+      await advance(1000);
+      expect(backend.calls('play_sound')).toEqual([{ name: '/m/ding.wav' }]);
+      await advance(200);
+      await user.click(screen.getByRole('button', { name: 'Settings' }));
+      expect(screen.getByRole('button', { name: '10s' })).toHaveAttribute('aria-pressed', 'true');
+      expect(screen.getByRole('switch', { name: 'Repeats' })).toHaveAttribute('aria-checked', 'false');
+      expect(within(screen.getByRole('listitem', { name: 'ding.wav' })).getByText('Active')).toBeInTheDocument();
+      expect(screen.getByRole('switch', { name: 'Quiet while full screen' })).toHaveAttribute('aria-checked', 'false');
+      expect(backend.calls('save_settings')).toEqual([]);
+    });
+
+    it('saves every change at once, and never the counters', async () => {
+      const { backend, user } = await startOnStatus();
+      backend.state.idle = 180;
+      await advance(1000);
+      expect(screen.getByText('Nags').nextSibling).toHaveTextContent('1');
+      expect(backend.calls('save_settings')).toEqual([]);
+
+      await user.click(screen.getByRole('button', { name: 'Settings' }));
+      await user.click(screen.getByRole('button', { name: '45s' }));
+      expect(backend.state.stored).toMatchObject({ idleThreshold: 45 });
+      await user.click(screen.getByRole('switch', { name: 'Repeats' }));
+      await user.click(screen.getByRole('switch', { name: 'Quiet while full screen' }));
+      backend.state.dialogReply = '/home/u/bell.ogg';
+      await user.click(screen.getByRole('button', { name: /upload/i }));
+      const bell = await screen.findByRole('listitem', { name: 'bell.ogg' });
+      await user.click(within(bell).getByRole('button', { name: 'Set as default' }));
+
+      const saves = backend.calls('save_settings');
+      expect(saves).toHaveLength(5);
+      const last = backend.state.stored;
+      expect(last).toEqual({
+        idleThreshold: 45,
+        isRepeatEnabled: false,
+        activeSoundId: last.sounds[0]?.id,
+        sounds: [{ id: expect.any(String), name: 'bell.ogg', file: '/home/u/bell.ogg' }],
+        quietWhileFullScreen: false,
+      });
+      expect(Object.keys(last)).not.toContain('nags');
+    });
+
+    it('keeps the splash and the monitor waiting until the settings are in', async () => {
+      let answer: (value: unknown) => void = () => {};
+      const { backend } = await startPage((b) => {
+        b.handlers.load_settings = () => new Promise((resolve) => (answer = resolve));
+      });
+      await advance(3000);
+      expect(screen.getByRole('heading', { name: 'HOOONK!' })).toBeInTheDocument();
+      expect(backend.calls('get_idle_time')).toHaveLength(0);
+      expect(backend.calls('show_main_window')).toHaveLength(0);
+      await act(async () => answer({ settings: saved, startMinimized: false }));
+      expect(screen.getByRole('heading', { name: 'Current Status' })).toBeInTheDocument();
+      expect(backend.calls('show_main_window')).toEqual([{}]);
+      await advance(1000);
+      expect(backend.calls('get_idle_time')).toHaveLength(1);
+    });
+
+    it('starts with the defaults and saves nothing when loading fails', async () => {
+      vi.spyOn(console, 'error').mockImplementation(() => {});
+      const { backend, user } = await startPage((b) => {
+        b.handlers.load_settings = fails('Command load_settings not found');
+      });
+      await advance(1200);
+      expect(console.error).toHaveBeenCalledWith('Failed to load settings:', 'Command load_settings not found');
+      expect(backend.calls('show_main_window')).toEqual([{}]);
+      await user.click(screen.getByRole('button', { name: 'Settings' }));
+      expect(screen.getByRole('button', { name: '3m' })).toHaveAttribute('aria-pressed', 'true');
+      await user.click(screen.getByRole('button', { name: '10s' }));
+      expect(backend.calls('save_settings')).toEqual([]);
+    });
+
+    it('leaves the window in the tray after the splash of a quiet start, while the alarm still sounds', async () => {
+      const { backend } = await startPage((b) => {
+        b.state.startMinimized = true;
+        b.state.idle = 180;
+      });
+      await advance(1000);
+      expect(backend.calls('play_sound')).toEqual([{ name: 'hoooonk.mp3' }]);
+      await advance(5000);
+      expect(screen.getByRole('heading', { name: 'Current Status' })).toBeInTheDocument();
+      expect(backend.calls('show_main_window')).toEqual([]);
+    });
   });
 });

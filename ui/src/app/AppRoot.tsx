@@ -3,25 +3,28 @@ import { useEffect, useState } from 'react';
 import { SettingsPanel } from '../features/settings/SettingsPanel';
 import { StatusPanel } from '../features/status/StatusPanel';
 import { invokeCommand } from '../lib/invoke';
-import { DEFAULT_SOUNDS, type SoundEntry, findActiveSound } from '../lib/sounds';
+import { findActiveSound } from '../lib/sounds';
 import { SplashScreen } from './SplashScreen';
 import { useIdleMonitor } from './useIdleMonitor';
+import { useSavedSettings } from './useSavedSettings';
 
 export const SPLASH_MS = 1200;
 
 type View = 'tray' | 'settings';
 
-/** Holds every choice and counter of the page; nothing is stored between runs. */
+/** Holds every choice and counter of the page. The choices are saved as they change; counters and pause last
+ * for the run. */
 export function AppRoot() {
   const [view, setView] = useState<View>('tray');
-  const [isReady, setIsReady] = useState(false);
-  const [idleThreshold, setIdleThreshold] = useState(180);
+  const [isSplashOver, setIsSplashOver] = useState(false);
   const [isPaused, setIsPaused] = useState(false);
-  const [isRepeatEnabled, setIsRepeatEnabled] = useState(true);
-  const [activeSoundId, setActiveSoundId] = useState('default');
-  const [sounds, setSounds] = useState<readonly SoundEntry[]>(DEFAULT_SOUNDS);
+  const { settings, update, status, startMinimized } = useSavedSettings();
+  const { idleThreshold, isRepeatEnabled, activeSoundId, sounds } = settings;
+  const isLoading = status === 'loading';
+  const isReady = isSplashOver && !isLoading;
   const { idleSeconds, nags, focusTime } = useIdleMonitor({
-    isPaused,
+    // Held back until the saved settings are in, so the first tick already works with them.
+    isPaused: isPaused || isLoading,
     idleThreshold,
     isRepeatEnabled,
     activeSoundId,
@@ -29,13 +32,15 @@ export function AppRoot() {
   });
 
   useEffect(() => {
-    const timer = setTimeout(() => {
-      setIsReady(true);
-      // The shell creates the window hidden; it appears once the page has something to show.
-      void invokeCommand('show_main_window');
-    }, SPLASH_MS);
+    const timer = setTimeout(() => setIsSplashOver(true), SPLASH_MS);
     return () => clearTimeout(timer);
   }, []);
+
+  useEffect(() => {
+    // The shell creates the window hidden; it appears once the page has something to show, unless this run
+    // started quietly at login.
+    if (isReady && !startMinimized) void invokeCommand('show_main_window');
+  }, [isReady, startMinimized]);
 
   if (!isReady) return <SplashScreen />;
 
@@ -51,13 +56,15 @@ export function AppRoot() {
             <SettingsPanel
               onBack={() => setView('tray')}
               idleThreshold={idleThreshold}
-              setIdleThreshold={setIdleThreshold}
+              setIdleThreshold={(seconds) => update('idleThreshold', seconds)}
               isRepeatEnabled={isRepeatEnabled}
-              setIsRepeatEnabled={setIsRepeatEnabled}
+              setIsRepeatEnabled={(enabled) => update('isRepeatEnabled', enabled)}
               activeSoundId={activeSoundId}
-              setActiveSoundId={setActiveSoundId}
+              setActiveSoundId={(id) => update('activeSoundId', id)}
               sounds={sounds}
-              setSounds={setSounds}
+              setSounds={(change) => update('sounds', change)}
+              quietWhileFullScreen={settings.quietWhileFullScreen}
+              setQuietWhileFullScreen={(quiet) => update('quietWhileFullScreen', quiet)}
             />
           ) : (
             <StatusPanel

@@ -1,6 +1,7 @@
 import { vi } from 'vitest';
 
 import { invokeCommand } from '../lib/invoke';
+import { DEFAULT_SETTINGS, type StoredSettings, toStored } from '../lib/settings';
 
 type Handler = (args: Record<string, unknown>) => unknown;
 
@@ -10,13 +11,33 @@ type Handler = (args: Record<string, unknown>) => unknown;
  * text, as the bridge rejects with it.
  */
 export function fakeBackend(overrides: Record<string, Handler> = {}) {
-  const state = { idle: 0, dialogReply: null as unknown };
+  const state = {
+    idle: 0,
+    dialogReply: null as unknown,
+    stored: toStored(DEFAULT_SETTINGS) as StoredSettings,
+    startMinimized: false,
+    launchAtLogin: false,
+  };
   const handlers: Record<string, Handler> = {
     show_main_window: () => null,
     get_idle_time: () => state.idle,
     play_sound: () => null,
     stop_sound: () => null,
     'plugin:dialog|open': () => state.dialogReply,
+    load_settings: () => ({ settings: state.stored, startMinimized: state.startMinimized }),
+    save_settings: (args) => {
+      state.stored = args.settings as StoredSettings;
+      return state.stored;
+    },
+    'plugin:autostart|is_enabled': () => state.launchAtLogin,
+    'plugin:autostart|enable': () => {
+      state.launchAtLogin = true;
+      return null;
+    },
+    'plugin:autostart|disable': () => {
+      state.launchAtLogin = false;
+      return null;
+    },
     ...overrides,
   };
   const invoke = vi.mocked(invokeCommand);

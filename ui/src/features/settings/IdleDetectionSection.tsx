@@ -85,6 +85,8 @@ export function IdleDetectionSection(props: IdleDetectionSectionProps) {
             type="number"
             aria-label="Custom seconds"
             placeholder="Custom"
+            // A saved threshold that is no preset shows here when the panel opens.
+            defaultValue={selectedPreset === undefined ? idleThreshold : undefined}
             className={`w-16 bg-transparent text-sm font-bold text-zinc-200 outline-none ${withoutSpinButtons}`}
             onChange={(event) => {
               const seconds = parseCustomSeconds(event.currentTarget.value);

@@ -1,4 +1,4 @@
-import { render, screen, within } from '@testing-library/react';
+import { render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { useState } from 'react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
@@ -16,6 +16,7 @@ interface Choices {
   isRepeatEnabled: boolean;
   activeSoundId: string;
   sounds: readonly SoundEntry[];
+  quietWhileFullScreen: boolean;
 }
 
 /** Renders the panel over real state, as the page root holds it, and reports every change. */
@@ -33,6 +34,7 @@ function renderSettings(initial: Partial<Choices> = {}) {
     const [isRepeatEnabled, setIsRepeatEnabled] = useState(initial.isRepeatEnabled ?? true);
     const [activeSoundId, setActiveSoundId] = useState(initial.activeSoundId ?? 'default');
     const [sounds, setSounds] = useState(initial.sounds ?? DEFAULT_SOUNDS);
+    const [quiet, setQuiet] = useState(initial.quietWhileFullScreen ?? true);
     latest.sounds = sounds;
     return (
       <SettingsPanel
@@ -45,6 +47,8 @@ function renderSettings(initial: Partial<Choices> = {}) {
         setActiveSoundId={(id) => (changes.active(id), setActiveSoundId(id))}
         sounds={sounds}
         setSounds={setSounds}
+        quietWhileFullScreen={quiet}
+        setQuietWhileFullScreen={setQuiet}
       />
     );
   }
@@ -61,6 +65,14 @@ beforeEach(() => {
 });
 
 describe('threshold', () => {
+  it.each([
+    { saved: 42, shown: 42 },
+    { saved: 180, shown: null },
+  ])('shows a saved threshold of $saved in the custom field only when no preset holds it', ({ saved, shown }) => {
+    renderSettings({ idleThreshold: saved });
+    expect(screen.getByRole('spinbutton', { name: 'Custom seconds' })).toHaveValue(shown);
+  });
+
   it('selects the preset that equals the threshold, and a click chooses another', async () => {
     renderSettings();
     expect(pressed('3m')).toBe('true');
@@ -229,5 +241,62 @@ describe('leaving', () => {
     await userEvent.click(screen.getByRole('button', { name: 'Save Changes' }));
     expect(changes.onBack).toHaveBeenCalledOnce();
     expect(console.error).toHaveBeenCalledWith('Failed to stop sound:', 'sending on a closed channel');
+  });
+});
+
+describe('desktop', () => {
+  const loginSwitch = () => screen.getByRole('switch', { name: 'Launch at login' });
+
+  it('reads launch at login when the panel opens and turns it on and off through the autostart service', async () => {
+    const backend = fakeBackend();
+    backend.state.launchAtLogin = true;
+    renderSettings();
+    await waitFor(() => expect(loginSwitch()).toHaveAttribute('aria-checked', 'true'));
+    expect(loginSwitch()).toBeEnabled();
+
+    await userEvent.click(loginSwitch());
+    await waitFor(() => expect(loginSwitch()).toBeEnabled());
+    expect(loginSwitch()).toHaveAttribute('aria-checked', 'false');
+    expect(backend.state.launchAtLogin).toBe(false);
+
+    await userEvent.click(loginSwitch());
+    await waitFor(() => expect(backend.state.launchAtLogin).toBe(true));
+    expect(backend.order().filter((cmd) => cmd.startsWith('plugin:autostart'))).toEqual([
+      'plugin:autostart|is_enabled',
+      'plugin:autostart|disable',
+      'plugin:autostart|enable',
+    ]);
+    expect(screen.queryByRole('alert')).not.toBeInTheDocument();
+  });
+
+  it.each([
+    { start: false, command: 'plugin:autostart|enable', message: /could not turn launch at login on: disk full/i },
+    { start: true, command: 'plugin:autostart|disable', message: /could not turn launch at login off: disk full/i },
+  ])('puts the switch back with a message when $command fails', async ({ start, command, message }) => {
+    const backend = fakeBackend({ [command]: fails('disk full') });
+    backend.state.launchAtLogin = start;
+    renderSettings();
+    await waitFor(() => expect(loginSwitch()).toBeEnabled());
+    await userEvent.click(loginSwitch());
+    expect(await screen.findByRole('alert')).toHaveTextContent(message);
+    expect(loginSwitch()).toHaveAttribute('aria-checked', String(start));
+  });
+
+  it('says so when the login entry cannot be read, and shows the switch off', async () => {
+    fakeBackend({ 'plugin:autostart|is_enabled': fails('no home folder') });
+    renderSettings();
+    expect(await screen.findByRole('alert')).toHaveTextContent(/no home folder/);
+    expect(loginSwitch()).toHaveAttribute('aria-checked', 'false');
+  });
+
+  it('turns quiet while full screen off and on', async () => {
+    fakeBackend();
+    renderSettings({ quietWhileFullScreen: true });
+    const quiet = screen.getByRole('switch', { name: 'Quiet while full screen' });
+    expect(quiet).toHaveAttribute('aria-checked', 'true');
+    await userEvent.click(quiet);
+    expect(quiet).toHaveAttribute('aria-checked', 'false');
+    await userEvent.click(quiet);
+    expect(quiet).toHaveAttribute('aria-checked', 'true');
   });
 });

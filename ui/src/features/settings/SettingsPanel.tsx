@@ -6,6 +6,7 @@ import { Button } from '../../components/ui/Button';
 import { invokeCommand } from '../../lib/invoke';
 import { riseIn } from '../../lib/motion';
 import type { SoundEntry } from '../../lib/sounds';
+import { DesktopSection } from './DesktopSection';
 import { IdleDetectionSection } from './IdleDetectionSection';
 import { SoundGallery } from './SoundGallery';
 
@@ -19,9 +20,12 @@ export interface SettingsPanelProps {
   setActiveSoundId: (id: string) => void;
   sounds: readonly SoundEntry[];
   setSounds: Dispatch<SetStateAction<readonly SoundEntry[]>>;
+  quietWhileFullScreen: boolean;
+  setQuietWhileFullScreen: (quiet: boolean) => void;
 }
 
-/** Every choice lands in the caller's state at once; leaving only silences any sound and goes back. */
+/** Every choice lands in the caller's state at once (which keeps it); leaving only silences any sound and goes
+ * back. */
 export function SettingsPanel({ onBack, ...choices }: SettingsPanelProps) {
   async function closeSettings() {
     try {
@@ -60,6 +64,10 @@ export function SettingsPanel({ onBack, ...choices }: SettingsPanelProps) {
           setActiveSoundId={choices.setActiveSoundId}
           sounds={choices.sounds}
           setSounds={choices.setSounds}
+        />
+        <DesktopSection
+          quietWhileFullScreen={choices.quietWhileFullScreen}
+          setQuietWhileFullScreen={choices.setQuietWhileFullScreen}
         />
       </div>
 

@@ -1,0 +1,63 @@
+// The user's choices that outlive a run, as the back end reads and writes them: the alarm threshold, repeat,
+// the active sound, the imported sounds of the gallery and the full-screen switch. Counters and pause are per
+// run and never kept. Reading is lenient: a value of the wrong shape falls back to its default (or, for a
+// gallery entry, is mended or dropped) and the reader says which, so nothing is thrown away unnoticed.
+// GUI-free; plain data, any thread.
+#pragma once
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace hoonk {
+
+using json = nlohmann::json;
+
+// The version this program writes. A file of a later version is read as far as this one understands it.
+inline constexpr std::int64_t kSettingsVersion = 1;
+
+// A sound the user imported; built-in sounds are part of the page and never stored.
+struct ImportedSound {
+  std::string id;
+  std::string name;
+  std::string file;             // what play_sound receives: an absolute path, as the file chooser gave it
+  json extra = json::object();  // keys of the entry this version does not know, kept as they were
+  bool operator==(const ImportedSound&) const = default;
+};
+
+struct Settings {
+  std::int64_t idle_threshold = 180;  // seconds
+  bool repeat = true;
+  std::string active_sound_id = "default";
+  std::vector<ImportedSound> sounds;
+  // Whether a full-screen window or an idle inhibitor counts as the user being there.
+  bool quiet_while_full_screen = true;
+  bool operator==(const Settings&) const = default;
+};
+
+// Settings as they sit in the file: the values, and whatever else the file held at its top level.
+struct SettingsDocument {
+  Settings settings;
+  json unknown = json::object();  // top-level keys this version does not know
+};
+
+struct ReadSettings {
+  SettingsDocument document;
+  // One short text per value that was not usable ("idleThreshold is not a whole number"), in file order.
+  std::vector<std::string> problems;
+  std::optional<std::int64_t> newer_version;  // set when the file comes from a later version
+};
+
+// Reads a parsed JSON object (a settings file or what the page sends). Absent keys take their defaults
+// without a problem; anything else that is not usable is named in `problems`. `document` must be an object.
+ReadSettings read_settings(const json& document);
+
+// The values in the shape the page uses (no version, no unknown keys).
+json settings_to_page_json(const Settings& settings);
+
+// The whole file: the version, the values, and the unknown keys of the document and of each entry.
+json settings_to_file_json(const SettingsDocument& document);
+
+}  // namespace hoonk

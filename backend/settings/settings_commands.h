@@ -1,0 +1,22 @@
+// The page's road to its settings: load_settings and save_settings. They answer the app's own page only, as
+// every command of the back end does (the shell refuses other origins before they get here). Main thread.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "settings/settings_store.h"
+#include "shell/invoke.h"
+
+namespace hoonk {
+
+// How this run was started, as the page needs to know it.
+enum class StartMode { Shown, Minimized };
+
+// load_settings: {} -> {"settings": {...}, "startMinimized": bool}.
+// save_settings: {"settings": {...}} -> the settings as kept; an error when they are not usable or not saved.
+// Nothing when `cmd` is neither, so the bridge can answer "Command <name> not found".
+std::optional<Reply> run_settings_command(std::string_view cmd, const json& args, SettingsStore& store,
+                                          StartMode start);
+
+}  // namespace hoonk

@@ -1,0 +1,133 @@
+#include "settings/settings.h"
+
+#include <gtest/gtest.h>
+
+namespace hoonk {
+namespace {
+
+struct ReadCase {
+  const char* what;
+  const char* file;
+  Settings expected;
+  std::vector<std::string> problems;  // each must appear in this order, as a part of one problem text
+};
+
+Settings with(auto change) {
+  Settings s;
+  change(s);
+  return s;
+}
+
+ImportedSound sound(std::string id, std::string name, std::string file) {
+  return ImportedSound{std::move(id), std::move(name), std::move(file), json::object()};
+}
+
+class ReadSettingsTest : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(ReadSettingsTest, ReadsWhatIsUsableAndNamesTheRest) {
+  const ReadCase& c = GetParam();
+  ReadSettings read = read_settings(json::parse(c.file));
+  Settings got = read.document.settings;
+  for (auto& s : got.sounds) s.extra = json::object();  // extras are checked by the round trip below
+  EXPECT_EQ(got, c.expected) << c.what;
+  ASSERT_EQ(read.problems.size(), c.problems.size()) << c.what << ": " << json(read.problems).dump();
+  for (std::size_t i = 0; i < c.problems.size(); ++i)
+    EXPECT_NE(read.problems[i].find(c.problems[i]), std::string::npos) << c.what << ": " << read.problems[i];
+  EXPECT_FALSE(read.newer_version) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, ReadSettingsTest,
+    ::testing::Values(
+        ReadCase{"empty object: defaults", "{}", Settings{}, {}},
+        ReadCase{"every value",
+                 R"({"version":1,"idleThreshold":42,"isRepeatEnabled":false,"activeSoundId":"a1",
+                     "sounds":[{"id":"a1","name":"Bell","file":"/s/bell.wav"}],"quietWhileFullScreen":false})",
+                 with([](Settings& s) {
+                   s.idle_threshold = 42, s.repeat = false, s.active_sound_id = "a1";
+                   s.sounds = {sound("a1", "Bell", "/s/bell.wav")};
+                   s.quiet_while_full_screen = false;
+                 }),
+                 {}},
+        ReadCase{"a whole number written with a point",
+                 R"({"idleThreshold":600.0})",
+                 with([](Settings& s) { s.idle_threshold = 600; }),
+                 {}},
+        ReadCase{"zero and negative thresholds are the page's to judge",
+                 R"({"idleThreshold":-5})",
+                 with([](Settings& s) { s.idle_threshold = -5; }),
+                 {}},
+        ReadCase{"threshold as text",
+                 R"({"idleThreshold":"180","isRepeatEnabled":false})",
+                 with([](Settings& s) { s.repeat = false; }),
+                 {"idleThreshold"}},
+        ReadCase{"threshold with a fraction", R"({"idleThreshold":2.5})", Settings{}, {"idleThreshold"}},
+        ReadCase{"threshold null", R"({"idleThreshold":null})", Settings{}, {"idleThreshold"}},
+        ReadCase{"threshold beyond what the page holds exactly",
+                 R"({"idleThreshold":1e300})",
+                 Settings{},
+                 {"idleThreshold"}},
+        ReadCase{"wrong types fall back one by one",
+                 R"({"isRepeatEnabled":"yes","activeSoundId":7,"quietWhileFullScreen":0,"idleThreshold":30})",
+                 with([](Settings& s) { s.idle_threshold = 30; }),
+                 {"isRepeatEnabled", "activeSoundId", "quietWhileFullScreen"}},
+        ReadCase{"version that is not a number",
+                 R"({"version":"one","idleThreshold":10})",
+                 with([](Settings& s) { s.idle_threshold = 10; }),
+                 {"version"}},
+        ReadCase{"sounds not a list", R"({"sounds":{"id":"x"}})", Settings{}, {"sounds is not a list"}},
+        ReadCase{"entries without a file are dropped, the others kept",
+                 R"({"sounds":[{"id":"a","name":"A"},{"id":"b","name":"B","file":"/b.mp3"},
+                                {"id":"c","file":""},"text",{"id":"d","file":null}]})",
+                 with([](Settings& s) { s.sounds = {sound("b", "B", "/b.mp3")}; }),
+                 {"sounds[0] has no file", "sounds[2] has no file", "sounds[3] is not an object",
+                  "sounds[4] has no file"}},
+        ReadCase{"duplicate ids get free ones, nothing is lost",
+                 R"({"sounds":[{"id":"a","name":"A","file":"/a.mp3"},{"id":"a","name":"A2","file":"/a2.mp3"},
+                                {"id":"a","name":"A3","file":"/a3.mp3"}]})",
+                 with([](Settings& s) {
+                   s.sounds = {sound("a", "A", "/a.mp3"), sound("a-2", "A2", "/a2.mp3"),
+                               sound("a-3", "A3", "/a3.mp3")};
+                 }),
+                 {"\"a\" is taken; it is now \"a-2\"", "it is now \"a-3\""}},
+        ReadCase{"an entry without id or name keeps its file",
+                 R"({"sounds":[{"file":"/music/ring.ogg"},{"id":"x","name":3,"file":"/y/"}]})",
+                 with([](Settings& s) {
+                   s.sounds = {sound("imported", "ring.ogg", "/music/ring.ogg"),
+                               sound("x", "Custom Sound", "/y/")};
+                 }),
+                 {"sounds[0].id is missing", "sounds[1].name"}}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
+
+TEST(ReadSettings, NewerVersionIsReadAsFarAsKnownAndFlagged) {
+  ReadSettings read = read_settings(json::parse(R"({"version":3,"idleThreshold":45,"mood":"calm"})"));
+  ASSERT_TRUE(read.newer_version);
+  EXPECT_EQ(*read.newer_version, 3);
+  EXPECT_EQ(read.document.settings.idle_threshold, 45);
+  EXPECT_TRUE(read.problems.empty());
+}
+
+TEST(ReadSettings, UnknownKeysOfTheFileAndOfEntriesSurviveARewrite) {
+  json file = json::parse(R"({"version":1,"idleThreshold":60,"theme":{"accent":"teal"},
+                              "sounds":[{"id":"a","name":"A","file":"/a.mp3","volume":0.5}]})");
+  ReadSettings read = read_settings(file);
+  json written = settings_to_file_json(read.document);
+  EXPECT_EQ(written["theme"], file["theme"]);
+  EXPECT_EQ(written["sounds"][0]["volume"], 0.5);
+  EXPECT_EQ(written["version"], kSettingsVersion);
+  // Written, then read again: the same values.
+  EXPECT_EQ(read_settings(written).document.settings, read.document.settings);
+}
+
+TEST(ReadSettings, PageShapeHasNoVersionAndNoExtras) {
+  Settings s;
+  s.sounds = {ImportedSound{"a", "A", "/a.mp3", json{{"volume", 1}}}};
+  json page = settings_to_page_json(s);
+  EXPECT_FALSE(page.contains("version"));
+  EXPECT_EQ(page["sounds"][0], (json{{"id", "a"}, {"name", "A"}, {"file", "/a.mp3"}}));
+  EXPECT_EQ(page["idleThreshold"], 180);
+  EXPECT_EQ(page["quietWhileFullScreen"], true);
+}
+
+}  // namespace
+}  // namespace hoonk

@@ -1,0 +1,168 @@
+// Settings that outlive a run, on the real app with its own configuration folder: changes made with the pointer
+// survive a restart (an imported sound included), a damaged file is moved aside, a write cut short never costs
+// the settings before it, and the Launch at login switch writes and withdraws the autostart entry.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { copyFileSync, existsSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { startXvfb, launchApp, tempDir, x, waitFor, sleep, button, focusWindowByTitle, ROOT } from './harness.mjs';
+
+let xvfb;
+const made = [];
+before(async () => {
+  xvfb = await startXvfb();
+});
+after(async () => {
+  await xvfb?.stop();
+  for (const dir of made) rmSync(dir, { recursive: true, force: true });
+});
+
+function configFolder() {
+  const dir = tempDir('hoonk-config-');
+  made.push(dir);
+  return dir;
+}
+
+const settingsFile = (config) => join(config, 'hoonk', 'settings.json');
+const readSettings = (config) => JSON.parse(readFileSync(settingsFile(config), 'utf8'));
+
+// Starts the app on `config` and opens its settings panel with the pointer.
+async function startInSettings(config, options = {}) {
+  const app = await launchApp(xvfb, { ...options, env: { XDG_CONFIG_HOME: config, ...options.env } });
+  await app.waitViewable(true, 30000);
+  const page = await app.connectInspector();
+  await sleep(500);
+  await app.click(button(/^settings$/i));
+  await waitFor(() => page.evaluate("document.body.innerText.includes('Sounds Gallery')"), { what: 'the settings' });
+  await sleep(700);
+  return { app, page };
+}
+
+const pressed = (page, label) =>
+  page.evaluate(`${button(new RegExp(`^${label}$`))}?.getAttribute('aria-pressed')`);
+const switchState = (page, name) =>
+  page.evaluate(
+    `[...document.querySelectorAll('[role=switch]')].find((s) => (s.getAttribute('aria-labelledby') ? document.getElementById(s.getAttribute('aria-labelledby')).textContent : s.textContent).trim() === ${JSON.stringify(name)})?.getAttribute('aria-checked')`,
+  );
+const activeSoundName = (page) =>
+  page.evaluate("[...document.querySelectorAll('li')].find((li) => /\\bactive\\b/i.test(li.innerText))?.getAttribute('aria-label')");
+
+test('changes made with the pointer survive a restart, an imported sound included', { timeout: 120000 }, async () => {
+  const config = configFolder();
+  const files = configFolder();
+  const song = join(files, 'Bell Song.mp3');
+  copyFileSync(join(ROOT, 'public/music/uoooo.mp3'), song);
+
+  const { app: first, page } = await startInSettings(config);
+  try {
+    await first.click(button(/^45s$/));
+    await first.click(button(/^repeats$/i));
+    await first.click(button(/click to upload/i));
+    await focusWindowByTitle(xvfb.display, 'Open File');
+    await x(xvfb.display, 'xdotool', ['key', 'ctrl+l']);
+    await x(xvfb.display, 'xdotool', ['type', '--delay', '20', song]);
+    await sleep(300);
+    await x(xvfb.display, 'xdotool', ['key', 'Return']);
+    await waitFor(() => page.evaluate("!!document.querySelector('li[aria-label=\"Bell Song.mp3\"]')"), {
+      what: 'the imported entry',
+    });
+    await first.click(`document.querySelector('li[aria-label="Bell Song.mp3"] button[title="Set as default"]')`);
+    await waitFor(() => existsSync(settingsFile(config)) && readSettings(config).sounds?.length === 1 && readSettings(config).activeSoundId === readSettings(config).sounds[0].id, {
+      what: 'the saved settings',
+    });
+  } finally {
+    await first.stop();
+  }
+  const saved = readSettings(config);
+  assert.equal(saved.version, 1);
+  assert.equal(saved.idleThreshold, 45);
+  assert.equal(saved.isRepeatEnabled, false);
+  assert.deepEqual(saved.sounds.map(({ name, file }) => ({ name, file })), [{ name: 'Bell Song.mp3', file: song }]);
+  assert.deepEqual(readdirSync(join(config, 'hoonk')), ['settings.json'], 'no temporary file is left');
+
+  const { app: second, page: again } = await startInSettings(config);
+  try {
+    assert.equal(await pressed(again, '45s'), 'true');
+    assert.equal(await switchState(again, 'Repeats'), 'false');
+    assert.equal(await activeSoundName(again), 'Bell Song.mp3');
+    assert.deepEqual(second.err().filter((line) => /settings/i.test(line)), []);
+  } finally {
+    await second.stop();
+  }
+});
+
+test('a damaged settings file is moved aside and the app starts with the defaults', { timeout: 60000 }, async () => {
+  const config = configFolder();
+  mkdirSync(join(config, 'hoonk'));
+  const damaged = '{"version": 1, "idleThreshold": 45, "sounds": [';
+  writeFileSync(settingsFile(config), damaged);
+
+  const { app, page } = await startInSettings(config);
+  try {
+    const line = app.err().filter((l) => /settings/i.test(l));
+    assert.equal(line.length, 1, line.join('\n'));
+    assert.match(line[0], /is damaged \(not JSON\): moved it to ".*settings\.json\.bad-\d{8}T\d{6}Z"; using the defaults/);
+    const aside = readdirSync(join(config, 'hoonk'));
+    assert.equal(aside.length, 1);
+    assert.equal(readFileSync(join(config, 'hoonk', aside[0]), 'utf8'), damaged);
+    assert.equal(await pressed(page, '3m'), 'true');
+
+    // The next change writes a sound file beside the one set aside.
+    await app.click(button(/^10s$/));
+    await waitFor(() => existsSync(settingsFile(config)) && readSettings(config).idleThreshold === 10, {
+      what: 'the new settings file',
+    });
+  } finally {
+    await app.stop();
+  }
+});
+
+test('a write cut short before its rename never loses the settings before it', { timeout: 60000 }, async () => {
+  const config = configFolder();
+  mkdirSync(join(config, 'hoonk'));
+  const previous = { version: 1, idleThreshold: 600, isRepeatEnabled: false, activeSoundId: 'uoooo', sounds: [] };
+  writeFileSync(settingsFile(config), JSON.stringify(previous));
+  // What a crash between writing the new file and renaming it over the old one leaves behind.
+  writeFileSync(join(config, 'hoonk', 'settings.json.tmp-x81Kq2'), '{"version": 1, "idleThreshold": 1');
+
+  const { app, page } = await startInSettings(config);
+  try {
+    assert.equal(await pressed(page, '10m'), 'true');
+    assert.equal(await activeSoundName(page), 'Uoooo Motivation');
+    assert.deepEqual(readdirSync(join(config, 'hoonk')), ['settings.json']);
+    assert.deepEqual(app.err().filter((line) => /settings/i.test(line)), []);
+  } finally {
+    await app.stop();
+  }
+});
+
+test('the Launch at login switch writes and withdraws the autostart entry, and goes back when it cannot', { timeout: 60000 }, async () => {
+  const config = configFolder();
+  const entry = join(config, 'autostart', 'io.github.hoonk.Hoonk.desktop');
+  const { app, page } = await startInSettings(config);
+  const loginSwitch = button(/^Launch at login/);
+  try {
+    assert.equal(await switchState(page, 'Launch at login'), 'false');
+    await app.click(loginSwitch);
+    await waitFor(() => existsSync(entry), { what: 'the autostart entry' });
+    assert.match(readFileSync(entry, 'utf8'), /^Exec=.*hoonk.* --minimized$/m);
+    await waitFor(async () => (await switchState(page, 'Launch at login')) === 'true', { what: 'the switch on' });
+
+    await app.click(loginSwitch);
+    await waitFor(() => !existsSync(entry), { what: 'the entry withdrawn' });
+    await waitFor(async () => (await switchState(page, 'Launch at login')) === 'false', { what: 'the switch off' });
+
+    // A file where the autostart folder should be: the entry cannot be written.
+    rmSync(join(config, 'autostart'), { recursive: true });
+    writeFileSync(join(config, 'autostart'), 'not a folder');
+    await app.click(loginSwitch);
+    await waitFor(() => page.evaluate("document.querySelector('[role=alert]')?.textContent ?? ''"), {
+      what: 'the message',
+    });
+    assert.match(await page.evaluate("document.querySelector('[role=alert]').textContent"), /Could not turn launch at login on/);
+    assert.equal(await switchState(page, 'Launch at login'), 'false');
+    await app.screenshot(join(ROOT, 'tests/e2e/artifacts/settings-desktop-section.png')).catch(() => {});
+  } finally {
+    await app.stop();
+  }
+});

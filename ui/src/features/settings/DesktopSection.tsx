@@ -1,0 +1,83 @@
+import { MonitorCog } from 'lucide-react';
+import { useEffect, useState } from 'react';
+
+import { SectionHeading } from '../../components/ui/SectionHeading';
+import { SwitchRow } from '../../components/ui/SwitchRow';
+import { invokeCommand } from '../../lib/invoke';
+
+interface DesktopSectionProps {
+  quietWhileFullScreen: boolean;
+  setQuietWhileFullScreen: (quiet: boolean) => void;
+}
+
+/**
+ * How Hoonk fits into the desktop. Launch at login is not one of the page's settings: it is the login entry
+ * itself, read each time the panel opens and changed through the autostart service. A change that fails
+ * puts the switch back and says why.
+ */
+export function DesktopSection({ quietWhileFullScreen, setQuietWhileFullScreen }: DesktopSectionProps) {
+  // Null until the login entry has been read.
+  const [launchAtLogin, setLaunchAtLogin] = useState<boolean | null>(null);
+  const [isChanging, setIsChanging] = useState(false);
+  const [loginError, setLoginError] = useState<string | null>(null);
+
+  useEffect(() => {
+    let live = true;
+    void (async () => {
+      try {
+        const enabled = await invokeCommand<boolean>('plugin:autostart|is_enabled');
+        if (live) setLaunchAtLogin(enabled === true);
+      } catch (error) {
+        if (!live) return;
+        console.error('Failed to read launch at login:', error);
+        setLaunchAtLogin(false);
+        setLoginError(`Could not read whether Hoonk launches at login: ${String(error)}`);
+      }
+    })();
+    return () => {
+      live = false;
+    };
+  }, []);
+
+  async function toggleLaunchAtLogin() {
+    const wanted = !launchAtLogin;
+    setLaunchAtLogin(wanted);
+    setLoginError(null);
+    setIsChanging(true);
+    try {
+      await invokeCommand(wanted ? 'plugin:autostart|enable' : 'plugin:autostart|disable');
+    } catch (error) {
+      console.error('Failed to change launch at login:', error);
+      setLaunchAtLogin(!wanted);
+      setLoginError(`Could not turn launch at login ${wanted ? 'on' : 'off'}: ${String(error)}`);
+    } finally {
+      setIsChanging(false);
+    }
+  }
+
+  return (
+    <section className="flex flex-col gap-6">
+      <SectionHeading icon={<MonitorCog size={18} />} title="Desktop" subtitle="How Hoonk fits into your day" />
+      <div className="flex flex-col gap-3">
+        <SwitchRow
+          label="Launch at login"
+          description="Start quietly in the tray when you log in"
+          on={launchAtLogin === true}
+          disabled={launchAtLogin === null || isChanging}
+          onToggle={() => void toggleLaunchAtLogin()}
+        />
+        {loginError && (
+          <p role="alert" className="px-1 text-[11px] font-medium text-red-400">
+            {loginError}
+          </p>
+        )}
+        <SwitchRow
+          label="Quiet while full screen"
+          description="No alarm while a full-screen window or a video keeps the screen awake"
+          on={quietWhileFullScreen}
+          onToggle={() => setQuietWhileFullScreen(!quietWhileFullScreen)}
+        />
+      </div>
+    </section>
+  );
+}

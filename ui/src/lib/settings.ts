@@ -1,0 +1,86 @@
+import { invokeCommand } from './invoke';
+import { BUILT_IN_SOUND_IDS, DEFAULT_SOUNDS, type SoundEntry, newSoundId } from './sounds';
+
+/** The choices that outlive a run. Counters and pause are per run and never kept. */
+export interface Settings {
+  idleThreshold: number;
+  isRepeatEnabled: boolean;
+  activeSoundId: string;
+  /** The whole gallery: the built-in sounds first, then the imported ones. */
+  sounds: readonly SoundEntry[];
+  /** A full-screen window or an idle inhibitor counts as the user being there. */
+  quietWhileFullScreen: boolean;
+}
+
+/** An imported sound as the back end keeps it; the built-in sounds are part of the page and never stored. */
+export interface StoredSound {
+  id: string;
+  name: string;
+  file: string;
+}
+
+/** The settings as `load_settings` gives and `save_settings` takes them. */
+export interface StoredSettings extends Omit<Settings, 'sounds'> {
+  sounds: StoredSound[];
+}
+
+export interface LaunchState {
+  settings: Settings;
+  /** Started with --minimized: the window stays in the tray after the splash. */
+  startMinimized: boolean;
+}
+
+export const DEFAULT_SETTINGS: Settings = {
+  idleThreshold: 180,
+  isRepeatEnabled: true,
+  activeSoundId: 'default',
+  sounds: DEFAULT_SOUNDS,
+  quietWhileFullScreen: true,
+};
+
+/** The gallery of stored settings: the built-in sounds, then the imported ones, none taking a built-in id. */
+export function fromStored(stored: StoredSettings): Settings {
+  const sounds: SoundEntry[] = [...DEFAULT_SOUNDS];
+  for (const { id, name, file } of stored.sounds) {
+    const taken = sounds.map((sound) => sound.id);
+    sounds.push({
+      id: taken.includes(id) ? newSoundId(taken) : id,
+      name,
+      file,
+      isDefault: false,
+      desc: 'Imported sound',
+    });
+  }
+  return { ...stored, sounds };
+}
+
+export function toStored(settings: Settings): StoredSettings {
+  return {
+    idleThreshold: settings.idleThreshold,
+    isRepeatEnabled: settings.isRepeatEnabled,
+    activeSoundId: settings.activeSoundId,
+    sounds: settings.sounds
+      .filter((sound) => !BUILT_IN_SOUND_IDS.includes(sound.id))
+      .map(({ id, name, file }) => ({ id, name, file })),
+    quietWhileFullScreen: settings.quietWhileFullScreen,
+  };
+}
+
+/** The saved settings and how this run started; null when they cannot be had (the page then uses defaults). */
+export async function loadLaunchState(): Promise<LaunchState | null> {
+  try {
+    const reply = await invokeCommand<{ settings: StoredSettings; startMinimized: boolean }>('load_settings');
+    return { settings: fromStored(reply.settings), startMinimized: reply.startMinimized === true };
+  } catch (error) {
+    console.error('Failed to load settings:', error);
+    return null;
+  }
+}
+
+export async function saveSettings(settings: StoredSettings): Promise<void> {
+  try {
+    await invokeCommand('save_settings', { settings });
+  } catch (error) {
+    console.error('Failed to save settings:', error);
+  }
+}
