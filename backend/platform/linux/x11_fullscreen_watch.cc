@@ -88,9 +88,12 @@ Result<std::unique_ptr<X11FullscreenWatch>> X11FullscreenWatch::create(const std
   std::unique_ptr<X11FullscreenWatch> watch(new X11FullscreenWatch(std::move(connection), std::move(own)));
   watch->read_active_window();
   int fd = xcb_get_file_descriptor(watch->m_connection->c.get());
-  watch->m_source =
-      g_unix_fd_add(fd, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
-                    reinterpret_cast<GUnixFDSourceFunc>(&X11FullscreenWatch::on_readable), watch.get());
+  watch->m_source = g_unix_fd_add(
+      fd, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
+      [](gint fd, GIOCondition condition, gpointer self) -> gboolean {
+        return X11FullscreenWatch::on_readable(fd, condition, self);
+      },
+      watch.get());
   // Events that arrived with the replies above wait in XCB's queue, not on the socket.
   watch->drain();
   return watch;
