@@ -31,6 +31,7 @@ struct X11FullscreenWatch::Connection {
   xcb_atom_t active_window = 0;  // _NET_ACTIVE_WINDOW
   xcb_atom_t wm_state = 0;       // _NET_WM_STATE
   xcb_atom_t full_screen = 0;    // _NET_WM_STATE_FULLSCREEN
+  xcb_atom_t hidden = 0;         // _NET_WM_STATE_HIDDEN: minimized
 
   xcb_atom_t intern(const char* name) {
     auto cookie =
@@ -79,7 +80,8 @@ Result<std::unique_ptr<X11FullscreenWatch>> X11FullscreenWatch::create(const std
   connection->active_window = connection->intern("_NET_ACTIVE_WINDOW");
   connection->wm_state = connection->intern("_NET_WM_STATE");
   connection->full_screen = connection->intern("_NET_WM_STATE_FULLSCREEN");
-  if (!connection->active_window || !connection->wm_state || !connection->full_screen)
+  connection->hidden = connection->intern("_NET_WM_STATE_HIDDEN");
+  if (!connection->active_window || !connection->wm_state || !connection->full_screen || !connection->hidden)
     return make_error("cannot intern the window manager's atoms on " + display_name);
   // Listen first, then read, so that no change falls between the two.
   if (!connection->select(connection->root, XCB_EVENT_MASK_PROPERTY_CHANGE))
@@ -167,9 +169,13 @@ void X11FullscreenWatch::read_active_window() {
 void X11FullscreenWatch::read_state() {
   if (!m_active) return settle(false);
   auto& x = *m_connection;
-  bool full_screen = false;
-  for (uint32_t atom : x.read(m_active, x.wm_state, XCB_ATOM_ATOM, 64)) full_screen |= atom == x.full_screen;
-  settle(full_screen);
+  bool full_screen = false, hidden = false;
+  for (uint32_t atom : x.read(m_active, x.wm_state, XCB_ATOM_ATOM, 64)) {
+    full_screen |= atom == x.full_screen;
+    hidden |= atom == x.hidden;
+  }
+  // A minimized film that still has the focus (some window managers leave it so) is not being watched.
+  settle(full_screen && !hidden);
 }
 
 void X11FullscreenWatch::settle(bool full_screen) {

@@ -1,6 +1,7 @@
 // Whether the window with focus is full screen on an X11 desktop (a film, a presentation, a game), by the
 // window manager's own account (EWMH): the window the root's _NET_ACTIVE_WINDOW names has
-// _NET_WM_STATE_FULLSCREEN in its _NET_WM_STATE. Our own windows never count.
+// _NET_WM_STATE_FULLSCREEN in its _NET_WM_STATE, and not _NET_WM_STATE_HIDDEN (minimized). Our own windows
+// never count.
 //
 // It reads the two properties once, then only again when the X server reports that one of them changed
 // (PropertyNotify on the root and on the active window): nothing is asked while nothing changes. The watch

@@ -119,6 +119,12 @@ TEST_F(X11FullscreenWatchTest, FollowsTheActiveWindowsState) {
       {"a full-screen window gets focus", [&] { m_wm->full_screen_with_focus(film); }, true},
       {"another window gets focus", [&] { m_wm->set_active(editor); }, false},
       {"the film gets focus back", [&] { m_wm->set_active(film); }, true},
+      {"the film is minimized but keeps the focus",
+       [&] {
+         m_wm->set_state(film, {"_NET_WM_STATE_FULLSCREEN", "_NET_WM_STATE_HIDDEN"});
+       },
+       false},
+      {"the film is restored", [&] { m_wm->set_state(film, {"_NET_WM_STATE_FULLSCREEN"}); }, true},
       {"the film leaves full screen", [&] { m_wm->set_state(film, {"_NET_WM_STATE_ABOVE"}); }, false},
       {"full screen among other states",
        [&] {
