@@ -2,12 +2,11 @@
 // dispatch().
 #pragma once
 
-#include <gio/gio.h>
-
-#include "platform/linux/gobject_ptr.h"
-#include "shell/platform.h"
+#include <glib.h>
 
 #include <vector>
+
+#include "shell/platform.h"
 
 namespace hoonk::linux {
 
