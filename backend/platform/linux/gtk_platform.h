@@ -10,6 +10,8 @@
 
 #include <vector>
 
+#include "shell/platform.h"
+
 namespace hoonk::linux {
 
 // The environment variable that turns off WebKitGTK's DMA-BUF renderer.

@@ -4,6 +4,7 @@
 
 
 #include "platform/linux/status_notifier_item.h"
+#include "platform/linux/xembed_tray_probe.h"
 
 // GtkStatusIcon is deprecated in GTK 3 but is the only way into the XEmbed trays that still exist on X11.
 G_GNUC_BEGIN_IGNORE_DEPRECATIONS
@@ -112,16 +113,21 @@ void LinuxTrayIcon::update_fallback() {
     gtk_status_icon_set_visible(m_status_icon, wanted);
 }
 
-bool LinuxTrayIcon::xembed_pending() const {
+bool LinuxTrayIcon::xembed_pending() {
   if (!m_status_icon || !gtk_status_icon_get_visible(m_status_icon) ||
       gtk_status_icon_is_embedded(m_status_icon))
     return false;
-  // An XEmbed tray owns the selection _NET_SYSTEM_TRAY_S<screen>; while one does, the icon is on its way in.
-  GdkDisplay* display = gdk_display_get_default();
-  Display* xdisplay = gdk_x11_display_get_xdisplay(display);
-  int screen = gdk_x11_screen_get_screen_number(gdk_display_get_default_screen(display));
-  std::string selection = "_NET_SYSTEM_TRAY_S" + std::to_string(screen);
-  return XGetSelectionOwner(xdisplay, XInternAtom(xdisplay, selection.c_str(), False)) != None;
+  // While an XEmbed tray runs, the icon is on its way in; until the X server has said whether one does, the
+  // answer is still pending too.
+  if (!m_xembed_tray) {
+    GdkDisplay* display = gdk_display_get_default();
+    int screen = gdk_x11_screen_get_screen_number(gdk_display_get_default_screen(display));
+    std::string selection = "_NET_SYSTEM_TRAY_S" + std::to_string(screen);
+    // GTK's own tray code has interned this name already: GDK answers from its table.
+    m_xembed_tray = std::make_unique<XembedTrayProbe>(
+        gdk_x11_display_get_xdisplay(display), gdk_x11_get_xatom_by_name_for_display(display, selection.c_str()));
+  }
+  return m_xembed_tray->poll().value_or(true);
 }
 
 void LinuxTrayIcon::popup_menu(GdkEvent* trigger) {

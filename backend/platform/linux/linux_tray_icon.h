@@ -17,6 +17,7 @@
 namespace hoonk::linux {
 
 class StatusNotifierItem;
+class XembedTrayProbe;
 
 class LinuxTrayIcon final : public PlatformTrayIcon {
  public:
@@ -39,8 +40,9 @@ class LinuxTrayIcon final : public PlatformTrayIcon {
   // Shows the XEmbed icon exactly while no StatusNotifierItem host shows the item.
   void update_fallback();
   void popup_menu(GdkEvent* trigger);
-  // The XEmbed icon is shown and a tray is there, but it has not been taken in yet.
-  bool xembed_pending() const;
+  // The XEmbed icon is shown and a tray is there (or the X server has yet to say), but it has not been taken
+  // in yet.
+  bool xembed_pending();
 
   static void on_menu_item_activate(GtkMenuItem* item, gpointer self);
   static void on_status_icon_activate(GtkStatusIcon*, gpointer self);
@@ -52,6 +54,7 @@ class LinuxTrayIcon final : public PlatformTrayIcon {
   TrayIconSpec m_spec;
   std::unique_ptr<StatusNotifierItem> m_sni;
   GtkStatusIcon* m_status_icon = nullptr;
+  std::unique_ptr<XembedTrayProbe> m_xembed_tray;  // made on the first check
   GtkWidget* m_menu = nullptr;
   guint m_check_id = 0;
   guint m_waited_seconds = 0;
