@@ -425,19 +425,23 @@ TEST_F(SdlWorkerTest, PlaysOnTheDummyDriver) {
   EXPECT_TRUE(started()) << m_last.back().text;
 }
 
-TEST_F(SdlWorkerTest, NoOutputClosesTheChannel) {
-  ::setenv("SDL_AUDIODRIVER", "nonexistent", 1);
-  auto [tx, rx] = make_channel<AudioCommand>();
-  AudioState state(std::move(tx));
-  ASSERT_TRUE(spawn_audio_worker(std::move(rx), open_sdl_output, m_console).ok());
+// No output at start (the disk driver's folder is not there yet, as a sound server that is not up): one line,
+// each Play tries again with one line of its own, and the first Play after the output exists sounds.
+TEST_F(SdlWorkerTest, NoOutputAtStartIsTriedAgainByEachPlay) {
+  m_raw = m_dir / "later" / "out.raw";
+  spawn();
   ASSERT_TRUE(m_console->wait_for_lines(1, kWait));
   ASSERT_EQ(m_console->err_lines().size(), 1u);
-  EXPECT_TRUE(m_console->err_lines()[0].starts_with("Failed to get output stream: "))
-      << m_console->err_lines()[0];
-  EXPECT_GT(m_console->err_lines()[0].size(), std::string("Failed to get output stream: ").size());
-  auto sent = state.send(Play{(kMusicDir / "hoooonk.mp3").string()});
-  ASSERT_FALSE(sent.ok());
-  EXPECT_EQ(sent.error(), "sending on a closed channel");
+  EXPECT_TRUE(m_console->err_lines()[0].starts_with("Failed to get output stream: ")) << m_console->err_lines()[0];
+
+  play((kMusicDir / "hoooonk.mp3").string());
+  ASSERT_EQ(m_last.size(), 2u);
+  EXPECT_TRUE(m_last[1].text.starts_with("Failed to create sink: ")) << m_last[1].text;
+
+  fs::create_directory(m_dir / "later");
+  play(s_fixtures->path("tone16.wav"));
+  EXPECT_TRUE(started()) << m_last.back().text;
+  EXPECT_TRUE(sounds());
 }
 
 }  // namespace

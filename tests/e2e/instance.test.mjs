@@ -5,7 +5,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { startXvfb, startBus, launchApp, tempDir, sleep, waitFor, x } from './harness.mjs';
+import { startXvfb, startBus, startSniWatcher, launchApp, tempDir, sleep, waitFor, x } from './harness.mjs';
 
 let xvfb;
 before(async () => {
@@ -62,14 +62,16 @@ test('a second start hands over to the first, which shows its window, and ends w
   }
 });
 
-test('--minimized never maps the window, and the alarm still sounds', { timeout: 90000 }, async () => {
+test('--minimized never maps the window, the alarm still sounds, and the tray icon shows it', { timeout: 90000 }, async () => {
   const config = tempDir('hoonk-config-');
   mkdirSync(join(config, 'hoonk'));
   writeFileSync(
     join(config, 'hoonk', 'settings.json'),
     JSON.stringify({ version: 1, idleThreshold: 4, isRepeatEnabled: true }),
   );
-  const app = await launchApp(xvfb, { args: ['--minimized'], env: { XDG_CONFIG_HOME: config } });
+  const bus = await startBus();
+  const tray = await startSniWatcher(bus);
+  const app = await launchApp(xvfb, { bus, args: ['--minimized'], env: { XDG_CONFIG_HOME: config } });
   try {
     let shownOnce = false;
     let watching = true;
@@ -88,8 +90,16 @@ test('--minimized never maps the window, and the alarm still sounds', { timeout:
     await watcher;
     assert.equal(shownOnce, false, 'the window stayed in the tray');
     assert.ok(app.out().includes('Request to play sound: hoooonk.mp3'));
+
+    // A left click on the tray icon (a host's Activate) shows the window as usual.
+    const service = await tray.registered();
+    await bus.call(service, '/StatusNotifierItem', 'org.kde.StatusNotifierItem.Activate', '0', '0');
+    await app.waitForLine('Showing window', { stream: 'out', from: mark });
+    await app.waitViewable(true);
   } finally {
     await app.stop();
+    await tray.stop();
+    await bus.stop();
   }
 });
 
