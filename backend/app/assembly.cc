@@ -137,6 +137,8 @@ int run(LaunchOptions options) {
   auto app = builder.build(std::move(context), std::move(platform));
   if (!app) fatal("error while running the application: " + app.error());
   *the_app = app.value().get();
+  // The user's "Quiet while full screen" choice, as kept and as changed.
+  settings->on_change([presence](const Settings& current) { presence->set_enabled(current.quiet_while_full_screen); });
   // Read only by the one instance: a start that hands over must not touch the file under the running one.
   settings->load();
   auto status = app.value()->run();
