@@ -65,9 +65,9 @@ class SdlOutput final : public AudioOutput {
  public:
   static Result<std::unique_ptr<AudioOutput>> open() {
     SDL_ClearError();
-    // The audio subsystem brings up SDL's event subsystem, which by default takes SIGINT and SIGTERM and turns
-    // them into a quit event that nobody here reads: the process would then ignore both. The application's own
-    // event loop handles them instead.
+    // The audio subsystem brings up SDL's event subsystem, which by default takes SIGINT and SIGTERM and
+    // turns them into a quit event that nobody here reads: the process would then ignore both. The
+    // application's own event loop handles them instead.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return make_error(sdl_error());
     // Owns the subsystem from here on, so every failure below undoes it.

@@ -20,7 +20,9 @@ TEST(ReloadBudgetTest, AllowsAFewReloadsInAnyWindow) {
       {"spread over a minute, still refused", {0s, 20s, 40s, 59'999ms}, {true, true, true, false}},
       {"the oldest leaves the window", {0s, 20s, 40s, 60s}, {true, true, true, true}},
       {"one a minute forever", {0s, 60s, 120s, 180s, 240s}, {true, true, true, true, true}},
-      {"a refusal does not count", {0s, 1s, 2s, 3s, 4s, 60s, 61s}, {true, true, true, false, false, true, true}},
+      {"a refusal does not count",
+       {0s, 1s, 2s, 3s, 4s, 60s, 61s},
+       {true, true, true, false, false, true, true}},
   };
   for (const auto& c : cases) {
     ReloadBudget budget;

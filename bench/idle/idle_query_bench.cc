@@ -17,8 +17,6 @@
 
 #include "commands/idle_chain.h"
 #include "platform/linux/ext_idle_notify_source.h"
-#include <gio/gio.h>
-
 #include "platform/linux/mutter_idle_source.h"
 #include "platform/linux/testing/fake_idle_compositor.h"
 #include "platform/linux/testing/fake_mutter_idle_monitor.h"

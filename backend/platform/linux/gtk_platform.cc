@@ -15,10 +15,10 @@ bool g_dmabuf_renderer_turned_off = false;
 }  // namespace
 
 void prepare_process() {
-  // WebKitGTK's DMA-BUF renderer costs about 50 MB and, without a GPU, 2.5 s before the first frame of a window
-  // that was created hidden; the shared-memory path paints in about 0.6 s. Our one small page gains nothing from
-  // it. A value the user set wins. Set here because setenv is only safe while no other thread can read the
-  // environment.
+  // WebKitGTK's DMA-BUF renderer costs about 50 MB and, without a GPU, 2.5 s before the first frame of a
+  // window that was created hidden; the shared-memory path paints in about 0.6 s. Our one small page gains
+  // nothing from it. A value the user set wins. Set here because setenv is only safe while no other thread
+  // can read the environment.
   if (!g_getenv(linux::kDmabufRendererVariable)) {
     g_setenv(linux::kDmabufRendererVariable, "1", TRUE);
     g_dmabuf_renderer_turned_off = true;

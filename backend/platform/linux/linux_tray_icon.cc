@@ -2,7 +2,6 @@
 
 #include <gdk/gdkx.h>
 
-
 #include "platform/linux/status_notifier_item.h"
 #include "platform/linux/xembed_tray_probe.h"
 
@@ -12,10 +11,7 @@ G_GNUC_BEGIN_IGNORE_DEPRECATIONS
 namespace hoonk::linux {
 
 LinuxTrayIcon::LinuxTrayIcon(const TrayIconSpec& spec, TrayHost& host, std::shared_ptr<Console> console)
-    : m_host(host),
-      m_console(std::move(console)),
-      m_spec(spec),
-      m_cancellable(g_cancellable_new()) {}
+    : m_host(host), m_console(std::move(console)), m_spec(spec), m_cancellable(g_cancellable_new()) {}
 
 Result<std::unique_ptr<LinuxTrayIcon>> LinuxTrayIcon::create(const TrayIconSpec& spec, TrayHost& host,
                                                              std::shared_ptr<Console> console) {
@@ -108,7 +104,8 @@ void LinuxTrayIcon::build_status_icon(const Icon& icon) {
 void LinuxTrayIcon::update_fallback() {
   const bool wanted = !m_bus_pending && !(m_sni && m_sni->shown());
   // Made only once it is needed, so no tray ever shows two icons; XEmbed exists only on X11.
-  if (wanted && !m_status_icon && GDK_IS_X11_DISPLAY(gdk_display_get_default())) build_status_icon(m_spec.icon);
+  if (wanted && !m_status_icon && GDK_IS_X11_DISPLAY(gdk_display_get_default()))
+    build_status_icon(m_spec.icon);
   if (m_status_icon && gtk_status_icon_get_visible(m_status_icon) != wanted)
     gtk_status_icon_set_visible(m_status_icon, wanted);
 }
@@ -124,8 +121,9 @@ bool LinuxTrayIcon::xembed_pending() {
     int screen = gdk_x11_screen_get_screen_number(gdk_display_get_default_screen(display));
     std::string selection = "_NET_SYSTEM_TRAY_S" + std::to_string(screen);
     // GTK's own tray code has interned this name already: GDK answers from its table.
-    m_xembed_tray = std::make_unique<XembedTrayProbe>(
-        gdk_x11_display_get_xdisplay(display), gdk_x11_get_xatom_by_name_for_display(display, selection.c_str()));
+    m_xembed_tray =
+        std::make_unique<XembedTrayProbe>(gdk_x11_display_get_xdisplay(display),
+                                          gdk_x11_get_xatom_by_name_for_display(display, selection.c_str()));
   }
   return m_xembed_tray->poll().value_or(true);
 }
@@ -184,9 +182,10 @@ gboolean LinuxTrayIcon::on_no_tray_check(gpointer self) {
   const bool sni = icon->m_sni && icon->m_sni->shown();
   const bool xembed = icon->m_status_icon && gtk_status_icon_is_embedded(icon->m_status_icon);
   if (!sni && !xembed)
-    icon->m_console->err(icon->m_spec.title +
-                         ": no system tray found (no StatusNotifierItem host on the session bus and no XEmbed "
-                         "tray); running without a tray icon");
+    icon->m_console->err(
+        icon->m_spec.title +
+        ": no system tray found (no StatusNotifierItem host on the session bus and no XEmbed "
+        "tray); running without a tray icon");
   return G_SOURCE_REMOVE;
 }
 

@@ -110,10 +110,11 @@ bool MutterIdleSource::call_pending() const { return m_state->in_flight; }
 
 void MutterIdleSource::send_query() {
   m_state->in_flight = true;
-  // The call holds the state, not the source: a reply that comes after the source is gone finds it still there.
+  // The call holds the state, not the source: a reply that comes after the source is gone finds it still
+  // there.
   g_dbus_connection_call(
-      m_connection, kBusName, kObjectPath, kInterface, "GetIdletime", nullptr, G_VARIANT_TYPE("(t)"), kCallFlags,
-      kTimeoutMs, m_cancellable,
+      m_connection, kBusName, kObjectPath, kInterface, "GetIdletime", nullptr, G_VARIANT_TYPE("(t)"),
+      kCallFlags, kTimeoutMs, m_cancellable,
       [](GObject* connection, GAsyncResult* result, gpointer data) {
         std::unique_ptr<std::shared_ptr<State>> state(static_cast<std::shared_ptr<State>*>(data));
         GError* error = nullptr;

@@ -43,8 +43,8 @@ class MutterIdleSource final : public IdleSource {
     Result<std::chrono::nanoseconds> idle;
     Clock::time_point at;
   };
-  // The idle time that `answer` stands for at `now`: its idle time plus its age, or a failure when there is no
-  // answer, the call failed or the answer is older than kMaxAnswerAge.
+  // The idle time that `answer` stands for at `now`: its idle time plus its age, or a failure when there is
+  // no answer, the call failed or the answer is older than kMaxAnswerAge.
   static Result<std::chrono::nanoseconds> serve(const std::optional<Answer>& answer, Clock::time_point now);
 
   // bus_address: a D-Bus address (as in DBUS_SESSION_BUS_ADDRESS); empty means this login session's bus,
@@ -63,8 +63,8 @@ class MutterIdleSource final : public IdleSource {
   explicit MutterIdleSource(GDBusConnection* connection);
   void send_query();
 
-  GDBusConnection* m_connection;  // owned; closed and released in the destructor
-  GCancellable* m_cancellable;    // owned; cancels the call on its way when the source goes
+  GDBusConnection* m_connection;   // owned; closed and released in the destructor
+  GCancellable* m_cancellable;     // owned; cancels the call on its way when the source goes
   std::shared_ptr<State> m_state;  // shared with the call on its way
 };
 

@@ -141,7 +141,8 @@ TEST_F(MutterIdleSourceTest, RejectsAReplyOfTheWrongType) {
 }
 
 // A hung compositor must not hold up the GTK main thread at all: queries keep answering at once from the last
-// answer, one call at most is on its way, and once the last answer is too old they read 0 until Mutter is back.
+// answer, one call at most is on its way, and once the last answer is too old they read 0 until Mutter is
+// back.
 TEST_F(MutterIdleSourceTest, NeverWaitsForAHungService) {
   auto mutter = start_mutter(1000);
   ASSERT_TRUE(mutter);

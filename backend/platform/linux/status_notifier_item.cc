@@ -96,9 +96,10 @@ Result<std::unique_ptr<StatusNotifierItem>> StatusNotifierItem::create(GDBusConn
   item->m_signal_id = g_dbus_connection_signal_subscribe(
       item->m_bus.get(), kWatcherName, kWatcherName, nullptr, kWatcherPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
       &StatusNotifierItem::on_watcher_signal, item.get(), nullptr);
-  item->m_watch_id = g_bus_watch_name_on_connection(
-      item->m_bus.get(), kWatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE, &StatusNotifierItem::on_watcher_appeared,
-      &StatusNotifierItem::on_watcher_vanished, item.get(), nullptr);
+  item->m_watch_id =
+      g_bus_watch_name_on_connection(item->m_bus.get(), kWatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE,
+                                     &StatusNotifierItem::on_watcher_appeared,
+                                     &StatusNotifierItem::on_watcher_vanished, item.get(), nullptr);
   return item;
 }
 
@@ -120,11 +121,12 @@ Result<void> StatusNotifierItem::export_item() {
   if (!node) return make_error(GErrorPtr(error)->message);
   static const GDBusInterfaceVTable vtable = {
       &StatusNotifierItem::on_method_call, &StatusNotifierItem::on_get_property, nullptr, {}};
-  m_object_id = g_dbus_connection_register_object(m_bus.get(), kObjectPath, node->interfaces[0], &vtable, this,
-                                                  nullptr, &error);
+  m_object_id = g_dbus_connection_register_object(m_bus.get(), kObjectPath, node->interfaces[0], &vtable,
+                                                  this, nullptr, &error);
   g_dbus_node_info_unref(node);
   if (!m_object_id)
-    return make_error(std::string("cannot export the tray icon on the session bus: ") + GErrorPtr(error)->message);
+    return make_error(std::string("cannot export the tray icon on the session bus: ") +
+                      GErrorPtr(error)->message);
   return {};
 }
 
@@ -289,7 +291,8 @@ void StatusNotifierItem::ask_host_registered() {
         if (reply) {
           GVariantPtr value(g_variant_get_child_value(reply.get(), 0));
           GVariantPtr inner(g_variant_get_variant(value.get()));
-          if (g_variant_is_of_type(inner.get(), G_VARIANT_TYPE_BOOLEAN)) host = g_variant_get_boolean(inner.get());
+          if (g_variant_is_of_type(inner.get(), G_VARIANT_TYPE_BOOLEAN))
+            host = g_variant_get_boolean(inner.get());
         }
         if (call->watcher_owner != sni->m_watcher_owner) return;
         sni->m_asking_host = false;

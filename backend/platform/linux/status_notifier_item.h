@@ -35,7 +35,8 @@ class StatusNotifierItem {
   // Exports the item on `bus` (kept referenced) under the name org.kde.StatusNotifierItem-<pid>-<id>.
   // `console` takes the line said when a watcher refuses the item.
   static Result<std::unique_ptr<StatusNotifierItem>> create(GDBusConnection* bus, const TrayIconSpec& spec,
-                                                            Callbacks callbacks, std::shared_ptr<Console> console);
+                                                            Callbacks callbacks,
+                                                            std::shared_ptr<Console> console);
   ~StatusNotifierItem();
   StatusNotifierItem(const StatusNotifierItem&) = delete;
   StatusNotifierItem& operator=(const StatusNotifierItem&) = delete;

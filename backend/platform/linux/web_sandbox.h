@@ -1,8 +1,8 @@
-// Whether WebKit's bubblewrap sandbox for the page's process can start on this machine. WebKitGTK runs the web
-// process under bwrap (and its D-Bus traffic through xdg-dbus-proxy) when the sandbox is on; in a container
-// without user namespaces, or with either program missing, that launch fails and the page never appears.
-// One short trial run of bwrap tells before the first web view is made. Any thread; the trial blocks for the
-// few milliseconds bwrap takes.
+// Whether WebKit's bubblewrap sandbox for the page's process can start on this machine. WebKitGTK runs the
+// web process under bwrap (and its D-Bus traffic through xdg-dbus-proxy) when the sandbox is on; in a
+// container without user namespaces, or with either program missing, that launch fails and the page never
+// appears. One short trial run of bwrap tells before the first web view is made. Any thread; the trial blocks
+// for the few milliseconds bwrap takes.
 #pragma once
 
 #include <string>

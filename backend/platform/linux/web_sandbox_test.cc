@@ -1,11 +1,10 @@
 #include "platform/linux/web_sandbox.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-
-#include <unistd.h>
 
 namespace hoonk::linux {
 namespace {

@@ -44,7 +44,11 @@ no longer watches for idle time or sounds alarms.</p><p>Quit Hoonk from its tray
 
 WebWindow::WebWindow(const WindowConfig& config, const PageContent& content, WindowHost& host,
                      std::shared_ptr<Console> console)
-    : Window(config.label), m_config(config), m_content(content), m_host(host), m_console(std::move(console)) {}
+    : Window(config.label),
+      m_config(config),
+      m_content(content),
+      m_host(host),
+      m_console(std::move(console)) {}
 
 Result<std::unique_ptr<WebWindow>> WebWindow::create(const WindowConfig& config, const PageContent& content,
                                                      WindowHost& host, std::shared_ptr<Console> console) {
@@ -195,8 +199,9 @@ void WebWindow::on_web_process_terminated(WebKitWebView* view, WebKitWebProcessT
     webkit_web_view_load_uri(view, window->m_page_url.c_str());
     return;
   }
-  window->m_console->err("The page's process ended (" + why + ") " + std::to_string(ReloadBudget::kLimit + 1) +
-                         " times within " + std::to_string(ReloadBudget::kWindow.count()) +
+  window->m_console->err("The page's process ended (" + why + ") " +
+                         std::to_string(ReloadBudget::kLimit + 1) + " times within " +
+                         std::to_string(ReloadBudget::kWindow.count()) +
                          " s; not reloading it again: Hoonk no longer watches for idle time");
   window->show_page_lost();
 }

@@ -1,7 +1,7 @@
 #include "platform/linux/xembed_tray_probe.h"
 
-#include <X11/Xlib.h>
 #include <X11/Xlib-xcb.h>
+#include <X11/Xlib.h>
 #include <xcb/xcbext.h>
 
 #include <cstdlib>

@@ -1,6 +1,7 @@
-// Whether an XEmbed tray is running on an X screen (it owns the selection _NET_SYSTEM_TRAY_S<screen>), asked of
-// the X server without waiting for its answer: the question goes out on Xlib's own connection through XCB,
-// the GTK loop reads the reply with the rest of the X traffic, and poll() picks it up later. Main thread only.
+// Whether an XEmbed tray is running on an X screen (it owns the selection _NET_SYSTEM_TRAY_S<screen>), asked
+// of the X server without waiting for its answer: the question goes out on Xlib's own connection through XCB,
+// the GTK loop reads the reply with the rest of the X traffic, and poll() picks it up later. Main thread
+// only.
 #pragma once
 
 #include <xcb/xcb.h>

@@ -249,16 +249,20 @@ TEST(CheckOpenableAddress, WebAndMailAddressesOnly) {
       {"mailto:?to=a@example.org", ""},
       {"mailto:a@example.org?Subject=Hi&BODY=x&&", ""},
       {"mailto:a@example.org?attach=/home/me/.ssh/id_rsa",
-       "`mailto:a@example.org?attach=/home/me/.ssh/id_rsa` sets `attach`: a mailto address may set only to, cc, "
+       "`mailto:a@example.org?attach=/home/me/.ssh/id_rsa` sets `attach`: a mailto address may set only to, "
+       "cc, "
        "bcc, subject and body"},
       {"mailto:a@example.org?subject=Hi&ATTACHMENT=~/x",
-       "`mailto:a@example.org?subject=Hi&ATTACHMENT=~/x` sets `attachment`: a mailto address may set only to, "
+       "`mailto:a@example.org?subject=Hi&ATTACHMENT=~/x` sets `attachment`: a mailto address may set only "
+       "to, "
        "cc, bcc, subject and body"},
       {"mailto:a@example.org?%61ttach=/etc/shadow",
-       "`mailto:a@example.org?%61ttach=/etc/shadow` sets `attach`: a mailto address may set only to, cc, bcc, "
+       "`mailto:a@example.org?%61ttach=/etc/shadow` sets `attach`: a mailto address may set only to, cc, "
+       "bcc, "
        "subject and body"},
-      {"mailto:a@example.org?in-reply-to=x", "`mailto:a@example.org?in-reply-to=x` sets `in-reply-to`: a mailto "
-                                             "address may set only to, cc, bcc, subject and body"},
+      {"mailto:a@example.org?in-reply-to=x",
+       "`mailto:a@example.org?in-reply-to=x` sets `in-reply-to`: a mailto "
+       "address may set only to, cc, bcc, subject and body"},
       {"mailto:a@example.org?subject", ""},
       {"https://example.org/a b",
        "`https://example.org/a b` is not a valid address (spaces or control characters)"},

@@ -40,7 +40,8 @@ Result<void> check_mailto_fields(std::string_view rest, const std::string& quote
     if (field.empty()) continue;
     std::string name = header_name(field.substr(0, field.find('=')));
     if (name != "to" && name != "cc" && name != "bcc" && name != "subject" && name != "body")
-      return make_error(quoted + " sets `" + name + "`: a mailto address may set only to, cc, bcc, subject and body");
+      return make_error(quoted + " sets `" + name +
+                        "`: a mailto address may set only to, cc, bcc, subject and body");
   }
   return {};
 }
