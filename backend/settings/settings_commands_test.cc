@@ -10,14 +10,14 @@ namespace {
 
 class SettingsCommandsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
+  static std::filesystem::path temporary_folder() {
     char name[] = "/tmp/hoonk-settings-commands-XXXXXX";
-    ASSERT_NE(::mkdtemp(name), nullptr);
-    m_root = name;
+    return ::mkdtemp(name) ? std::filesystem::path(name) : std::filesystem::path();
   }
+  void SetUp() override { ASSERT_FALSE(m_root.empty()); }
   void TearDown() override { std::filesystem::remove_all(m_root); }
 
-  std::filesystem::path m_root;
+  const std::filesystem::path m_root = temporary_folder();
   SettingsStore m_store{m_root / "hoonk" / "settings.json", std::make_shared<testing::CapturingConsole>()};
 };
 
