@@ -6,7 +6,7 @@ namespace hoonk::linux {
 
 namespace {
 
-// RequestName's flag and answers (the D-Bus specification's numbers).
+// RequestName's flag and answers, as D-Bus numbers them.
 constexpr guint32 kDoNotQueue = 4;
 constexpr guint32 kPrimaryOwner = 1;
 constexpr guint32 kAlreadyOwner = 4;
