@@ -4,7 +4,7 @@ import { useState } from 'react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { DEFAULT_SOUNDS, type SoundEntry } from '../../lib/sounds';
-import { fails, fakeBackend } from '../../test/fakeBackend';
+import { type Settle, fails, fakeBackend, pending } from '../../test/fakeBackend';
 import { SettingsPanel } from './SettingsPanel';
 
 vi.mock('../../lib/invoke');
@@ -182,16 +182,21 @@ describe('import', () => {
     expect(within(row('Hoonk (Default)')).getByText('Active')).toBeInTheDocument();
   });
 
-  it('gives the same file imported twice two entries with their own ids', async () => {
+  it('gives the same file imported twice two entries with their own ids, even when a random draw repeats', async () => {
     const backend = fakeBackend();
     backend.state.dialogReply = 'C:\\Music\\ding.wav';
+    // 0.42 gives the id "x4bipu" twice in a row; the second import has to draw again (0.987654321: "00ytu").
+    vi.spyOn(Math, 'random').mockReturnValueOnce(0.42).mockReturnValueOnce(0.42).mockReturnValue(0.987654321);
     const { latest } = renderSettings();
     await userEvent.click(importButton());
     await userEvent.click(importButton());
-    const [first, second] = latest.sounds.slice(3);
-    expect(first?.name).toBe('ding.wav');
-    expect(second?.name).toBe('ding.wav');
-    expect(first?.id).not.toBe(second?.id);
+    expect(latest.sounds.slice(3).map(({ id, name }) => [id, name])).toEqual([
+      ['x4bipu', 'ding.wav'],
+      ['00ytu', 'ding.wav'],
+    ]);
+    // Deleting one of them leaves the other.
+    await userEvent.click(within(screen.getAllByRole('listitem', { name: 'ding.wav' })[0]!).getByRole('button', { name: /^Delete/ }));
+    expect(latest.sounds.slice(3).map(({ id }) => id)).toEqual(['00ytu']);
   });
 
   it.each([
@@ -221,6 +226,20 @@ describe('leaving', () => {
     await userEvent.click(screen.getByRole('button', { name }));
     expect(backend.calls('stop_sound')).toHaveLength(1);
     expect(changes.onBack).toHaveBeenCalledOnce();
+  });
+
+  it.each([
+    ['succeeds', (settle: Settle) => settle.resolve(null)],
+    ['fails', (settle: Settle) => settle.reject('sending on a closed channel')],
+  ])('waits until the stop %s before going back', async (_name, finish) => {
+    const settle = pending();
+    const backend = fakeBackend({ stop_sound: () => settle.promise });
+    const { changes } = renderSettings();
+    await userEvent.click(screen.getByRole('button', { name: 'Save Changes' }));
+    expect(backend.calls('stop_sound')).toHaveLength(1);
+    expect(changes.onBack).not.toHaveBeenCalled();
+    finish(settle);
+    await vi.waitFor(() => expect(changes.onBack).toHaveBeenCalledOnce());
   });
 
   it('goes back even when the stop fails, and says so on the console', async () => {
