@@ -175,7 +175,7 @@ test('the settings panel: presets, repeat, gallery, import and leaving', { timeo
   await row.hover();
   await page.waitForTimeout(600);
   await shot(page, 'settings-row-hover');
-  assert.equal(await row.getByRole('button', { name: 'Delete' }).count(), 0, 'built-in entries have no Delete');
+  assert.equal(await row.getByRole('button', { name: /^Delete/ }).count(), 0, 'built-in entries have no Delete');
 
   await row.getByRole('button', { name: 'Play Uoooo Motivation' }).click();
   await row.getByRole('button', { name: 'Stop Uoooo Motivation' }).waitFor();
@@ -196,7 +196,7 @@ test('the settings panel: presets, repeat, gallery, import and leaving', { timeo
   await imported.hover();
   await page.waitForTimeout(600);
   await shot(page, 'settings-imported-hover');
-  await imported.getByRole('button', { name: 'Set as default' }).click();
+  await imported.getByRole('button', { name: 'Set ding.wav as default' }).click();
   await imported.getByText('Active').waitFor();
 
   await page.getByRole('button', { name: 'Save Changes' }).scrollIntoViewIfNeeded();

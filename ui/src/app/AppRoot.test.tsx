@@ -76,7 +76,7 @@ describe('AppRoot', () => {
     await user.click(screen.getByRole('button', { name: 'Settings' }));
     await user.click(screen.getByRole('button', { name: '10s' }));
     const uoooo = screen.getByRole('listitem', { name: 'Uoooo Motivation' });
-    await user.click(within(uoooo).getByRole('button', { name: 'Set as default' }));
+    await user.click(within(uoooo).getByRole('button', { name: 'Set Uoooo Motivation as default' }));
     await user.click(screen.getByRole('button', { name: 'Save Changes' }));
     expect(backend.calls('stop_sound')).toHaveLength(1);
 
@@ -92,6 +92,14 @@ describe('AppRoot', () => {
     await user.click(screen.getByRole('button', { name: 'Settings' }));
     expect(screen.getByRole('button', { name: '10s' })).toHaveAttribute('aria-pressed', 'true');
     expect(screen.getByRole('spinbutton', { name: 'Custom seconds' })).toHaveValue(null);
+  });
+
+  it('moves the keyboard focus to the heading of the view that opens', async () => {
+    const { user } = await startOnStatus();
+    await user.click(screen.getByRole('button', { name: 'Settings' }));
+    expect(screen.getByRole('heading', { name: 'Settings' })).toHaveFocus();
+    await user.click(screen.getByRole('button', { name: 'Back' }));
+    expect(await screen.findByRole('heading', { name: 'Current Status' })).toHaveFocus();
   });
 
   it('stays in the settings until the sound has stopped', async () => {

@@ -1,4 +1,4 @@
-import { useEffect, useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 
 import { SettingsPanel } from '../features/settings/SettingsPanel';
 import { StatusPanel } from '../features/status/StatusPanel';
@@ -20,6 +20,7 @@ export function AppRoot() {
   const [isRepeatEnabled, setIsRepeatEnabled] = useState(true);
   const [activeSoundId, setActiveSoundId] = useState('default');
   const [sounds, setSounds] = useState<readonly SoundEntry[]>(DEFAULT_SOUNDS);
+  const viewArea = useRef<HTMLDivElement>(null);
   const { idleSeconds, nags, focusTime } = useIdleMonitor({
     isPaused,
     idleThreshold,
@@ -37,6 +38,12 @@ export function AppRoot() {
     return () => clearTimeout(timer);
   }, []);
 
+  // A keyboard or screen-reader user lands in the view that just opened, on its heading, instead of on the
+  // document's body where the control they used has vanished.
+  useEffect(() => {
+    viewArea.current?.querySelector<HTMLElement>('h1')?.focus({ preventScroll: true });
+  }, [view]);
+
   if (!isReady) return <SplashScreen />;
 
   const playActiveSound = () => {
@@ -46,7 +53,7 @@ export function AppRoot() {
   return (
     <div className="h-full min-h-screen w-full overflow-hidden bg-transparent select-none">
       <div className="flex h-screen w-full items-center justify-center bg-zinc-950 p-4">
-        <div className="flex h-full max-h-[600px] w-full max-w-lg items-center justify-center">
+        <div ref={viewArea} className="flex h-full max-h-[600px] w-full max-w-lg items-center justify-center">
           {view === 'settings' ? (
             <SettingsPanel
               onBack={() => setView('tray')}

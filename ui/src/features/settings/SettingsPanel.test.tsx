@@ -108,12 +108,12 @@ describe('gallery', () => {
   it('marks the active entry and offers Delete only on imported entries that are not active', async () => {
     renderSettings({ sounds: [...DEFAULT_SOUNDS, ding] });
     expect(within(row('Hoonk (Default)')).getByText('Active')).toBeInTheDocument();
-    expect(within(row('Hoonk (Default)')).queryByRole('button', { name: 'Set as default' })).toBeNull();
+    expect(within(row('Hoonk (Default)')).queryByRole('button', { name: /as default$/ })).toBeNull();
     for (const name of ['Uoooo Motivation', '👽 Alien Abduction']) {
-      expect(within(row(name)).getByRole('button', { name: 'Set as default' })).toBeInTheDocument();
-      expect(within(row(name)).queryByRole('button', { name: 'Delete' })).toBeNull();
+      expect(within(row(name)).getByRole('button', { name: `Set ${name} as default` })).toBeInTheDocument();
+      expect(within(row(name)).queryByRole('button', { name: /^Delete/ })).toBeNull();
     }
-    expect(within(row('ding.wav')).getByRole('button', { name: 'Delete' })).toBeInTheDocument();
+    expect(within(row('ding.wav')).getByRole('button', { name: 'Delete ding.wav' })).toBeInTheDocument();
   });
 
   it('previews an entry, replaces one preview by another without a stop, and stops on a second click', async () => {
@@ -152,7 +152,7 @@ describe('gallery', () => {
 
   it('sets an entry active', async () => {
     const { changes } = renderSettings();
-    await userEvent.click(within(row('Uoooo Motivation')).getByRole('button', { name: 'Set as default' }));
+    await userEvent.click(within(row('Uoooo Motivation')).getByRole('button', { name: 'Set Uoooo Motivation as default' }));
     expect(changes.active).toHaveBeenCalledWith('uoooo');
     expect(within(row('Uoooo Motivation')).getByText('Active')).toBeInTheDocument();
   });
@@ -160,8 +160,32 @@ describe('gallery', () => {
   it('deletes only the chosen entry', async () => {
     const other = { ...ding, id: 'k3x8', name: 'other.wav' };
     const { latest } = renderSettings({ sounds: [...DEFAULT_SOUNDS, ding, other] });
-    await userEvent.click(within(row('ding.wav')).getByRole('button', { name: 'Delete' }));
+    await userEvent.click(within(row('ding.wav')).getByRole('button', { name: 'Delete ding.wav' }));
     expect(latest.sounds.map((sound) => sound.id)).toEqual(['default', 'uoooo', 'weird', 'k3x8']);
+  });
+});
+
+describe('keyboard focus', () => {
+  const other = { ...ding, id: 'k3x8', name: 'other.wav' };
+
+  it.each([
+    ['setting an entry active keeps it in that row', DEFAULT_SOUNDS, 'Set Uoooo Motivation as default', 'Play Uoooo Motivation'],
+    ['deleting an entry moves it to the next row', [...DEFAULT_SOUNDS, ding, other], 'Delete ding.wav', 'Play other.wav'],
+    ['deleting the last entry moves it to the row before', [...DEFAULT_SOUNDS, ding, other], 'Delete other.wav', 'Play ding.wav'],
+  ])('%s', async (_name, sounds, pressedName, focusedName) => {
+    renderSettings({ sounds });
+    const tool = screen.getByRole('button', { name: pressedName });
+    tool.focus();
+    await userEvent.keyboard('{Enter}');
+    expect(screen.queryByRole('button', { name: pressedName })).toBeNull();
+    expect(screen.getByRole('button', { name: focusedName })).toHaveFocus();
+  });
+
+  it('moves to the import button when the deleted entry was the only row', async () => {
+    renderSettings({ sounds: [ding] });
+    screen.getByRole('button', { name: 'Delete ding.wav' }).focus();
+    await userEvent.keyboard('{Enter}');
+    expect(screen.getByRole('button', { name: 'Drop audio files or click to upload' })).toHaveFocus();
   });
 });
 

@@ -40,7 +40,9 @@ export function SettingsPanel({ onBack, ...choices }: SettingsPanelProps) {
     >
       <header className="flex shrink-0 items-center justify-between gap-4">
         <div>
-          <h1 className="gradient-text text-4xl font-black tracking-tight">Settings</h1>
+          <h1 tabIndex={-1} className="gradient-text text-4xl font-black tracking-tight outline-none">
+            Settings
+          </h1>
           <p className="mt-1 text-xs font-medium tracking-[0.2em] text-zinc-500 uppercase">Configure your experience</p>
         </div>
         <Button variant="framed" className="shrink-0" aria-label="Back" onClick={() => void closeSettings()}>

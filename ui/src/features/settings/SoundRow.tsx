@@ -11,6 +11,8 @@ interface SoundRowProps {
   onTogglePreview: () => void;
   onSetActive: () => void;
   onDelete: () => void;
+  /** Receives the row's preview button, the place the focus goes back to in this row. */
+  previewRef: (button: HTMLButtonElement | null) => void;
 }
 
 const rowLooks = {
@@ -31,7 +33,7 @@ const nameLooks = {
 const toolButton = 'cursor-pointer rounded-full p-2.5 text-zinc-600 transition-colors';
 
 export function SoundRow(props: SoundRowProps) {
-  const { sound, isActive, isPreviewing, canDelete, onTogglePreview, onSetActive, onDelete } = props;
+  const { sound, isActive, isPreviewing, canDelete, onTogglePreview, onSetActive, onDelete, previewRef } = props;
   const look = isActive ? 'active' : 'other';
   const PreviewIcon = isPreviewing ? Pause : Play;
 
@@ -42,9 +44,10 @@ export function SoundRow(props: SoundRowProps) {
     >
       <div className="flex min-w-0 items-center gap-4">
         <button
+          ref={previewRef}
           type="button"
           aria-label={`${isPreviewing ? 'Stop' : 'Play'} ${sound.name}`}
-          className={`shrink-0 cursor-pointer rounded-2xl p-4 shadow-lg transition active:scale-90 ${previewButtonLooks[look]}`}
+          className={`shrink-0 cursor-pointer rounded-2xl p-4 shadow-lg transition motion-safe:active:scale-90 ${previewButtonLooks[look]}`}
           onClick={onTogglePreview}
         >
           <PreviewIcon size={18} fill="currentColor" aria-hidden />
@@ -61,17 +64,25 @@ export function SoundRow(props: SoundRowProps) {
           <span className="text-[9px] font-black tracking-widest text-orange-400 uppercase">Active</span>
         </span>
       ) : (
-        <div className="flex shrink-0 items-center opacity-0 transition-opacity group-hover:opacity-100 focus-within:opacity-100">
+        // Shown while the pointer is over the row or the keyboard focus is anywhere in it.
+        <div className="flex shrink-0 items-center opacity-0 transition-opacity group-focus-within:opacity-100 group-hover:opacity-100">
           <button
             type="button"
             title="Set as default"
-            className={`${toolButton} hover:text-emerald-400`}
+            aria-label={`Set ${sound.name} as default`}
+            className={`${toolButton} hover:text-emerald-400 focus-visible:text-emerald-400`}
             onClick={onSetActive}
           >
             <CircleCheckBig size={18} aria-hidden />
           </button>
           {canDelete && (
-            <button type="button" title="Delete" className={`${toolButton} hover:text-red-400`} onClick={onDelete}>
+            <button
+              type="button"
+              title="Delete"
+              aria-label={`Delete ${sound.name}`}
+              className={`${toolButton} hover:text-red-400 focus-visible:text-red-400`}
+              onClick={onDelete}
+            >
               <Trash2 size={18} aria-hidden />
             </button>
           )}
