@@ -1,4 +1,5 @@
 import { ChevronLeft } from 'lucide-react';
+import { useReducedMotion } from 'motion/react';
 import * as motion from 'motion/react-m';
 import type { Dispatch, SetStateAction } from 'react';
 
@@ -23,6 +24,7 @@ export interface SettingsPanelProps {
 
 /** Every choice lands in the caller's state at once; leaving only silences any sound and goes back. */
 export function SettingsPanel({ onBack, ...choices }: SettingsPanelProps) {
+  const isMotionReduced = useReducedMotion() ?? false;
   async function closeSettings() {
     try {
       await invokeCommand('stop_sound');
@@ -35,7 +37,7 @@ export function SettingsPanel({ onBack, ...choices }: SettingsPanelProps) {
 
   return (
     <motion.div
-      {...riseIn(20)}
+      {...riseIn(20, isMotionReduced)}
       className="glass-panel flex h-full w-full flex-col gap-10 overflow-y-auto rounded-[2rem] p-8 text-zinc-100 selection:bg-indigo-500/30"
     >
       <header className="flex shrink-0 items-center justify-between gap-4">

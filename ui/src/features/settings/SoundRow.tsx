@@ -42,7 +42,7 @@ export function SoundRow(props: SoundRowProps) {
       aria-label={sound.name}
       className={`group flex items-center justify-between rounded-3xl border p-4 transition-all duration-500 ${rowLooks[look]}`}
     >
-      <div className="flex min-w-0 items-center gap-4">
+      <div className="flex min-w-0 items-center gap-3">
         <button
           ref={previewRef}
           type="button"
@@ -59,7 +59,7 @@ export function SoundRow(props: SoundRowProps) {
       </div>
 
       {isActive ? (
-        <span className="flex shrink-0 items-center gap-2 rounded-full border border-orange-500/30 bg-orange-500/20 px-3 py-1">
+        <span className="flex shrink-0 items-center gap-1.5 rounded-full border border-orange-500/30 bg-orange-500/20 px-2.5 py-1">
           <StatusDot variant="active" />
           <span className="text-[9px] font-black tracking-widest text-orange-400 uppercase">Active</span>
         </span>
