@@ -23,8 +23,7 @@
 #include "config/grant_table.h"
 #include "settings/settings_store.h"
 #include "shell/builder.h"
-#include "shell/paths.h"
-#include "shell/resource_dir.h"
+#include "shell/platform.h"
 
 namespace hoonk {
 
@@ -42,14 +41,11 @@ std::optional<std::string> read_env(const char* name) {
   return std::string(value);
 }
 
-// Built-in sounds: installed beside the program's data (<prefix>/share/hoonk), or, for a build run from its
-// build folder, beside the executable.
-ResolverPaths sound_paths() {
+// Built-in sounds: in the platform's resource folder, else beside the executable.
+ResolverPaths sound_paths(Platform& platform, const std::string& identifier) {
   ResolverPaths paths;
-  if (auto exe = current_executable()) {
-    paths.exe_dir = exe->parent_path();
-    paths.resource_dir = resource_dir_for(*exe);
-  }
+  if (auto exe = platform.executable_path()) paths.exe_dir = exe.value().parent_path();
+  if (auto resources = platform.base_directory(BaseDirectory::Resource, identifier)) paths.resource_dir = resources.value();
   return paths;
 }
 
@@ -60,7 +56,7 @@ SetupStep make_setup_app(Receiver<AudioCommand> receiver, std::shared_ptr<Consol
     if (auto spawned = spawn_audio_worker(std::move(*rx), &open_sdl_output, console); !spawned)
       fatal(spawned.error());
     auto tray = build_tray(app, console);
-    if (!tray) return make_error(tray.error());
+    if (!tray) return forward_error(tray);
     return {};
   };
 }
@@ -114,7 +110,8 @@ int run(LaunchOptions options) {
   // screen", on unless the user turns it off).
   auto presence = std::make_shared<PresenceMonitor>(platform_presence_signals(), *console);
   std::shared_ptr<IdleSource> idle = choose_idle_source(platform_idle_sources(), *console, presence->describe());
-  auto resolver = std::make_shared<SoundResolver>(sound_paths(), &read_env, console);
+  AppConfig config = app_config();
+  auto resolver = std::make_shared<SoundResolver>(sound_paths(*platform, config.identifier), &read_env, console);
   auto settings = std::make_shared<SettingsStore>(settings_file(*platform), console);
 
   Builder builder;
@@ -133,7 +130,7 @@ int run(LaunchOptions options) {
     return run_settings_command(request.cmd, request.args, *settings, start);
   });
 
-  Context context{app_config(), &built_in_assets(), &page_grant()};
+  Context context{std::move(config), &built_in_assets(), &page_grant()};
   auto app = builder.build(std::move(context), std::move(platform));
   if (!app) fatal("error while running the application: " + app.error());
   *the_app = app.value().get();

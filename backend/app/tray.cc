@@ -6,13 +6,13 @@ namespace hoonk {
 
 Result<TrayIcon*> build_tray(App& app, std::shared_ptr<Console> console) {
   // Made in the order Quit, Show; shown in the order Show, Quit.
-  auto quit = MenuItem::create("quit", "Quit", true, std::nullopt);
-  if (!quit) return make_error(quit.error());
-  auto show = MenuItem::create("show", "Show", true, std::nullopt);
-  if (!show) return make_error(show.error());
+  auto quit = MenuItem::create("quit", "Quit", MenuItem::State::Enabled, std::nullopt);
+  if (!quit) return forward_error(quit);
+  auto show = MenuItem::create("show", "Show", MenuItem::State::Enabled, std::nullopt);
+  if (!show) return forward_error(show);
   Menu menu;
-  if (auto ok = menu.append(std::move(show).value()); !ok) return make_error(ok.error());
-  if (auto ok = menu.append(std::move(quit).value()); !ok) return make_error(ok.error());
+  if (auto ok = menu.append(std::move(show).value()); !ok) return forward_error(ok);
+  if (auto ok = menu.append(std::move(quit).value()); !ok) return forward_error(ok);
 
   const Icon& icon = app.config().default_icon;
   if (icon.rgba.empty()) return make_error("the configuration has no default window icon");

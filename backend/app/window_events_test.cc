@@ -24,8 +24,7 @@ TEST(HandleWindowEvent, CloseHidesAndVetoesEvenWhenHidingFails) {
 }
 
 TEST(HandleWindowEvent, IgnoresEverythingElse) {
-  for (auto kind : {WindowEvent::Kind::Focused, WindowEvent::Kind::Unfocused, WindowEvent::Kind::Resized,
-                    WindowEvent::Kind::Moved, WindowEvent::Kind::Other}) {
+  for (auto kind : {WindowEvent::Kind::Focused, WindowEvent::Kind::Unfocused, WindowEvent::Kind::Other}) {
     testing::FakeWindow window;
     testing::CapturingConsole console;
     WindowEvent event{kind};

@@ -326,7 +326,9 @@ TEST_F(AudioWorkerTest, StopsLookingAtTheSoundOnceItHasEnded) {
   spawn();
   send("play a");
   ASSERT_TRUE(m_console->wait_for_lines(4, kWait));
-  std::this_thread::sleep_for(700ms);
+  auto deadline = std::chrono::steady_clock::now() + kWait;
+  while (m_control->sounding_checks < 2 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(10ms);
   EXPECT_GE(m_control->sounding_checks.load(), 2) << "a sounding sink is looked at now and then";
 
   m_control->sounding = false;

@@ -74,7 +74,7 @@ class SdlOutput final : public AudioOutput {
     std::unique_ptr<SdlOutput> output(new SdlOutput());
     // Loads the decoders up front; a decoder that is missing shows up as a decoding failure of its files.
     Mix_Init(MIX_INIT_FLAC | MIX_INIT_MP3 | MIX_INIT_OGG);
-    if (auto opened = output->open_device(); !opened) return make_error(opened.error());
+    if (auto opened = output->open_device(); !opened) return forward_error(opened);
     output->close_device();
     return std::unique_ptr<AudioOutput>(std::move(output));
   }
@@ -88,7 +88,7 @@ class SdlOutput final : public AudioOutput {
   Result<std::unique_ptr<AudioSink>> create_sink() override {
     // SDL_mixer has a single music stream: a second sink would cut the first one off behind its back.
     if (m_sink_alive) return make_error("the output already has a sink");
-    if (auto opened = open_device(); !opened) return make_error(opened.error());
+    if (auto opened = open_device(); !opened) return forward_error(opened);
     m_sink_alive = true;
     return std::unique_ptr<AudioSink>(new SdlSink(*this));
   }
@@ -158,10 +158,10 @@ Result<void> SdlSink::play(std::vector<std::byte> file) {
   if (!format) return make_error("not WAV, FLAC, Ogg Vorbis or MP3 audio");
   if (*format == AudioFormat::Wav) {
     auto sanitized = sanitize_wav(file);
-    if (!sanitized) return make_error(sanitized.error());
+    if (!sanitized) return forward_error(sanitized);
     file = std::move(sanitized).value();
   } else if (*format == AudioFormat::Flac) {
-    if (auto checked = check_flac(file); !checked) return make_error(checked.error());
+    if (auto checked = check_flac(file); !checked) return forward_error(checked);
   }
   m_file = std::move(file);
 

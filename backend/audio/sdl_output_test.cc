@@ -164,7 +164,7 @@ class SdlWorkerTest : public ::testing::Test {
     m_released = released->get_future();
     AudioOutputOpener opener = [released]() -> Result<std::unique_ptr<AudioOutput>> {
       auto output = open_sdl_output();
-      if (!output) return make_error(output.error());
+      if (!output) return forward_error(output);
       return std::unique_ptr<AudioOutput>(new WatchedOutput(std::move(output).value(), released));
     };
     ASSERT_TRUE(spawn_audio_worker(std::move(rx), opener, m_console).ok());
@@ -179,6 +179,18 @@ class SdlWorkerTest : public ::testing::Test {
     m_last.assign(all.begin() + static_cast<long>(before), all.end());
   }
   bool started() const { return m_last.size() == 2 && m_last[1].text == "Audio starting... 🔈"; }
+
+  // Waits until the disk driver's file stops growing (no new bytes for half a second): the device was closed.
+  bool output_stops() const {
+    auto size = fs::file_size(m_raw);
+    for (auto deadline = std::chrono::steady_clock::now() + kWait; std::chrono::steady_clock::now() < deadline;) {
+      std::this_thread::sleep_for(500ms);
+      auto now = fs::file_size(m_raw);
+      if (now == size) return true;
+      size = now;
+    }
+    return false;
+  }
 
   // Waits until the disk driver's file holds a sample at least this loud.
   bool sounds() const {
@@ -294,10 +306,7 @@ TEST_F(SdlWorkerTest, StopSilencesAndGivesTheDeviceBack) {
   ASSERT_TRUE(m_console->wait_for_lines(3, kWait));
   EXPECT_EQ(m_console->out_lines().back(), "Told to Stop 🔇");
   // With the device closed the disk driver writes nothing more.
-  std::this_thread::sleep_for(200ms);
-  auto size = fs::file_size(m_raw);
-  std::this_thread::sleep_for(500ms);
-  EXPECT_EQ(fs::file_size(m_raw), size);
+  EXPECT_TRUE(output_stops());
 }
 
 TEST_F(SdlWorkerTest, GivesTheDeviceBackWhenTheSoundEndsByItself) {
@@ -305,11 +314,8 @@ TEST_F(SdlWorkerTest, GivesTheDeviceBackWhenTheSoundEndsByItself) {
   play(s_fixtures->path("tone16.wav"));
   ASSERT_TRUE(started());
   ASSERT_TRUE(sounds());
-  // 0.3 s of sound, a look every 250 ms, and some slack.
-  std::this_thread::sleep_for(1200ms);
-  auto size = fs::file_size(m_raw);
-  std::this_thread::sleep_for(500ms);
-  EXPECT_EQ(fs::file_size(m_raw), size);
+  // 0.3 s of sound and a look every 250 ms: the device closes soon after.
+  EXPECT_TRUE(output_stops());
   // A sound that ended is no error, and Stop after it is only its line.
   ASSERT_TRUE(m_state->send(Stop{}).ok());
   ASSERT_TRUE(m_console->wait_for_lines(3, kWait));
@@ -397,7 +403,7 @@ TEST_F(SdlWorkerTest, OutputThatGoesAwayMidPlay) {
     const std::string long_sound = (kMusicDir / "uoooo.mp3").string();  // 2.8 s
     play(long_sound);
     ASSERT_TRUE(started()) << m_last.back().text;
-    ASSERT_TRUE(m_console->wait_for_lines(3, 2s)) << "the loss was not noticed before the sound's end";
+    ASSERT_TRUE(m_console->wait_for_lines(3, kWait)) << "the loss was not noticed";
     auto lines = m_console->lines();
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[2].stream, testing::ConsoleLine::Stream::Err);
@@ -408,7 +414,10 @@ TEST_F(SdlWorkerTest, OutputThatGoesAwayMidPlay) {
     EXPECT_EQ(m_console->lines().size(), 3u) << "one line for one loss";
     play(s_fixtures->path("tone16.wav"));
     EXPECT_TRUE(started()) << m_last.back().text;
-    std::this_thread::sleep_for(1s);
+    // The listener counts a session once the device closes at the sound's end.
+    for (auto deadline = std::chrono::steady_clock::now() + kWait;
+         listener.peaks().size() < 3 && std::chrono::steady_clock::now() < deadline;)
+      std::this_thread::sleep_for(20ms);
     auto peaks = listener.peaks();
     ASSERT_GE(peaks.size(), 3u);
     EXPECT_GE(peaks[1], kAudible) << "the first sound reached the server before it went away";

@@ -32,7 +32,7 @@ std::string wav(Fmt f, const std::string& data, const std::string& extra = "") {
 
 Result<std::string> sanitize(const std::string& file) {
   auto out = sanitize_wav(std::span(reinterpret_cast<const std::byte*>(file.data()), file.size()));
-  if (!out) return make_error(out.error());
+  if (!out) return forward_error(out);
   return std::string(reinterpret_cast<const char*>(out.value().data()), out.value().size());
 }
 

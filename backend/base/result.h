@@ -63,4 +63,12 @@ class [[nodiscard]] Result<void> {
 
 inline Error make_error(std::string message) { return Error{std::move(message)}; }
 
+// Passes the error of a failed result on from a function whose Result holds another type:
+//   if (!opened) return forward_error(opened);
+template <class U>
+Error forward_error(const Result<U>& failed) {
+  assert(!failed.ok());
+  return Error{failed.error()};
+}
+
 }  // namespace hoonk

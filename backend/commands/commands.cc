@@ -8,7 +8,6 @@ namespace hoonk {
 namespace {
 
 constexpr std::string_view kDefaultSound = "hoooonk.mp3";
-constexpr std::string_view kClosedChannel = "sending on a closed channel";
 
 Reply null_reply() { return Reply(json(nullptr)); }
 
@@ -36,15 +35,15 @@ Reply play_sound(const json& args, CommandEnv& env) {
 
   // The existence tests happen here, before the lock.
   auto path = env.resolver.resolve(name);
-  if (!path) return make_error(path.error());
+  if (!path) return forward_error(path);
   env.console.out("🎯 SUCCESS: Resolved path to: " + quoted_path(path.value()));
 
-  if (auto sent = env.audio.send(Play{std::move(path).value()}); !sent) return make_error(std::string(kClosedChannel));
+  if (auto sent = env.audio.send(Play{std::move(path).value()}); !sent) return forward_error(sent);
   return null_reply();
 }
 
 Reply stop_sound(CommandEnv& env) {
-  if (auto sent = env.audio.send(Stop{}); !sent) return make_error(std::string(kClosedChannel));
+  if (auto sent = env.audio.send(Stop{}); !sent) return forward_error(sent);
   return null_reply();
 }
 

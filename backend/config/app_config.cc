@@ -22,8 +22,7 @@ AppConfig app_config() {
                                         .resizable = false,
                                         .visible = false,
                                         .decorations = true,
-                                        .focus = true,
-                                        .zoom_hotkeys = false});
+                                        .focus = true});
   config.default_icon = default_window_icon();
 #ifdef HOONK_DEV_SERVER_URL
   config.dev_server_url = HOONK_DEV_SERVER_URL;

@@ -25,7 +25,9 @@ TEST(AppConfig, MainWindowIsHiddenFixedSize) {
   EXPECT_EQ(main.height, 500);
   EXPECT_FALSE(main.resizable);
   EXPECT_FALSE(main.visible);
-  EXPECT_FALSE(config.dev_server_url.has_value());
+  // A release build serves its own page; a development build names the page server it was configured with.
+  const std::string expected_dev_server = HOONK_EXPECTED_DEV_SERVER_URL;
+  EXPECT_EQ(config.dev_server_url, expected_dev_server.empty() ? std::nullopt : std::optional(expected_dev_server));
 }
 
 TEST(AppConfig, DefaultIconIsOpaque32x32Rgba) {

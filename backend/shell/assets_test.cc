@@ -99,7 +99,9 @@ TEST_F(AssetTableTest, MusicIsServedAsMpeg) {
 // Generated request paths, from a fixed seed. A path built from an entry's key by changes that keep its
 // meaning (any byte percent-encoded, in either case of hex; a query or a fragment) must give that entry; any
 // other change (dot segments, encoded or not; doubled or trailing slashes; NUL, raw or encoded; broken
-// escapes; unicode; great length) must give the entry document. Nothing else is ever an answer.
+// escapes; unicode; great length) must give the entry document. Every inserted piece adds at least one byte to
+// the decoded path or breaks an escape, so no changed path can decode back to a key: each path has exactly
+// one right answer.
 TEST_F(AssetTableTest, GeneratedPathsGetTheirEntryOrTheDocument) {
   std::mt19937 rng(1234567);
   auto chance = [&](int percent) { return static_cast<int>(rng() % 100) < percent; };
@@ -145,17 +147,6 @@ TEST_F(AssetTableTest, GeneratedPathsGetTheirEntryOrTheDocument) {
     const std::string expected_key = same_meaning ? key : std::string(kEntryDocument);
     auto expected = m_table.lookup(expected_key);
     ASSERT_TRUE(expected);
-    // A changed path may still happen to name an entry (an inserted "/" in a doubled slash, say, that
-    // decodes back): then that entry, and no other answer, is right.
-    if (!same_meaning && served->bytes != doc) {
-      bool is_entry = false;
-      for (std::string_view k : keys)
-        if (served->bytes == m_table.lookup(k) && served->content_type == content_type_for(k))
-          is_entry = true;
-      ASSERT_TRUE(is_entry) << "not a table entry for " << path;
-      ++entries;
-      continue;
-    }
     ASSERT_EQ(served->bytes, *expected) << path;
     ASSERT_EQ(served->content_type, content_type_for(expected_key)) << path;
     ++(served->bytes == doc ? documents : entries);

@@ -20,7 +20,6 @@ struct WindowConfig {
   bool visible = true;
   bool decorations = true;
   bool focus = true;
-  bool zoom_hotkeys = false;
 };
 
 struct PackageInfo {

@@ -6,11 +6,11 @@
 
 namespace hoonk {
 
-Result<MenuItem> MenuItem::create(std::string id, std::string label, bool enabled,
+Result<MenuItem> MenuItem::create(std::string id, std::string label, State state,
                                   std::optional<std::string> accelerator) {
   if (id.empty()) return make_error("a menu item needs an id");
   if (label.empty()) return make_error("the menu item `" + id + "` needs a label");
-  return MenuItem{std::move(id), std::move(label), enabled, std::move(accelerator)};
+  return MenuItem{std::move(id), std::move(label), state == State::Enabled, std::move(accelerator)};
 }
 
 Result<void> Menu::append(MenuItem item) {

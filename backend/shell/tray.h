@@ -17,13 +17,15 @@ namespace hoonk {
 class App;
 
 struct MenuItem {
+  enum class State { Enabled, Disabled };
+
   std::string id;
   std::string label;
   bool enabled = true;
   std::optional<std::string> accelerator;  // a keyboard shortcut such as "CmdOrCtrl+Q"
 
   // An item needs an id to be told apart and a label to be shown.
-  static Result<MenuItem> create(std::string id, std::string label, bool enabled,
+  static Result<MenuItem> create(std::string id, std::string label, State state,
                                  std::optional<std::string> accelerator);
 };
 

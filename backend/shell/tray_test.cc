@@ -26,9 +26,9 @@ std::unique_ptr<App> make_app(FakePlatform::Log& log) {
 }
 
 TEST(MenuItem, NeedsAnIdAndALabel) {
-  EXPECT_TRUE(MenuItem::create("show", "Show", true, std::nullopt));
-  EXPECT_EQ(MenuItem::create("", "Show", true, std::nullopt).error(), "a menu item needs an id");
-  EXPECT_EQ(MenuItem::create("show", "", true, std::nullopt).error(), "the menu item `show` needs a label");
+  EXPECT_TRUE(MenuItem::create("show", "Show", MenuItem::State::Enabled, std::nullopt));
+  EXPECT_EQ(MenuItem::create("", "Show", MenuItem::State::Enabled, std::nullopt).error(), "a menu item needs an id");
+  EXPECT_EQ(MenuItem::create("show", "", MenuItem::State::Enabled, std::nullopt).error(), "the menu item `show` needs a label");
 }
 
 TEST(Menu, KeepsOrderAndRefusesADuplicateId) {

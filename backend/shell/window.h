@@ -10,7 +10,7 @@
 namespace hoonk {
 
 struct WindowEvent {
-  enum class Kind { CloseRequested, Focused, Unfocused, Resized, Moved, Other };
+  enum class Kind { CloseRequested, Focused, Unfocused, Other };
   explicit WindowEvent(Kind k) : kind(k) {}
   Kind kind;
 
@@ -20,11 +20,6 @@ struct WindowEvent {
 
  private:
   bool m_close_prevented = false;
-};
-
-struct LogicalSize {
-  int width = 0;
-  int height = 0;
 };
 
 // What the page may ask about a window, read in one go. Positions and sizes in physical pixels.
@@ -64,11 +59,6 @@ class Window {
   Result<void> unminimize() { return unminimize_impl(); }
   Result<void> set_focus() { return set_focus_impl(); }
   Result<bool> is_visible() const { return is_visible_impl(); }
-  Result<bool> is_minimized() const { return is_minimized_impl(); }
-  Result<bool> is_focused() const { return is_focused_impl(); }
-  Result<bool> is_resizable() const { return is_resizable_impl(); }
-  Result<std::string> title() const { return title_impl(); }
-  Result<LogicalSize> inner_size() const { return inner_size_impl(); }
   Result<WindowFacts> facts() const { return facts_impl(); }
   // Maximizes or restores the window; a window that cannot be resized stays as it is.
   Result<void> toggle_maximize() { return toggle_maximize_impl(); }
@@ -87,11 +77,6 @@ class Window {
   virtual Result<void> unminimize_impl() = 0;
   virtual Result<void> set_focus_impl() = 0;
   virtual Result<bool> is_visible_impl() const = 0;
-  virtual Result<bool> is_minimized_impl() const = 0;
-  virtual Result<bool> is_focused_impl() const = 0;
-  virtual Result<bool> is_resizable_impl() const = 0;
-  virtual Result<std::string> title_impl() const = 0;
-  virtual Result<LogicalSize> inner_size_impl() const = 0;
   virtual Result<WindowFacts> facts_impl() const = 0;
   virtual Result<void> toggle_maximize_impl() = 0;
 

@@ -105,9 +105,9 @@ void ChildProcess::stop() {
 
 Result<void> run_command(const ChildSpec& spec, std::chrono::milliseconds timeout) {
   auto child = ChildProcess::spawn(spec);
-  if (!child) return make_error(child.error());
+  if (!child) return forward_error(child);
   auto status = child.value().wait_exit(timeout);
-  if (!status) return make_error(status.error());
+  if (!status) return forward_error(status);
   if (status.value() != 0)
     return make_error(spec.argv[0] + " exited with status " + std::to_string(status.value()));
   return {};

@@ -51,11 +51,6 @@ class FakeWindow final : public Window {
     if (fail_all || fail_visible_query) return make_error("no answer");
     return visible;
   }
-  Result<bool> is_minimized_impl() const override { return minimized; }
-  Result<bool> is_focused_impl() const override { return focused; }
-  Result<bool> is_resizable_impl() const override { return resizable; }
-  Result<std::string> title_impl() const override { return std::string("Hoonk"); }
-  Result<LogicalSize> inner_size_impl() const override { return LogicalSize{350, 500}; }
   Result<WindowFacts> facts_impl() const override {
     if (fail_all) return make_error("no answer");
     WindowFacts facts;

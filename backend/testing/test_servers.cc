@@ -39,7 +39,7 @@ Result<std::pair<ChildProcess, std::string>> start_announcing(ChildSpec spec) {
   if (!pipe.ok()) return make_error(std::string("pipe failed: ") + std::strerror(errno));
   spec.pass_as_fd3 = pipe.write_end;
   auto child = ChildProcess::spawn(spec);
-  if (!child) return make_error(child.error());
+  if (!child) return forward_error(child);
   // Our copy of the write end must go, or a server that dies early would leave us waiting for the time-out.
   pipe.close_write();
   auto line = read_line(pipe.read_end, 15s);
@@ -55,7 +55,7 @@ Result<std::unique_ptr<XvfbServer>> XvfbServer::start(const std::vector<std::str
   spec.argv = {"Xvfb", "-displayfd", "3", "-screen", "0", "320x240x24", "-nolisten", "tcp", "-noreset"};
   spec.argv.insert(spec.argv.end(), extra_args.begin(), extra_args.end());
   auto started = start_announcing(std::move(spec));
-  if (!started) return make_error(started.error());
+  if (!started) return forward_error(started);
   auto& [process, number] = started.value();
   return std::unique_ptr<XvfbServer>(new XvfbServer(std::move(process), ":" + number));
 }
@@ -73,7 +73,7 @@ Result<std::unique_ptr<SessionBus>> SessionBus::start() {
   ChildSpec spec;
   spec.argv = {"dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=3"};
   auto started = start_announcing(std::move(spec));
-  if (!started) return make_error(started.error());
+  if (!started) return forward_error(started);
   auto& [process, address] = started.value();
   return std::unique_ptr<SessionBus>(new SessionBus(std::move(process), address));
 }

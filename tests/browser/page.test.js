@@ -175,7 +175,7 @@ test('the settings panel: presets, repeat, gallery, import and leaving', { timeo
   await row.hover();
   await page.waitForTimeout(600);
   await shot(page, 'settings-row-hover');
-  assert.equal(await row.getByRole('button', { name: 'Delete' }).count(), 0, 'built-in entries have no Delete');
+  assert.equal(await row.getByRole('button', { name: /^Delete/ }).count(), 0, 'built-in entries have no Delete');
 
   await row.getByRole('button', { name: 'Play Uoooo Motivation' }).click();
   await row.getByRole('button', { name: 'Stop Uoooo Motivation' }).waitFor();
@@ -196,7 +196,7 @@ test('the settings panel: presets, repeat, gallery, import and leaving', { timeo
   await imported.hover();
   await page.waitForTimeout(600);
   await shot(page, 'settings-imported-hover');
-  await imported.getByRole('button', { name: 'Set as default' }).click();
+  await imported.getByRole('button', { name: 'Set ding.wav as default' }).click();
   await imported.getByText('Active').waitFor();
 
   await page.getByRole('button', { name: 'Save Changes' }).scrollIntoViewIfNeeded();
@@ -222,6 +222,77 @@ test('leaving the settings works when stop_sound fails', { timeout: TEST_TIMEOUT
   await page.getByRole('button', { name: 'Back' }).click();
   await page.getByRole('heading', { name: 'Current Status' }).waitFor();
   assert.ok(log.console.includes('Failed to stop sound: sending on a closed channel'), log.console.join('\n'));
+  await page.close();
+});
+
+/** The name of the element that has the keyboard focus. */
+const focused = (page) =>
+  page.evaluate(() => document.activeElement?.getAttribute('aria-label') || document.activeElement?.textContent?.trim());
+
+test('the keyboard alone switches views, sees each row\'s tools and keeps its place', { timeout: TEST_TIMEOUT_MS }, async () => {
+  const { page, log } = await openStatus();
+  await page.getByRole('button', { name: 'Settings' }).focus();
+  await page.keyboard.press('Enter');
+  await page.getByRole('heading', { name: 'Settings' }).waitFor();
+  assert.equal(await focused(page), 'Settings', 'the focus is on the new view\'s heading');
+
+  // Tabbing onto a row's preview button shows its tools as hovering does, named after the sound.
+  const row = page.getByRole('listitem', { name: 'Uoooo Motivation' });
+  const tools = row.getByRole('button', { name: 'Set Uoooo Motivation as default' }).locator('xpath=..');
+  await page.mouse.move(0, 0);
+  assert.equal(await tools.evaluate((element) => getComputedStyle(element).opacity), '0', 'hidden while nothing is on the row');
+  await page.getByRole('button', { name: 'Play Uoooo Motivation' }).focus();
+  await page.keyboard.press('Tab');
+  assert.equal(await focused(page), 'Set Uoooo Motivation as default');
+  await page.waitForFunction((element) => getComputedStyle(element).opacity === '1', await tools.elementHandle());
+  await shot(page, 'settings-row-keyboard-focus');
+  await page.keyboard.press('Enter');
+  await row.getByText('Active').waitFor();
+  assert.equal(await focused(page), 'Play Uoooo Motivation', 'the focus stays in the row that became active');
+
+  await page.getByRole('button', { name: 'Back' }).focus();
+  await page.keyboard.press('Enter');
+  await page.getByRole('heading', { name: 'Current Status' }).waitFor();
+  assert.equal(await focused(page), 'Current Status');
+  assert.deepEqual(log.errors, []);
+  await page.close();
+});
+
+test('with reduced motion asked for, nothing pulses, moves or turns', { timeout: TEST_TIMEOUT_MS }, async () => {
+  const page = await context.newPage();
+  await page.emulateMedia({ reducedMotion: 'reduce' });
+  await page.addInitScript(installFakeBridge);
+  await page.goto(server.origin);
+  await page.getByRole('heading', { name: 'Current Status' }).waitFor();
+  // No endless animation runs on the status panel (the watching light stays lit).
+  const endless = () =>
+    page.evaluate(() =>
+      document.getAnimations().filter((animation) => animation.effect?.getComputedTiming().endTime === Infinity).length,
+    );
+  assert.equal(await endless(), 0);
+
+  // The settings panel fades in where it stands: no transform in any frame of its entrance.
+  await page.evaluate(() => {
+    window.__transforms = [];
+    const watch = () => {
+      const panel = document.querySelector('.glass-panel');
+      if (panel) window.__transforms.push(getComputedStyle(panel).transform);
+      if (window.__transforms.length < 30) requestAnimationFrame(watch);
+    };
+    requestAnimationFrame(watch);
+  });
+  await page.getByRole('button', { name: 'Settings' }).click();
+  await page.waitForFunction(() => window.__transforms.length >= 30);
+  const moved = await page.evaluate(() => window.__transforms.filter((t) => t !== 'none' && t !== 'matrix(1, 0, 0, 1, 0, 0)'));
+  assert.deepEqual(moved, []);
+
+  // A new preset's highlight fades in place rather than gliding from the old one.
+  await page.getByRole('button', { name: '30s' }).click();
+  const glide = await page.evaluate(() =>
+    document.getAnimations().flatMap((animation) => animation.effect?.getKeyframes?.() ?? []).some((frame) => 'transform' in frame),
+  );
+  assert.equal(glide, false);
+  assert.equal(await endless(), 0, 'the active sound\'s light stays lit too');
   await page.close();
 });
 

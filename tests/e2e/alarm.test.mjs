@@ -11,7 +11,6 @@ before(async () => {
   xvfb = await startXvfb();
   app = await launchApp(xvfb);
   await app.waitViewable(true, 15000);
-  await sleep(500);
 });
 after(async () => {
   await app?.stop();
@@ -21,14 +20,15 @@ after(async () => {
 const alarmsSince = (mark) =>
   app.lines.slice(mark).filter((l) => l.stream === 'out' && l.text === 'Audio starting... 🔈');
 
-test('a 10 s threshold sounds at 10 s and 20 s while hidden, and stops once the user is back', { timeout: 90000 }, async () => {
+test('a 10 s threshold sounds at 10 s and 20 s while hidden, and stops once the user is back', { timeout: 120000 }, async () => {
   await app.click(button(/^settings$/i));
-  await sleep(700);
+  await app.waitForText('Sounds Gallery');
+  await app.atRest();
   await app.screenshot(join(ARTIFACTS, 'settings.png'));
   await app.click(button(/^10s$/));
-  await sleep(300);
+  await app.waitForElement(`${button(/^10s$/)}?.getAttribute('aria-pressed') === 'true' ? document.body : null`);
   await app.click(button(/^save changes$/i));
-  await sleep(500);
+  await app.waitForElement(button(/^settings$/i));
   // The last input: the pointer is still from here on. Closing the window sends no input.
   await x(xvfb.display, 'xdotool', ['mousemove', '1000', '700']);
   const lastInput = Date.now();
@@ -54,10 +54,15 @@ test('a 10 s threshold sounds at 10 s and 20 s while hidden, and stops once the 
     'the default sound',
   );
 
-  // The user comes back: no more alarms in the next stretch shorter than the threshold.
-  await x(xvfb.display, 'xdotool', ['mousemove', '200', '200']);
+  // The user comes back and keeps working: no alarm over a stretch that passes the next two multiples of
+  // the threshold counted from the last input before (30 s and 40 s), so a count that never went back to zero
+  // would sound in it.
   const back = app.mark();
-  await sleep(8000);
+  const workUntil = lastInput + 42000;
+  for (let step = 0; Date.now() < workUntil; step++) {
+    await x(xvfb.display, 'xdotool', ['mousemove', String(200 + (step % 2) * 20), '200']);
+    await sleep(2000);
+  }
   assert.equal(alarmsSince(back).length, 0, 'no alarm while the user is active');
 
   const page = app.inspector;
@@ -66,6 +71,6 @@ test('a 10 s threshold sounds at 10 s and 20 s while hidden, and stops once the 
   assert.match(text, /Focus\s*\d+s/i);
   assert.deepEqual(await page.invoke('show_main_window'), { value: null });
   await app.waitViewable(true);
-  await sleep(800);
+  await app.atRest();
   await app.screenshot(join(ARTIFACTS, 'status-after-alarms.png'));
 });

@@ -48,8 +48,11 @@ test('play_sound resolves the name, queues it and it sounds; stop_sound stops it
   assert.equal(lines[0], 'Request to play sound: hoooonk.mp3');
   assert.match(lines[1], /^🎯 SUCCESS: Resolved path to: ".*\/music\/hoooonk\.mp3"$/);
   assert.match(lines[2], /^Told to Play: ".*\/music\/hoooonk\.mp3"$/);
-  await sleep(1000);
-  const sound = app.audio();
+  const sound = await waitFor(() => (app.audio().peak > 5000 ? app.audio() : null), {
+    timeout: 5000,
+    interval: 50,
+    what: 'the sound in the disk output',
+  });
   assert.ok(sound.peak > 5000, `the disk output holds the sound (peak ${sound.peak})`);
   const stopMark = app.mark();
   assert.deepEqual(await page.invoke('stop_sound'), { value: null });

@@ -54,7 +54,7 @@ test('the package holds the executable, the sounds, the launcher, the metainfo a
   assert.equal(name.trim(), 'hoonk');
 });
 
-test('the unpacked executable runs and finds its built-in sounds in the package', { timeout: 60000 }, async (t) => {
+test('the unpacked executable runs and finds its built-in sounds in the package', { timeout: 60000 }, async () => {
   xvfb = await startXvfb();
   app = await launchApp(xvfb, { exe: join(root, 'usr/bin/hoonk') });
   await app.waitViewable(true, 30000);
@@ -63,12 +63,8 @@ test('the unpacked executable runs and finds its built-in sounds in the package'
   assert.deepEqual(resolved, { value: join(root, 'usr/share/hoonk/music/hoooonk.mp3') });
   assert.ok(existsSync(resolved.value));
 
-  // Once the back end plays sounds, the built-in one sounds through SDL's disk output.
+  // The built-in sound plays from the package's folder through SDL's disk output.
   const played = await inspector.invoke('play_sound', { name: 'hoooonk.mp3' });
-  if (played.rejected === 'Command play_sound not found') {
-    t.todo('play_sound is not in this build yet');
-    return;
-  }
   assert.deepEqual(played, { value: null });
   await waitFor(() => app.audio().loudSeconds > 0.5, { timeout: 15000, what: 'the sound in the disk output' });
 });

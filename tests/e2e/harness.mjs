@@ -147,8 +147,14 @@ export async function focusWindowByTitle(display, title) {
         .split('\n')[0],
     { what: `the window "${title}"` },
   );
-  await sleep(300);
-  await x(display, 'xdotool', ['windowfocus', '--sync', id]);
+  // A window just mapped may not take the focus yet: ask again until the server says it has it.
+  await waitFor(
+    async () => {
+      await x(display, 'xdotool', ['windowfocus', '--sync', id]).catch(() => '');
+      return (await x(display, 'xdotool', ['getwindowfocus']).catch(() => '')).trim() === id;
+    },
+    { interval: 100, what: `the focus on "${title}"` },
+  );
   return id;
 }
 
@@ -359,13 +365,37 @@ export async function launchApp(xvfb, { env = {}, audio = 'disk', args = [], bus
     const id = await app.windowId();
     await x(xvfb.display, join(BUILD, 'tools', 'x11-close-window'), [id]);
   };
-  // Clicks, with the real pointer, the element that the page expression `elementJs` gives.
-  app.click = async (elementJs) => {
+  // Waits until the page expression `elementJs` gives an element that is laid out and at rest: the same box on
+  // two polls in a row, with no finite animation running in the page (the endless pulse does not count).
+  // Gives the centre of its box, scrolled into view.
+  app.waitForElement = async (elementJs, { timeout = 10000 } = {}) => {
     const inspector = app.inspector ?? (await app.connectInspector());
-    const rect = await inspector.evaluate(
-      `(() => { const e = (${elementJs}); if (!e) return null; e.scrollIntoView({ block: 'nearest' }); const r = e.getBoundingClientRect(); return { x: r.x + r.width / 2, y: r.y + r.height / 2 }; })()`,
+    let last = null;
+    return waitFor(
+      async () => {
+        const box = await inspector.evaluate(
+          `(() => { const e = (${elementJs}); if (!e) return null; e.scrollIntoView({ block: 'nearest' });
+            const r = e.getBoundingClientRect(); if (r.width === 0 || r.height === 0) return null;
+            const moving = document.getAnimations().some((a) => a.playState === 'running' &&
+              a.effect && a.effect.getComputedTiming().endTime !== Infinity);
+            return { x: r.x + r.width / 2, y: r.y + r.height / 2, w: r.width, h: r.height, moving }; })()`,
+        );
+        const still = box && !box.moving && last && ['x', 'y', 'w', 'h'].every((k) => box[k] === last[k]);
+        last = box;
+        return still ? box : null;
+      },
+      { timeout, interval: 50, what: `the element at rest: ${elementJs}` },
     );
-    if (!rect) throw new Error(`nothing to click: ${elementJs}`);
+  };
+  // Waits until the page's text includes `text`, and the page is at rest.
+  app.waitForText = (text, options) =>
+    app.waitForElement(
+      `document.body.innerText.includes(${JSON.stringify(text)}) ? document.body : null`,
+      options,
+    );
+  // Clicks, with the real pointer, the element that the page expression `elementJs` gives, once it is at rest.
+  app.click = async (elementJs) => {
+    const rect = await app.waitForElement(elementJs);
     const id = await app.windowId();
     const info = await x(xvfb.display, 'xwininfo', ['-id', id]);
     const left = Number(info.match(/Absolute upper-left X:\s+(-?\d+)/)[1]);
@@ -377,11 +407,15 @@ export async function launchApp(xvfb, { env = {}, audio = 'disk', args = [], bus
   // and saves: the status panel shows again. `label` is the preset's text, e.g. '10s'.
   app.chooseThreshold = async (label) => {
     await app.click(button(/^settings$/i));
-    await sleep(700);
     await app.click(button(new RegExp(`^${label}$`)));
-    await sleep(300);
+    await app.waitForElement(`${button(new RegExp(`^${label}$`))}?.getAttribute('aria-pressed') === 'true' ? document.body : null`);
     await app.click(button(/^save changes$/i));
-    await sleep(500);
+    await app.waitForElement(button(/^settings$/i));
+  };
+  // Waits until the page is at rest and has drawn two more frames, so that a screenshot shows what it shows.
+  app.atRest = async () => {
+    await app.waitForElement('document.body');
+    await app.inspector.evaluate('new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => r(true))))');
   };
   // Input the idle time counts: the pointer moves. Gives the time just before the move was sent, so a span
   // measured from it is at most the few milliseconds xdotool takes too long, never too short.

@@ -30,7 +30,8 @@ test('starts hidden, then the page shows a fixed 350x500 window titled Hoonk', a
   const hints = await x(xvfb.display, 'xprop', ['-id', id, 'WM_NORMAL_HINTS']);
   assert.match(hints, /minimum size: 350 by 500/);
   assert.match(hints, /maximum size: 350 by 500/);
-  await sleep(1500); // the first frame after mapping takes a moment
+  await app.connectInspector();
+  await app.atRest(); // the first frames after mapping
   await app.screenshot(join(ARTIFACTS, 'window-shown.png'));
   assert.ok(shownAfter > 1000, `shown after the splash, not before (${shownAfter} ms)`);
 });
@@ -64,7 +65,7 @@ test('the status panel pauses and resumes under the real pointer', async () => {
   const inspector = app.inspector ?? (await app.connectInspector());
   await app.click(button(/pause session/i));
   await waitFor(() => inspector.evaluate("document.body.innerText.includes('Timer inactive')"), { what: 'the paused look' });
-  await sleep(700); // the header's colour change
+  await app.atRest(); // the header's colour change
   await app.screenshot(join(ARTIFACTS, 'status-paused.png'));
   assert.match(await inspector.evaluate('document.body.innerText'), /System Paused[\s\S]*Monitoring Disabled/i);
   await app.click(button(/resume monitoring/i));

@@ -1,6 +1,6 @@
 import './styles.css';
 
-import { LazyMotion, domAnimation } from 'motion/react';
+import { LazyMotion, MotionConfig, domAnimation } from 'motion/react';
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 
@@ -12,7 +12,10 @@ if (!container) throw new Error('The page has no #root element');
 createRoot(container).render(
   <StrictMode>
     <LazyMotion features={domAnimation} strict>
-      <AppRoot />
+      {/* With reduced motion asked for, things fade in place instead of moving, turning or growing. */}
+      <MotionConfig reducedMotion="user">
+        <AppRoot />
+      </MotionConfig>
     </LazyMotion>
   </StrictMode>,
 );

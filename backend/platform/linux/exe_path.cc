@@ -1,12 +1,10 @@
 #include "platform/linux/exe_path.h"
 
+#include <string>
+#include <string_view>
 #include <system_error>
 
-#include "shell/paths.h"
-
-namespace hoonk {
-
-namespace linux {
+namespace hoonk::linux {
 
 std::filesystem::path installed_executable(const std::filesystem::path& link_target) {
   // The kernel marks the target of /proc/self/exe this way once the file has been removed or replaced, as a
@@ -21,13 +19,4 @@ std::filesystem::path installed_executable(const std::filesystem::path& link_tar
   return text.substr(0, text.size() - kDeleted.size());
 }
 
-}  // namespace linux
-
-std::optional<std::filesystem::path> current_executable() {
-  std::error_code ec;
-  auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) return std::nullopt;
-  return linux::installed_executable(path);
-}
-
-}  // namespace hoonk
+}  // namespace hoonk::linux

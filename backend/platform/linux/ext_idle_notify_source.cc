@@ -153,20 +153,20 @@ Result<std::unique_ptr<ExtIdleNotifySource>> ExtIdleNotifySource::create(const s
 
   c->registry = wl_display_get_registry(c->display);
   wl_registry_add_listener(c->registry, &Connection::kRegistryListener, c.get());
-  if (auto r = c->roundtrip(kSetupTimeout); !r) return make_error(r.error());
+  if (auto r = c->roundtrip(kSetupTimeout); !r) return forward_error(r);
   if (!c->notifier) return make_error("the compositor does not offer ext_idle_notifier_v1");
   if (!c->seat) return make_error("the compositor offers no seat");
 
   c->notification = ext_idle_notifier_v1_get_idle_notification(c->notifier, kTimeout.count(), c->seat);
   ext_idle_notification_v1_add_listener(c->notification, &Connection::kNotificationListener, c.get());
   // A second round trip proves the compositor took the request without a protocol error.
-  if (auto r = c->roundtrip(kSetupTimeout); !r) return make_error(r.error());
+  if (auto r = c->roundtrip(kSetupTimeout); !r) return forward_error(r);
   return std::unique_ptr<ExtIdleNotifySource>(new ExtIdleNotifySource(std::move(c)));
 }
 
 Result<std::chrono::nanoseconds> ExtIdleNotifySource::idle_time() {
   auto& c = *m_connection;
-  if (auto r = c.pump(0); !r) return make_error(r.error());
+  if (auto r = c.pump(0); !r) return forward_error(r);
   if (!c.idled_at) return std::chrono::nanoseconds(0);
   return std::chrono::duration_cast<std::chrono::nanoseconds>(c.clock() - *c.idled_at + kTimeout);
 }

@@ -55,7 +55,7 @@ Result<void> GtkPlatform::init() {
 Result<std::unique_ptr<Window>> GtkPlatform::create_window(const WindowConfig& config,
                                                            const PageContent& content, WindowHost& host) {
   auto window = WebWindow::create(config, content, host, m_console);
-  if (!window) return make_error(window.error());
+  if (!window) return forward_error(window);
   return std::unique_ptr<Window>(std::move(window).value());
 }
 

@@ -3,14 +3,16 @@
 #include <gtk/gtk.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
+#include "platform/linux/exe_path.h"
 #include "platform/linux/gtk_dialogs.h"
 #include "platform/linux/gtk_platform.h"
 #include "platform/linux/linux_tray_icon.h"
+#include "platform/linux/resource_dir.h"
 #include "platform/linux/web_window.h"
 #include "platform/linux/xdg_autostart.h"
-#include "shell/paths.h"
-#include "shell/resource_dir.h"
 
 namespace hoonk::linux {
 
@@ -23,9 +25,9 @@ GtkWindow* gtk_window_of(Window* window) {
 
 Result<XdgAutostart> xdg_autostart(Platform& platform) {
   auto config_home = xdg_config_home(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
-  if (!config_home) return make_error(config_home.error());
+  if (!config_home) return forward_error(config_home);
   auto exe = platform.executable_path();
-  if (!exe) return make_error(exe.error());
+  if (!exe) return forward_error(exe);
   return XdgAutostart(config_home.value(), exe.value());
 }
 
@@ -58,7 +60,7 @@ Result<InstanceRole> GtkPlatform::claim_instance(const std::string& identifier, 
 Result<std::unique_ptr<PlatformTrayIcon>> GtkPlatform::create_tray_icon(const TrayIconSpec& spec,
                                                                         TrayHost& host) {
   auto icon = LinuxTrayIcon::create(spec, host, m_console);
-  if (!icon) return make_error(icon.error());
+  if (!icon) return forward_error(icon);
   return std::unique_ptr<PlatformTrayIcon>(std::move(icon).value());
 }
 
@@ -94,13 +96,13 @@ void GtkPlatform::open_address(const std::string& address, OpenAddressDone done)
 
 Result<void> GtkPlatform::set_launch_at_login(const LoginItem& item, bool enabled) {
   auto autostart = xdg_autostart(*this);
-  if (!autostart) return make_error(autostart.error());
+  if (!autostart) return forward_error(autostart);
   return enabled ? autostart.value().enable(item) : autostart.value().disable(item);
 }
 
 Result<bool> GtkPlatform::launch_at_login(const LoginItem& item) {
   auto autostart = xdg_autostart(*this);
-  if (!autostart) return make_error(autostart.error());
+  if (!autostart) return forward_error(autostart);
   return autostart.value().is_enabled(item);
 }
 
@@ -141,9 +143,10 @@ Result<PixelPoint> GtkPlatform::cursor_position() {
 }
 
 Result<std::filesystem::path> GtkPlatform::executable_path() {
-  auto path = current_executable();
-  if (!path) return make_error("cannot find the running executable");
-  return *path;
+  std::error_code ec;
+  auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return make_error("cannot find the running executable: " + ec.message());
+  return installed_executable(path);
 }
 
 Result<std::filesystem::path> GtkPlatform::base_directory(BaseDirectory directory,
@@ -151,7 +154,7 @@ Result<std::filesystem::path> GtkPlatform::base_directory(BaseDirectory director
   switch (directory) {
     case BaseDirectory::Resource: {
       auto exe = executable_path();
-      if (!exe) return make_error(exe.error());
+      if (!exe) return forward_error(exe);
       auto folder = resource_dir_for(exe.value());
       if (!folder) return make_error("the executable has no folder");
       return *folder;

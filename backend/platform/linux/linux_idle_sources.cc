@@ -19,7 +19,7 @@ std::string env(const char* name) {
 // Erases the concrete type so every factory fits IdleSourceCandidate.
 template <class Source>
 Result<std::unique_ptr<IdleSource>> as_idle_source(Result<std::unique_ptr<Source>> created) {
-  if (!created) return make_error(created.error());
+  if (!created) return forward_error(created);
   return std::unique_ptr<IdleSource>(std::move(created).value());
 }
 

@@ -249,31 +249,4 @@ Result<bool> WebWindow::is_visible_impl() const {
   return static_cast<bool>(gtk_widget_get_visible(GTK_WIDGET(m_window)));
 }
 
-Result<bool> WebWindow::is_minimized_impl() const {
-  if (!m_window) return make_error("the window is gone");
-  return m_minimized;
-}
-
-Result<bool> WebWindow::is_focused_impl() const {
-  if (!m_window) return make_error("the window is gone");
-  return static_cast<bool>(gtk_window_is_active(m_window));
-}
-
-Result<bool> WebWindow::is_resizable_impl() const {
-  if (!m_window) return make_error("the window is gone");
-  return static_cast<bool>(gtk_window_get_resizable(m_window));
-}
-
-Result<std::string> WebWindow::title_impl() const {
-  if (!m_window) return make_error("the window is gone");
-  const char* title = gtk_window_get_title(m_window);
-  return std::string(title ? title : "");
-}
-
-Result<LogicalSize> WebWindow::inner_size_impl() const {
-  if (!m_view) return make_error("the window is gone");
-  return LogicalSize{gtk_widget_get_allocated_width(GTK_WIDGET(m_view)),
-                     gtk_widget_get_allocated_height(GTK_WIDGET(m_view))};
-}
-
 }  // namespace hoonk::linux

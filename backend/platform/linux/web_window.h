@@ -31,11 +31,6 @@ class WebWindow final : public Window {
   Result<void> unminimize_impl() override;
   Result<void> set_focus_impl() override;
   Result<bool> is_visible_impl() const override;
-  Result<bool> is_minimized_impl() const override;
-  Result<bool> is_focused_impl() const override;
-  Result<bool> is_resizable_impl() const override;
-  Result<std::string> title_impl() const override;
-  Result<LogicalSize> inner_size_impl() const override;
   // In web_window_facts.cc.
   Result<WindowFacts> facts_impl() const override;
   Result<void> toggle_maximize_impl() override;

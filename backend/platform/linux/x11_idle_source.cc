@@ -41,7 +41,7 @@ Result<std::unique_ptr<X11IdleSource>> X11IdleSource::create(const std::string& 
   connection->root = DefaultRootWindow(connection->display.get());
 
   std::unique_ptr<X11IdleSource> source(new X11IdleSource(std::move(connection)));
-  if (auto first = source->idle_time(); !first) return make_error(first.error());
+  if (auto first = source->idle_time(); !first) return forward_error(first);
   return source;
 }
 

@@ -51,9 +51,9 @@ Result<std::string> XdgAutostart::entry(const LoginItem& item) const {
 
 Result<void> XdgAutostart::enable(const LoginItem& item) const {
   auto path = entry_path(item);
-  if (!path) return make_error(path.error());
+  if (!path) return forward_error(path);
   auto text = entry(item);
-  if (!text) return make_error(text.error());
+  if (!text) return forward_error(text);
   std::string folder = path.value().parent_path().string();
   // Folders the XDG rules create are private to the user.
   if (g_mkdir_with_parents(folder.c_str(), 0700) != 0)
@@ -71,7 +71,7 @@ Result<void> XdgAutostart::enable(const LoginItem& item) const {
 
 Result<void> XdgAutostart::disable(const LoginItem& item) const {
   auto path = entry_path(item);
-  if (!path) return make_error(path.error());
+  if (!path) return forward_error(path);
   if (g_remove(path.value().c_str()) != 0 && errno != ENOENT)
     return make_error("cannot remove " + path.value().string() + ": " + std::strerror(errno));
   return {};
@@ -79,7 +79,7 @@ Result<void> XdgAutostart::disable(const LoginItem& item) const {
 
 Result<bool> XdgAutostart::is_enabled(const LoginItem& item) const {
   auto path = entry_path(item);
-  if (!path) return make_error(path.error());
+  if (!path) return forward_error(path);
   std::unique_ptr<GKeyFile, KeyFileFree> file(g_key_file_new());
   GError* error = nullptr;
   if (!g_key_file_load_from_file(file.get(), path.value().c_str(), G_KEY_FILE_NONE, &error)) {

@@ -1,7 +1,7 @@
 // "dialog": the native file choosers and message boxes, modal to the calling window. Each call replies when
 // the user has answered; the event loop keeps running meanwhile.
 #include "shell/app.h"
-#include "shell/services/dialog_options.h"
+#include "shell/services/dialog_service.h"
 #include "shell/services/operation_table.h"
 #include "shell/services/services.h"
 
@@ -42,19 +42,19 @@ Result<FileDialogOptions> parse_file_dialog_options(const json& args, FileDialog
 
   auto flag = [&](std::string_view key, bool& out) -> Result<void> {
     auto value = optional_bool_arg(o, key, command);
-    if (!value) return make_error(value.error());
+    if (!value) return forward_error(value);
     if (value.value()) out = *value.value();
     return {};
   };
   if (mode == FileDialogOptions::Mode::Open) {
-    if (auto ok = flag("multiple", options.multiple); !ok) return make_error(ok.error());
-    if (auto ok = flag("directory", options.directory); !ok) return make_error(ok.error());
+    if (auto ok = flag("multiple", options.multiple); !ok) return forward_error(ok);
+    if (auto ok = flag("directory", options.directory); !ok) return forward_error(ok);
   }
   auto title = optional_string_arg(o, "title", command);
-  if (!title) return make_error(title.error());
+  if (!title) return forward_error(title);
   options.title = title.value();
   auto default_path = optional_string_arg(o, "defaultPath", command);
-  if (!default_path) return make_error(default_path.error());
+  if (!default_path) return forward_error(default_path);
   options.default_path = default_path.value();
 
   if (auto filters = o.find("filters"); filters != o.end() && !filters->is_null()) {
@@ -63,9 +63,9 @@ Result<FileDialogOptions> parse_file_dialog_options(const json& args, FileDialog
     for (const json& f : *filters) {
       if (!f.is_object()) return make_error(invalid_argument(command, "options.filters", "expected objects"));
       auto name = optional_string_arg(f, "name", command);
-      if (!name) return make_error(name.error());
+      if (!name) return forward_error(name);
       auto extensions = read_extensions(f, command);
-      if (!extensions) return make_error(extensions.error());
+      if (!extensions) return forward_error(extensions);
       options.filters.push_back(FileFilter{name.value().value_or(""), std::move(extensions).value()});
     }
   }
@@ -78,17 +78,17 @@ Result<MessageDialogOptions> parse_message_dialog_options(const json& args,
   MessageDialogOptions options;
   options.buttons = buttons;
   auto message = string_arg(args, "message", command);
-  if (!message) return make_error(message.error());
+  if (!message) return forward_error(message);
   options.message = std::move(message).value();
   auto title = optional_string_arg(args, "title", command);
-  if (!title) return make_error(title.error());
+  if (!title) return forward_error(title);
   options.title = title.value();
 
   auto kind = optional_string_arg(args, "kind", command);
-  if (!kind) return make_error(kind.error());
+  if (!kind) return forward_error(kind);
   if (!kind.value()) {
     kind = optional_string_arg(args, "type", command);
-    if (!kind) return make_error(kind.error());
+    if (!kind) return forward_error(kind);
   }
   if (kind.value()) {
     const std::string& k = *kind.value();
@@ -106,7 +106,7 @@ Result<MessageDialogOptions> parse_message_dialog_options(const json& args,
   for (auto [key, out] : {std::pair{yes_no ? "yesButtonLabel" : "okButtonLabel", &options.ok_label},
                           std::pair{yes_no ? "noButtonLabel" : "cancelButtonLabel", &options.cancel_label}}) {
     auto label = optional_string_arg(args, key, command);
-    if (!label) return make_error(label.error());
+    if (!label) return forward_error(label);
     *out = label.value();
   }
   // The general names count for ask too, where the specific ones are not given.
@@ -114,7 +114,7 @@ Result<MessageDialogOptions> parse_message_dialog_options(const json& args,
     for (auto [key, out] : {std::pair{"okButtonLabel", &options.ok_label},
                             std::pair{"cancelButtonLabel", &options.cancel_label}}) {
       auto label = optional_string_arg(args, key, command);
-      if (!label) return make_error(label.error());
+      if (!label) return forward_error(label);
       if (!*out) *out = label.value();
     }
   }

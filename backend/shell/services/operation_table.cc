@@ -42,7 +42,7 @@ Result<std::optional<bool>> optional_bool_arg(const json& args, std::string_view
 
 Result<std::string> string_arg(const json& args, std::string_view key, std::string_view command) {
   auto value = optional_string_arg(args, key, command);
-  if (!value) return make_error(value.error());
+  if (!value) return forward_error(value);
   if (!value.value()) return make_error(invalid_argument(command, key, "missing"));
   return std::move(*value.value());
 }

@@ -3,7 +3,7 @@
 
 #include "shell/app.h"
 #include "shell/services/operation_table.h"
-#include "shell/services/path_resolve.h"
+#include "shell/services/path_service.h"
 #include "shell/services/services.h"
 
 namespace hoonk {

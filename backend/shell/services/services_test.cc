@@ -4,9 +4,9 @@
 
 #include "shell/app.h"
 #include "shell/builder.h"
-#include "shell/services/dialog_options.h"
-#include "shell/services/path_resolve.h"
-#include "shell/services/shell_address.h"
+#include "shell/services/dialog_service.h"
+#include "shell/services/path_service.h"
+#include "shell/services/shell_service.h"
 #include "testing/fake_platform.h"
 
 namespace hoonk {

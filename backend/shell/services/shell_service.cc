@@ -5,7 +5,7 @@
 #include "shell/app.h"
 #include "shell/services/operation_table.h"
 #include "shell/services/services.h"
-#include "shell/services/shell_address.h"
+#include "shell/services/shell_service.h"
 
 namespace hoonk {
 

@@ -28,7 +28,7 @@ bool contains(const MonitorInfo& m, double x, double y) {
 // The window the call is about: the one named by `label`, or the calling window.
 Result<Window*> target_window(const json& args, CallContext& c, const std::string& cmd) {
   auto label = optional_string_arg(args, "label", cmd);
-  if (!label) return make_error(label.error());
+  if (!label) return forward_error(label);
   if (!label.value()) return &c.window;
   Window* window = c.app.get_window(*label.value());
   if (!window) return make_error("there is no window `" + *label.value() + "`");
@@ -40,6 +40,14 @@ using FactReader = json (*)(const WindowFacts&);
 class WindowService final : public OperationTable {
  public:
   WindowService() : OperationTable("window") {
+    add_facts();
+    add_window_operations();
+    add_monitor_queries();
+  }
+
+ private:
+  // Each fact is read from one facts() snapshot of the window the call names.
+  void add_facts() {
     fact("inner_position", [](const WindowFacts& f) { return to_json(f.inner_position); });
     fact("inner_size", [](const WindowFacts& f) { return to_json(f.inner_size); });
     fact("outer_position", [](const WindowFacts& f) { return to_json(f.outer_position); });
@@ -59,7 +67,9 @@ class WindowService final : public OperationTable {
     fact("is_visible", [](const WindowFacts& f) { return json(f.visible); });
     fact("title", [](const WindowFacts& f) { return json(f.title); });
     fact("theme", [](const WindowFacts& f) { return json(f.dark_theme ? "dark" : "light"); });
+  }
 
+  void add_window_operations() {
     on("get_all_windows", [](const json&, CallContext& c, Responder r) { r.resolve(c.app.window_labels()); });
     on("internal_toggle_maximize", [this](const json& args, CallContext& c, Responder r) {
       auto window = target_window(args, c, command("internal_toggle_maximize"));
@@ -68,7 +78,9 @@ class WindowService final : public OperationTable {
       if (!toggled) return r.reject(toggled.error());
       r.resolve(nullptr);
     });
+  }
 
+  void add_monitor_queries() {
     on("available_monitors", [](const json&, CallContext& c, Responder r) {
       auto monitors = c.app.platform().monitors();
       if (!monitors) return r.reject(monitors.error());
@@ -117,7 +129,6 @@ class WindowService final : public OperationTable {
     });
   }
 
- private:
   void fact(std::string operation, FactReader read) {
     on(operation, [this, operation, read](const json& args, CallContext& c, Responder r) {
       auto window = target_window(args, c, command(operation));

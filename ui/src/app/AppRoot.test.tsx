@@ -2,7 +2,7 @@ import { act, render, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
-import { fails, fakeBackend } from '../test/fakeBackend';
+import { fails, fakeBackend, pending } from '../test/fakeBackend';
 import { AppRoot } from './AppRoot';
 
 vi.mock('../lib/invoke');
@@ -80,7 +80,7 @@ describe('AppRoot', () => {
     await user.click(screen.getByRole('button', { name: 'Settings' }));
     await user.click(screen.getByRole('button', { name: '10s' }));
     const uoooo = screen.getByRole('listitem', { name: 'Uoooo Motivation' });
-    await user.click(within(uoooo).getByRole('button', { name: 'Set as default' }));
+    await user.click(within(uoooo).getByRole('button', { name: 'Set Uoooo Motivation as default' }));
     await user.click(screen.getByRole('button', { name: 'Save Changes' }));
     expect(backend.calls('stop_sound')).toHaveLength(1);
 
@@ -96,6 +96,26 @@ describe('AppRoot', () => {
     await user.click(screen.getByRole('button', { name: 'Settings' }));
     expect(screen.getByRole('button', { name: '10s' })).toHaveAttribute('aria-pressed', 'true');
     expect(screen.getByRole('spinbutton', { name: 'Custom seconds' })).toHaveValue(null);
+  });
+
+  it('moves the keyboard focus to the heading of the view that opens', async () => {
+    const { user } = await startOnStatus();
+    await user.click(screen.getByRole('button', { name: 'Settings' }));
+    expect(screen.getByRole('heading', { name: 'Settings' })).toHaveFocus();
+    await user.click(screen.getByRole('button', { name: 'Back' }));
+    expect(await screen.findByRole('heading', { name: 'Current Status' })).toHaveFocus();
+  });
+
+  it('stays in the settings until the sound has stopped', async () => {
+    const { backend, user } = await startOnStatus();
+    const stopped = pending();
+    backend.handlers.stop_sound = () => stopped.promise;
+    await user.click(screen.getByRole('button', { name: 'Settings' }));
+    await user.click(screen.getByRole('button', { name: 'Save Changes' }));
+    expect(backend.calls('stop_sound')).toHaveLength(1);
+    expect(screen.getByRole('heading', { name: 'Settings' })).toBeInTheDocument();
+    await act(async () => stopped.resolve(null));
+    expect(await screen.findByRole('heading', { name: 'Current Status' })).toBeInTheDocument();
   });
 
   it('returns to the status panel when leaving the settings cannot stop the sound', async () => {

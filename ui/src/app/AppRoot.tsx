@@ -1,4 +1,4 @@
-import { useEffect, useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 
 import { SettingsPanel } from '../features/settings/SettingsPanel';
 import { StatusPanel } from '../features/status/StatusPanel';
@@ -22,6 +22,7 @@ export function AppRoot() {
   const { idleThreshold, isRepeatEnabled, activeSoundId, sounds } = settings;
   const isLoading = status === 'loading';
   const isReady = isSplashOver && !isLoading;
+  const viewArea = useRef<HTMLDivElement>(null);
   const { idleSeconds, nags, focusTime } = useIdleMonitor({
     // Held back until the saved settings are in, so the first tick already works with them.
     isPaused: isPaused || isLoading,
@@ -42,6 +43,12 @@ export function AppRoot() {
     if (isReady && !startMinimized) void invokeCommand('show_main_window');
   }, [isReady, startMinimized]);
 
+  // A keyboard or screen-reader user lands in the view that just opened, on its heading, instead of on the
+  // document's body where the control they used has vanished.
+  useEffect(() => {
+    viewArea.current?.querySelector<HTMLElement>('h1')?.focus({ preventScroll: true });
+  }, [view]);
+
   if (!isReady) return <SplashScreen />;
 
   const playActiveSound = () => {
@@ -51,7 +58,7 @@ export function AppRoot() {
   return (
     <div className="h-full min-h-screen w-full overflow-hidden bg-transparent select-none">
       <div className="flex h-screen w-full items-center justify-center bg-zinc-950 p-4">
-        <div className="flex h-full max-h-[600px] w-full max-w-lg items-center justify-center">
+        <div ref={viewArea} className="flex h-full max-h-[600px] w-full max-w-lg items-center justify-center">
           {view === 'settings' ? (
             <SettingsPanel
               onBack={() => setView('tray')}

@@ -1,4 +1,5 @@
 import { Zap } from 'lucide-react';
+import { useReducedMotion } from 'motion/react';
 import * as motion from 'motion/react-m';
 
 import { riseIn } from '../lib/motion';
@@ -6,6 +7,7 @@ import { riseIn } from '../lib/motion';
 const DOT_DELAYS = [0, 0.2, 0.4];
 
 export function SplashScreen() {
+  const isMotionReduced = useReducedMotion() ?? false;
   return (
     <div
       role="status"
@@ -20,7 +22,7 @@ export function SplashScreen() {
         <Zap className="size-16 text-white" aria-hidden />
         <div className="absolute -inset-4 rounded-full bg-white/20 blur-xl" />
       </motion.div>
-      <motion.h1 className="mt-6 text-3xl font-black tracking-tighter text-white" {...riseIn(10)}>
+      <motion.h1 className="mt-6 text-3xl font-black tracking-tighter text-white" {...riseIn(10, isMotionReduced)}>
         HOOONK!
       </motion.h1>
       <div className="mt-8 flex gap-1" aria-hidden>

@@ -38,15 +38,17 @@ describe('soundNameFromPath', () => {
 });
 
 describe('newSoundId', () => {
+  // 0.123456789 is "0.4fzzzxjylrx" in base 36, 0.987654321 is "0.zk00000ytu", 0.5 is "0.i".
   it('takes the base-36 digits after the first five of the fraction', () => {
-    expect(newSoundId([], replay(0.123456789))).toBe((0.123456789).toString(36).substring(7));
+    expect(newSoundId([], replay(0.123456789))).toBe('xjylrx');
   });
 
   it.each([
-    ['an empty draw', [], [0, 0.5, 0.987654321]],
-    ['a draw equal to an existing id', [(0.123456789).toString(36).substring(7)], [0.123456789, 0.987654321]],
-  ])('draws again after %s', (_name, taken, fractions) => {
-    expect(newSoundId(taken, replay(...fractions))).toBe((0.987654321).toString(36).substring(7));
+    ['an empty draw', [], [0, 0.5, 0.987654321], '00ytu'],
+    ['a draw equal to an existing id', ['xjylrx'], [0.123456789, 0.987654321], '00ytu'],
+    ['draws equal to several existing ids', ['xjylrx', '00ytu'], [0.123456789, 0.987654321, 0.123456789, 0.42], 'x4bipu'],
+  ])('draws again after %s', (_name, taken, fractions, expected) => {
+    expect(newSoundId(taken, replay(...fractions))).toBe(expected);
   });
 
   it('still finds a free id when the random source repeats itself', () => {
@@ -60,7 +62,7 @@ describe('createImportedSound', () => {
   it('builds an inactive entry named after the file that plays the full path', () => {
     const entry = createImportedSound('/Users/me/Music/ding.wav', ['default'], replay(0.42));
     expect(entry).toEqual({
-      id: (0.42).toString(36).substring(7),
+      id: 'x4bipu',
       name: 'ding.wav',
       file: '/Users/me/Music/ding.wav',
       isDefault: false,
@@ -68,9 +70,10 @@ describe('createImportedSound', () => {
     });
   });
 
-  it('gives two imports of the same file their own ids', () => {
-    const first = createImportedSound('/a/ding.wav', ['default']);
-    const second = createImportedSound('/a/ding.wav', ['default', first.id]);
-    expect(second.id).not.toBe(first.id);
+  it('gives two imports of the same file their own ids when the random source repeats a draw', () => {
+    const random = replay(0.42, 0.42, 0.987654321);
+    const first = createImportedSound('/a/ding.wav', ['default'], random);
+    const second = createImportedSound('/a/ding.wav', ['default', first.id], random);
+    expect([first.id, second.id]).toEqual(['x4bipu', '00ytu']);
   });
 });

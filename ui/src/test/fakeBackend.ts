@@ -60,3 +60,20 @@ export function fakeBackend(overrides: Record<string, Handler> = {}) {
 export const fails = (text: string) => () => {
   throw text;
 };
+
+export interface Settle {
+  promise: Promise<unknown>;
+  resolve: (value: unknown) => void;
+  reject: (reason: unknown) => void;
+}
+
+/** A reply the test settles when it chooses, to see what the page does while a command is under way. */
+export function pending(): Settle {
+  let resolve!: (value: unknown) => void;
+  let reject!: (reason: unknown) => void;
+  const promise = new Promise<unknown>((res, rej) => {
+    resolve = res;
+    reject = rej;
+  });
+  return { promise, resolve, reject };
+}

@@ -24,7 +24,7 @@ Result<std::unique_ptr<FakeMutterIdleMonitor>> FakeMutterIdleMonitor::start(cons
       [self](const std::string& method, GVariant*, GDBusMethodInvocation* invocation) {
         self->on_call(method, invocation);
       });
-  if (!bus) return make_error(bus.error());
+  if (!bus) return forward_error(bus);
   monitor->m_bus = std::move(bus).value();
   return monitor;
 }

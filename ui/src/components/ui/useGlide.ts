@@ -1,3 +1,4 @@
+import { useReducedMotion } from 'motion/react';
 import { type RefObject, useLayoutEffect, useRef } from 'react';
 
 import { GLIDE } from '../../lib/motion';
@@ -8,7 +9,7 @@ const GLIDE_MS = GLIDE.duration * 1000;
 /**
  * Moves `layer`, which sits in the selected item, from the box of the previously selected item to its own,
  * so that one highlight seems to travel between items. Nothing moves on the first selection or when the
- * engine cannot animate.
+ * engine cannot animate; for a user who asks for reduced motion the highlight fades in where it lands.
  */
 export function useGlide<K>(
   selected: K | undefined,
@@ -16,6 +17,7 @@ export function useGlide<K>(
   layer: RefObject<HTMLElement | null>,
 ) {
   const previous = useRef<K | undefined>(selected);
+  const isMotionReduced = useReducedMotion() ?? false;
 
   useLayoutEffect(() => {
     if (selected === undefined) return; // remember the last selected item for the next glide
@@ -24,6 +26,10 @@ export function useGlide<K>(
     const to = items.get(selected);
     const element = layer.current;
     if (!from || !to || from === to || !element || typeof element.animate !== 'function') return;
+    if (isMotionReduced) {
+      element.animate([{ opacity: 0 }, { opacity: 1 }], { duration: GLIDE_MS, easing: GLIDE_EASING });
+      return;
+    }
     const start = from.getBoundingClientRect();
     const end = to.getBoundingClientRect();
     element.animate(
@@ -37,5 +43,5 @@ export function useGlide<K>(
       ],
       { duration: GLIDE_MS, easing: GLIDE_EASING },
     );
-  }, [selected, items, layer]);
+  }, [selected, items, layer, isMotionReduced]);
 }

@@ -4,7 +4,7 @@ import { useState } from 'react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { DEFAULT_SOUNDS, type SoundEntry } from '../../lib/sounds';
-import { fails, fakeBackend } from '../../test/fakeBackend';
+import { type Settle, fails, fakeBackend, pending } from '../../test/fakeBackend';
 import { SettingsPanel } from './SettingsPanel';
 
 vi.mock('../../lib/invoke');
@@ -120,12 +120,12 @@ describe('gallery', () => {
   it('marks the active entry and offers Delete only on imported entries that are not active', async () => {
     renderSettings({ sounds: [...DEFAULT_SOUNDS, ding] });
     expect(within(row('Hoonk (Default)')).getByText('Active')).toBeInTheDocument();
-    expect(within(row('Hoonk (Default)')).queryByRole('button', { name: 'Set as default' })).toBeNull();
+    expect(within(row('Hoonk (Default)')).queryByRole('button', { name: /as default$/ })).toBeNull();
     for (const name of ['Uoooo Motivation', '👽 Alien Abduction']) {
-      expect(within(row(name)).getByRole('button', { name: 'Set as default' })).toBeInTheDocument();
-      expect(within(row(name)).queryByRole('button', { name: 'Delete' })).toBeNull();
+      expect(within(row(name)).getByRole('button', { name: `Set ${name} as default` })).toBeInTheDocument();
+      expect(within(row(name)).queryByRole('button', { name: /^Delete/ })).toBeNull();
     }
-    expect(within(row('ding.wav')).getByRole('button', { name: 'Delete' })).toBeInTheDocument();
+    expect(within(row('ding.wav')).getByRole('button', { name: 'Delete ding.wav' })).toBeInTheDocument();
   });
 
   it('previews an entry, replaces one preview by another without a stop, and stops on a second click', async () => {
@@ -164,7 +164,7 @@ describe('gallery', () => {
 
   it('sets an entry active', async () => {
     const { changes } = renderSettings();
-    await userEvent.click(within(row('Uoooo Motivation')).getByRole('button', { name: 'Set as default' }));
+    await userEvent.click(within(row('Uoooo Motivation')).getByRole('button', { name: 'Set Uoooo Motivation as default' }));
     expect(changes.active).toHaveBeenCalledWith('uoooo');
     expect(within(row('Uoooo Motivation')).getByText('Active')).toBeInTheDocument();
   });
@@ -172,8 +172,32 @@ describe('gallery', () => {
   it('deletes only the chosen entry', async () => {
     const other = { ...ding, id: 'k3x8', name: 'other.wav' };
     const { latest } = renderSettings({ sounds: [...DEFAULT_SOUNDS, ding, other] });
-    await userEvent.click(within(row('ding.wav')).getByRole('button', { name: 'Delete' }));
+    await userEvent.click(within(row('ding.wav')).getByRole('button', { name: 'Delete ding.wav' }));
     expect(latest.sounds.map((sound) => sound.id)).toEqual(['default', 'uoooo', 'weird', 'k3x8']);
+  });
+});
+
+describe('keyboard focus', () => {
+  const other = { ...ding, id: 'k3x8', name: 'other.wav' };
+
+  it.each([
+    ['setting an entry active keeps it in that row', DEFAULT_SOUNDS, 'Set Uoooo Motivation as default', 'Play Uoooo Motivation'],
+    ['deleting an entry moves it to the next row', [...DEFAULT_SOUNDS, ding, other], 'Delete ding.wav', 'Play other.wav'],
+    ['deleting the last entry moves it to the row before', [...DEFAULT_SOUNDS, ding, other], 'Delete other.wav', 'Play ding.wav'],
+  ])('%s', async (_name, sounds, pressedName, focusedName) => {
+    renderSettings({ sounds });
+    const tool = screen.getByRole('button', { name: pressedName });
+    tool.focus();
+    await userEvent.keyboard('{Enter}');
+    expect(screen.queryByRole('button', { name: pressedName })).toBeNull();
+    expect(screen.getByRole('button', { name: focusedName })).toHaveFocus();
+  });
+
+  it('moves to the import button when the deleted entry was the only row', async () => {
+    renderSettings({ sounds: [ding] });
+    screen.getByRole('button', { name: 'Delete ding.wav' }).focus();
+    await userEvent.keyboard('{Enter}');
+    expect(screen.getByRole('button', { name: 'Drop audio files or click to upload' })).toHaveFocus();
   });
 });
 
@@ -194,16 +218,21 @@ describe('import', () => {
     expect(within(row('Hoonk (Default)')).getByText('Active')).toBeInTheDocument();
   });
 
-  it('gives the same file imported twice two entries with their own ids', async () => {
+  it('gives the same file imported twice two entries with their own ids, even when a random draw repeats', async () => {
     const backend = fakeBackend();
     backend.state.dialogReply = 'C:\\Music\\ding.wav';
+    // 0.42 gives the id "x4bipu" twice in a row; the second import has to draw again (0.987654321: "00ytu").
+    vi.spyOn(Math, 'random').mockReturnValueOnce(0.42).mockReturnValueOnce(0.42).mockReturnValue(0.987654321);
     const { latest } = renderSettings();
     await userEvent.click(importButton());
     await userEvent.click(importButton());
-    const [first, second] = latest.sounds.slice(3);
-    expect(first?.name).toBe('ding.wav');
-    expect(second?.name).toBe('ding.wav');
-    expect(first?.id).not.toBe(second?.id);
+    expect(latest.sounds.slice(3).map(({ id, name }) => [id, name])).toEqual([
+      ['x4bipu', 'ding.wav'],
+      ['00ytu', 'ding.wav'],
+    ]);
+    // Deleting one of them leaves the other.
+    await userEvent.click(within(screen.getAllByRole('listitem', { name: 'ding.wav' })[0]!).getByRole('button', { name: /^Delete/ }));
+    expect(latest.sounds.slice(3).map(({ id }) => id)).toEqual(['00ytu']);
   });
 
   it.each([
@@ -233,6 +262,20 @@ describe('leaving', () => {
     await userEvent.click(screen.getByRole('button', { name }));
     expect(backend.calls('stop_sound')).toHaveLength(1);
     expect(changes.onBack).toHaveBeenCalledOnce();
+  });
+
+  it.each([
+    ['succeeds', (settle: Settle) => settle.resolve(null)],
+    ['fails', (settle: Settle) => settle.reject('sending on a closed channel')],
+  ])('waits until the stop %s before going back', async (_name, finish) => {
+    const settle = pending();
+    const backend = fakeBackend({ stop_sound: () => settle.promise });
+    const { changes } = renderSettings();
+    await userEvent.click(screen.getByRole('button', { name: 'Save Changes' }));
+    expect(backend.calls('stop_sound')).toHaveLength(1);
+    expect(changes.onBack).not.toHaveBeenCalled();
+    finish(settle);
+    await vi.waitFor(() => expect(changes.onBack).toHaveBeenCalledOnce());
   });
 
   it('goes back even when the stop fails, and says so on the console', async () => {

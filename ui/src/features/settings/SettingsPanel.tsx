@@ -1,4 +1,5 @@
 import { ChevronLeft } from 'lucide-react';
+import { useReducedMotion } from 'motion/react';
 import * as motion from 'motion/react-m';
 import type { Dispatch, SetStateAction } from 'react';
 
@@ -27,6 +28,7 @@ export interface SettingsPanelProps {
 /** Every choice lands in the caller's state at once (which keeps it); leaving only silences any sound and goes
  * back. */
 export function SettingsPanel({ onBack, ...choices }: SettingsPanelProps) {
+  const isMotionReduced = useReducedMotion() ?? false;
   async function closeSettings() {
     try {
       await invokeCommand('stop_sound');
@@ -39,12 +41,14 @@ export function SettingsPanel({ onBack, ...choices }: SettingsPanelProps) {
 
   return (
     <motion.div
-      {...riseIn(20)}
+      {...riseIn(20, isMotionReduced)}
       className="glass-panel flex h-full w-full flex-col gap-10 overflow-y-auto rounded-[2rem] p-8 text-zinc-100 selection:bg-indigo-500/30"
     >
       <header className="flex shrink-0 items-center justify-between gap-4">
         <div>
-          <h1 className="gradient-text text-4xl font-black tracking-tight">Settings</h1>
+          <h1 tabIndex={-1} className="gradient-text text-4xl font-black tracking-tight outline-none">
+            Settings
+          </h1>
           <p className="mt-1 text-xs font-medium tracking-[0.2em] text-zinc-500 uppercase">Configure your experience</p>
         </div>
         <Button variant="framed" className="shrink-0" aria-label="Back" onClick={() => void closeSettings()}>

@@ -1,5 +1,5 @@
 import { Music, Upload } from 'lucide-react';
-import { type Dispatch, type SetStateAction, useState } from 'react';
+import { type Dispatch, type SetStateAction, useRef, useState } from 'react';
 
 import { SectionHeading } from '../../components/ui/SectionHeading';
 import { AUDIO_FILE_DIALOG, openFileDialog } from '../../lib/dialog';
@@ -17,6 +17,8 @@ interface SoundGalleryProps {
 export function SoundGallery({ activeSoundId, setActiveSoundId, sounds, setSounds }: SoundGalleryProps) {
   // The entry whose preview this panel started last; it stays marked until clicked again or the panel closes.
   const [previewingId, setPreviewingId] = useState<string | null>(null);
+  const [previewButtons] = useState(() => new Map<string, HTMLButtonElement>());
+  const importButton = useRef<HTMLButtonElement>(null);
 
   async function togglePreview(sound: SoundEntry) {
     try {
@@ -33,7 +35,18 @@ export function SoundGallery({ activeSoundId, setActiveSoundId, sounds, setSound
     }
   }
 
+  // The row's tools vanish once it is the active one: the focus stays in the row, on its preview button.
+  function setActive(sound: SoundEntry) {
+    previewButtons.get(sound.id)?.focus();
+    setActiveSoundId(sound.id);
+  }
+
+  // The focus moves to the row that takes the deleted one's place (the next, else the one before), or to the
+  // import button when the list has no other row.
   function deleteSound(sound: SoundEntry) {
+    const at = sounds.findIndex((entry) => entry.id === sound.id);
+    const neighbour = sounds[at + 1] ?? sounds[at - 1];
+    (neighbour ? previewButtons.get(neighbour.id) : importButton.current)?.focus();
     if (sound.id === activeSoundId) setActiveSoundId('default');
     setSounds((list) => list.filter((entry) => entry.id !== sound.id));
   }
@@ -65,17 +78,22 @@ export function SoundGallery({ activeSoundId, setActiveSoundId, sounds, setSound
               isPreviewing={sound.id === previewingId}
               canDelete={!BUILT_IN_SOUND_IDS.includes(sound.id)}
               onTogglePreview={() => void togglePreview(sound)}
-              onSetActive={() => setActiveSoundId(sound.id)}
+              onSetActive={() => setActive(sound)}
               onDelete={() => deleteSound(sound)}
+              previewRef={(button) => {
+                if (button) previewButtons.set(sound.id, button);
+                else previewButtons.delete(sound.id);
+              }}
             />
           ))}
         </ul>
         <button
+          ref={importButton}
           type="button"
           className="group flex w-full cursor-pointer flex-col items-center gap-2 rounded-[2rem] border-2 border-dashed border-zinc-900 bg-zinc-950/30 py-8 font-sans text-zinc-600 transition hover:border-zinc-800 hover:bg-zinc-900/20 hover:text-zinc-400"
           onClick={() => void importSound()}
         >
-          <span className="rounded-2xl border border-zinc-800 bg-zinc-900 p-3 transition group-hover:-translate-y-1">
+          <span className="rounded-2xl border border-zinc-800 bg-zinc-900 p-3 transition motion-safe:group-hover:-translate-y-1">
             <Upload size={20} aria-hidden />
           </span>
           <span className="text-xs font-bold">Drop audio files or click to upload</span>

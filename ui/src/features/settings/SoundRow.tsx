@@ -11,6 +11,8 @@ interface SoundRowProps {
   onTogglePreview: () => void;
   onSetActive: () => void;
   onDelete: () => void;
+  /** Receives the row's preview button, the place the focus goes back to in this row. */
+  previewRef: (button: HTMLButtonElement | null) => void;
 }
 
 const rowLooks = {
@@ -31,7 +33,7 @@ const nameLooks = {
 const toolButton = 'cursor-pointer rounded-full p-2.5 text-zinc-600 transition-colors';
 
 export function SoundRow(props: SoundRowProps) {
-  const { sound, isActive, isPreviewing, canDelete, onTogglePreview, onSetActive, onDelete } = props;
+  const { sound, isActive, isPreviewing, canDelete, onTogglePreview, onSetActive, onDelete, previewRef } = props;
   const look = isActive ? 'active' : 'other';
   const PreviewIcon = isPreviewing ? Pause : Play;
 
@@ -40,11 +42,12 @@ export function SoundRow(props: SoundRowProps) {
       aria-label={sound.name}
       className={`group flex items-center justify-between rounded-3xl border p-4 transition-all duration-500 ${rowLooks[look]}`}
     >
-      <div className="flex min-w-0 items-center gap-4">
+      <div className="flex min-w-0 items-center gap-3">
         <button
+          ref={previewRef}
           type="button"
           aria-label={`${isPreviewing ? 'Stop' : 'Play'} ${sound.name}`}
-          className={`shrink-0 cursor-pointer rounded-2xl p-4 shadow-lg transition active:scale-90 ${previewButtonLooks[look]}`}
+          className={`shrink-0 cursor-pointer rounded-2xl p-4 shadow-lg transition motion-safe:active:scale-90 ${previewButtonLooks[look]}`}
           onClick={onTogglePreview}
         >
           <PreviewIcon size={18} fill="currentColor" aria-hidden />
@@ -56,22 +59,30 @@ export function SoundRow(props: SoundRowProps) {
       </div>
 
       {isActive ? (
-        <span className="flex shrink-0 items-center gap-2 rounded-full border border-orange-500/30 bg-orange-500/20 px-3 py-1">
+        <span className="flex shrink-0 items-center gap-1.5 rounded-full border border-orange-500/30 bg-orange-500/20 px-2.5 py-1">
           <StatusDot variant="active" />
           <span className="text-[9px] font-black tracking-widest text-orange-400 uppercase">Active</span>
         </span>
       ) : (
-        <div className="flex shrink-0 items-center opacity-0 transition-opacity group-hover:opacity-100 focus-within:opacity-100">
+        // Shown while the pointer is over the row or the keyboard focus is anywhere in it.
+        <div className="flex shrink-0 items-center opacity-0 transition-opacity group-focus-within:opacity-100 group-hover:opacity-100">
           <button
             type="button"
             title="Set as default"
-            className={`${toolButton} hover:text-emerald-400`}
+            aria-label={`Set ${sound.name} as default`}
+            className={`${toolButton} hover:text-emerald-400 focus-visible:text-emerald-400`}
             onClick={onSetActive}
           >
             <CircleCheckBig size={18} aria-hidden />
           </button>
           {canDelete && (
-            <button type="button" title="Delete" className={`${toolButton} hover:text-red-400`} onClick={onDelete}>
+            <button
+              type="button"
+              title="Delete"
+              aria-label={`Delete ${sound.name}`}
+              className={`${toolButton} hover:text-red-400 focus-visible:text-red-400`}
+              onClick={onDelete}
+            >
               <Trash2 size={18} aria-hidden />
             </button>
           )}

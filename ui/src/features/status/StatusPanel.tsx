@@ -55,7 +55,9 @@ export function StatusPanel(props: StatusPanelProps) {
       <header className={`border-b border-zinc-800 p-6 transition-colors duration-500 ${look.header}`}>
         <div className="mb-4 flex items-start justify-between">
           <div>
-            <h1 className={`mb-1 text-xs font-black tracking-widest uppercase ${look.titleColor}`}>{look.title}</h1>
+            <h1 tabIndex={-1} className={`mb-1 text-xs font-black tracking-widest uppercase outline-none ${look.titleColor}`}>
+              {look.title}
+            </h1>
             <p className="flex items-center gap-2 text-xl font-bold">
               {look.status}
               <StatusDot variant={look.dot} />

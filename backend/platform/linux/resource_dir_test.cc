@@ -1,10 +1,10 @@
-#include "shell/resource_dir.h"
+#include "platform/linux/resource_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 
-namespace hoonk {
+namespace hoonk::linux {
 namespace {
 
 namespace fs = std::filesystem;
@@ -22,11 +22,13 @@ class ResourceDirTest : public ::testing::Test {
   fs::path m_root;
 };
 
-TEST_F(ResourceDirTest, InstalledTreeUsesShareHoonk) {
+TEST_F(ResourceDirTest, InstalledTreeUsesShareAndTheExecutablesName) {
   fs::create_directories(m_root / "share" / "hoonk" / "music");
   EXPECT_EQ(resource_dir_for(m_root / "bin" / "hoonk"), m_root / "share" / "hoonk");
   // The same folder through a path with dots in it.
   EXPECT_EQ(resource_dir_for(m_root / "bin" / "." / "hoonk"), m_root / "share" / "hoonk");
+  // Another program installed beside it has its own folder, not this one.
+  EXPECT_EQ(resource_dir_for(m_root / "bin" / "other"), m_root / "bin");
 }
 
 TEST_F(ResourceDirTest, BuildFolderUsesTheExecutablesFolder) {
@@ -43,4 +45,4 @@ TEST(ResourceDir, NoFolderNoAnswer) {
 }
 
 }  // namespace
-}  // namespace hoonk
+}  // namespace hoonk::linux

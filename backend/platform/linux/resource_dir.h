@@ -1,0 +1,15 @@
+// Where an installed program keeps its resources (the built-in sounds) on Linux: an installed tree holds the
+// executable as <prefix>/bin/<name> and its data in <prefix>/share/<name>; a build folder keeps them next to
+// the executable. GUI-free; any thread.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+namespace hoonk::linux {
+
+// <exe dir>/../share/<exe name> (normalised) when that folder exists, else the executable's own folder.
+// Nothing when `exe` names no folder (an empty or bare relative name).
+std::optional<std::filesystem::path> resource_dir_for(const std::filesystem::path& exe);
+
+}  // namespace hoonk::linux
