@@ -168,7 +168,7 @@ describe('AppRoot', () => {
       backend.state.dialogReply = '/home/u/bell.ogg';
       await user.click(screen.getByRole('button', { name: /upload/i }));
       const bell = await screen.findByRole('listitem', { name: 'bell.ogg' });
-      await user.click(within(bell).getByRole('button', { name: 'Set as default' }));
+      await user.click(within(bell).getByRole('button', { name: 'Set bell.ogg as default' }));
 
       const saves = backend.calls('save_settings');
       expect(saves).toHaveLength(5);
