@@ -106,13 +106,17 @@ int run(LaunchOptions options) {
 
   auto [sender, receiver] = make_channel<AudioCommand>();
   auto audio = std::make_shared<AudioState>(std::move(sender));
-  // A full-screen window with focus or an idle inhibitor counts as the user being there ("Quiet while full
-  // screen", on unless the user turns it off).
-  auto presence = std::make_shared<PresenceMonitor>(platform_presence_signals(), *console);
+  // Read only by the one instance: a start that hands over must not touch the file under the running one.
+  auto settings = std::make_shared<SettingsStore>(settings_file(*platform), console);
+  settings->load();
+  // A full-screen window with focus or an idle inhibitor counts as the user being there, unless the user turned
+  // "Quiet while full screen" off.
+  auto presence = std::make_shared<PresenceMonitor>(platform_presence_signals(), *console,
+                                                    settings->current().quiet_while_full_screen);
+  settings->on_change([presence](const Settings& current) { presence->set_enabled(current.quiet_while_full_screen); });
   std::shared_ptr<IdleSource> idle = choose_idle_source(platform_idle_sources(), *console, presence->describe());
   AppConfig config = app_config();
   auto resolver = std::make_shared<SoundResolver>(sound_paths(*platform, config.identifier), &read_env, console);
-  auto settings = std::make_shared<SettingsStore>(settings_file(*platform), console);
 
   Builder builder;
   builder.manage(audio);
@@ -134,10 +138,6 @@ int run(LaunchOptions options) {
   auto app = builder.build(std::move(context), std::move(platform));
   if (!app) fatal("error while running the application: " + app.error());
   *the_app = app.value().get();
-  // The user's "Quiet while full screen" choice, as kept and as changed.
-  settings->on_change([presence](const Settings& current) { presence->set_enabled(current.quiet_while_full_screen); });
-  // Read only by the one instance: a start that hands over must not touch the file under the running one.
-  settings->load();
   auto status = app.value()->run();
   if (!status) fatal("error while running the application: " + status.error());
   // Nothing runs at exit: the audio worker is neither stopped nor joined, and the application is not torn down

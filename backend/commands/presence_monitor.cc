@@ -3,8 +3,9 @@
 namespace hoonk {
 
 PresenceMonitor::PresenceMonitor(std::vector<std::unique_ptr<PresenceSignal>> signals, Console& console,
-                                 Clock clock)
+                                 bool enabled, Clock clock)
     : m_signals(std::move(signals)), m_console(console), m_clock(std::move(clock)) {
+  m_state.enabled = enabled;
   for (auto& signal : m_signals) signal->watch([this] { update(); });
   update();
 }
@@ -32,10 +33,13 @@ void PresenceMonitor::update() {
     holding += signal->name();
   }
   if (!set_present(m_state, !holding.empty(), m_clock())) return;
-  if (m_state.present)
-    m_console.out("Present without input: " + holding);
-  else
-    m_console.out("Present without input no more; idle time counts from now");
+  // With the user's switch off, presence is followed but changes nothing, so nothing is said of it.
+  if (m_state.enabled) {
+    if (m_state.present)
+      m_console.out("Present without input: " + holding);
+    else
+      m_console.out("Present without input no more; idle time counts from now");
+  }
   changed();
 }
 

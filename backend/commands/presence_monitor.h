@@ -35,8 +35,9 @@ class PresenceMonitor {
   using Clock = std::function<std::chrono::steady_clock::time_point()>;
   using ChangeCallback = std::function<void(const PresenceState&)>;
 
-  // `console` gets one line when the user starts and stops counting as present.
-  PresenceMonitor(std::vector<std::unique_ptr<PresenceSignal>> signals, Console& console,
+  // `console` gets one line when the user starts and stops counting as present. `enabled` is the user's
+  // choice as kept (see set_enabled), so that a film already running at start is judged by it.
+  PresenceMonitor(std::vector<std::unique_ptr<PresenceSignal>> signals, Console& console, bool enabled = true,
                   Clock clock = &std::chrono::steady_clock::now);
   PresenceMonitor(const PresenceMonitor&) = delete;
   PresenceMonitor& operator=(const PresenceMonitor&) = delete;

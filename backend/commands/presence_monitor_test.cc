@@ -41,11 +41,13 @@ class PresenceMonitorTest : public ::testing::Test {
     std::vector<std::unique_ptr<PresenceSignal>> signals;
     signals.push_back(std::move(a));
     signals.push_back(std::move(b));
-    m_monitor = std::make_unique<PresenceMonitor>(std::move(signals), m_console, [this] { return m_now; });
+    m_monitor = std::make_unique<PresenceMonitor>(std::move(signals), m_console, m_enabled_at_start,
+                                                  [this] { return m_now; });
     m_monitor->on_change([this](const PresenceState& s) { m_seen.push_back(s); });
   }
 
   Clock::time_point m_now{1000s};
+  bool m_enabled_at_start = true;
   CapturingConsole m_console;
   FakeSignal* m_full_screen = nullptr;
   FakeSignal* m_inhibitor = nullptr;
@@ -91,6 +93,24 @@ TEST_F(PresenceMonitorTest, TheSwitchGivesRawIdleTimeWhileOff) {
   m_monitor->set_enabled(true);
   EXPECT_EQ(apply_presence(600s, m_monitor->state(), m_now), 0s);
   EXPECT_EQ(m_seen, (std::vector<PresenceState>{{false, true, std::nullopt}, {true, true, std::nullopt}}));
+}
+
+// Kept off from an earlier run, a film already running at start is no presence.
+TEST_F(PresenceMonitorTest, StartsWithTheKeptChoice) {
+  m_enabled_at_start = false;
+  start(true);
+  EXPECT_EQ(m_console.out_lines(), std::vector<std::string>{});
+  EXPECT_EQ(apply_presence(600s, m_monitor->state(), m_now), 600s);
+}
+
+// A film watched with the switch off is no presence, so the console does not call it one.
+TEST_F(PresenceMonitorTest, SaysNothingOfPresenceWhileOff) {
+  start();
+  m_monitor->set_enabled(false);
+  m_full_screen->set(true);
+  m_full_screen->set(false);
+  EXPECT_EQ(m_console.out_lines(), std::vector<std::string>{});
+  EXPECT_EQ(apply_presence(600s, m_monitor->state(), m_now), 600s);
 }
 
 TEST_F(PresenceMonitorTest, DescribesWhatItWatches) {

@@ -4,11 +4,13 @@
 // Our own window full screen is the user looking at Hoonk, which changes nothing.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import {
   startXvfb,
   launchApp,
   startFilm,
+  tempDir,
   startSessionManager,
   makeActiveAndFullScreen,
   sleep,
@@ -105,4 +107,35 @@ test('no alarm while an application holds an idle inhibitor (GNOME); it comes a 
   const after = secondsSince(released, alarm);
   console.log(`alarm ${after.toFixed(2)} s after the inhibitor went`);
   assert.ok(after >= 9.5 && after <= 12.5, `alarm at ${after} s after the end`);
+});
+
+test('with "Quiet while full screen" off, a film is an absence like any other', { timeout: 90000 }, async () => {
+  // The choice as kept from an earlier run: the back end reads it at start, before the page asks for anything.
+  const config = tempDir('hoonk-config-');
+  mkdirSync(join(config, 'hoonk'));
+  writeFileSync(
+    join(config, 'hoonk', 'settings.json'),
+    JSON.stringify({ version: 1, idleThreshold: 10, isRepeatEnabled: true, quietWhileFullScreen: false }),
+  );
+  const loud = await launchApp(xvfb, { env: { XDG_CONFIG_HOME: config } });
+  let loudFilm;
+  try {
+    // The first app's window has the same title: wait for this one's page instead.
+    await loud.connectInspector(30000);
+    const lastInput = await loud.touch();
+    const mark = loud.mark();
+    loudFilm = await startFilm(xvfb);
+    const alarm = await waitFor(
+      () => loud.lines.slice(mark).find((l) => l.stream === 'out' && l.text === 'Audio starting... 🔈'),
+      { timeout: 20000, interval: 200, what: 'the alarm over the film' },
+    );
+    const at = secondsSince(lastInput, alarm);
+    console.log(`alarm ${at.toFixed(2)} s after the last input, over a film, quiet switched off`);
+    assert.ok(at >= 9.5 && at <= 11.6, `alarm at ${at} s`);
+    const said = loud.lines.slice(mark).filter((l) => l.text.startsWith('Present without input'));
+    assert.deepEqual(said, [], 'the film is not presence');
+  } finally {
+    loudFilm?.end();
+    await loud.stop();
+  }
 });
