@@ -59,7 +59,10 @@ Result<InstanceRole> GtkPlatform::claim_instance(const std::string& identifier, 
 
 Result<std::unique_ptr<PlatformTrayIcon>> GtkPlatform::create_tray_icon(const TrayIconSpec& spec,
                                                                         TrayHost& host) {
-  auto icon = LinuxTrayIcon::create(spec, host, m_console);
+  // Where the start-up already found no session bus, it has said so, the tray's part included.
+  const auto notice = m_session_bus_tried && !m_session_bus ? LinuxTrayIcon::NoBusNotice::AlreadySaid
+                                                            : LinuxTrayIcon::NoBusNotice::Say;
+  auto icon = LinuxTrayIcon::create(spec, host, m_console, notice);
   if (!icon) return forward_error(icon);
   return std::unique_ptr<PlatformTrayIcon>(std::move(icon).value());
 }

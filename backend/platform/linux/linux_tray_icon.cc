@@ -10,12 +10,18 @@ G_GNUC_BEGIN_IGNORE_DEPRECATIONS
 
 namespace hoonk::linux {
 
-LinuxTrayIcon::LinuxTrayIcon(const TrayIconSpec& spec, TrayHost& host, std::shared_ptr<Console> console)
-    : m_host(host), m_console(std::move(console)), m_spec(spec), m_cancellable(g_cancellable_new()) {}
+LinuxTrayIcon::LinuxTrayIcon(const TrayIconSpec& spec, TrayHost& host, std::shared_ptr<Console> console,
+                             NoBusNotice notice)
+    : m_host(host),
+      m_console(std::move(console)),
+      m_spec(spec),
+      m_cancellable(g_cancellable_new()),
+      m_no_bus_notice(notice) {}
 
 Result<std::unique_ptr<LinuxTrayIcon>> LinuxTrayIcon::create(const TrayIconSpec& spec, TrayHost& host,
-                                                             std::shared_ptr<Console> console) {
-  std::unique_ptr<LinuxTrayIcon> icon(new LinuxTrayIcon(spec, host, std::move(console)));
+                                                             std::shared_ptr<Console> console,
+                                                             NoBusNotice notice) {
+  std::unique_ptr<LinuxTrayIcon> icon(new LinuxTrayIcon(spec, host, std::move(console), notice));
   icon->build_menu(spec.menu);
   // The bus is reached in the background: a session bus that is slow to answer must not hold the window up.
   // Until it answers, the XEmbed fallback waits too, so no tray ever shows two icons.
@@ -34,8 +40,9 @@ void LinuxTrayIcon::on_bus_ready(GObject*, GAsyncResult* result, gpointer self) 
   auto* icon = static_cast<LinuxTrayIcon*>(self);
   icon->m_bus_pending = false;
   if (!bus) {
-    icon->m_console->err(std::string("No session bus (") + (error ? error->message : "unknown error") +
-                         "): the tray can only use an XEmbed tray");
+    if (icon->m_no_bus_notice == NoBusNotice::Say)
+      icon->m_console->err(std::string("No session bus (") + (error ? error->message : "unknown error") +
+                           "): the tray can only use an XEmbed tray");
     if (error) g_error_free(error);
     return icon->update_fallback();
   }

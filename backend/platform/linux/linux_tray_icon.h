@@ -21,9 +21,13 @@ class XembedTrayProbe;
 
 class LinuxTrayIcon final : public PlatformTrayIcon {
  public:
+  // Whether a missing session bus is still to be said on standard error, or the platform has said it already.
+  enum class NoBusNotice { Say, AlreadySaid };
+
   // Connects to the session bus without waiting for it; with no session bus only the XEmbed icon is tried.
   static Result<std::unique_ptr<LinuxTrayIcon>> create(const TrayIconSpec& spec, TrayHost& host,
-                                                       std::shared_ptr<Console> console);
+                                                       std::shared_ptr<Console> console,
+                                                       NoBusNotice notice = NoBusNotice::Say);
   ~LinuxTrayIcon() override;
 
   // How long the icon may take to find a tray before the application says it has none; while the bus has yet
@@ -32,7 +36,7 @@ class LinuxTrayIcon final : public PlatformTrayIcon {
   static constexpr guint kNoTrayPatienceSeconds = 30;
 
  private:
-  LinuxTrayIcon(const TrayIconSpec& spec, TrayHost& host, std::shared_ptr<Console> console);
+  LinuxTrayIcon(const TrayIconSpec& spec, TrayHost& host, std::shared_ptr<Console> console, NoBusNotice notice);
   static void on_bus_ready(GObject*, GAsyncResult* result, gpointer self);
   void start_status_notifier_item(GDBusConnection* bus);
   void build_menu(const Menu& menu);
@@ -60,6 +64,7 @@ class LinuxTrayIcon final : public PlatformTrayIcon {
   guint m_waited_seconds = 0;
   bool m_bus_pending = false;  // the session bus has yet to answer
   GObjectPtr<GCancellable> m_cancellable;
+  NoBusNotice m_no_bus_notice;
 };
 
 }  // namespace hoonk::linux
