@@ -78,6 +78,7 @@ int run() {
   builder.setup(make_setup_app(std::move(receiver), console));
   builder.on_window_event(
       [console](Window& window, WindowEvent& event) { handle_window_event(window, event, *console); });
+  builder.page_idle_source(std::string(idle->name()));
   builder.invoke_handler([idle, resolver, console](CallContext& call, const InvokeRequest& request) {
     CommandEnv env{call.window, *call.app.state().get<AudioState>(), *idle, *resolver, *console};
     return run_command(request.cmd, request.args, env);

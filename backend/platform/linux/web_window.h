@@ -36,6 +36,8 @@ class WebWindow final : public Window {
   // In web_window_facts.cc.
   Result<WindowFacts> facts_impl() const override;
   Result<void> toggle_maximize_impl() override;
+  // In web_window_page_idle.cc.
+  void publish_presence_impl(const PresenceState& state) override;
 
  private:
   WebWindow(const WindowConfig& config, const PageContent& content, WindowHost& host);
@@ -43,6 +45,9 @@ class WebWindow final : public Window {
   Result<void> require_window() const;
   bool is_page_uri(std::string_view uri) const;
   void connect_signals();
+  // In web_window_page_idle.cc: lets the web process answer get_idle_time when it can.
+  void enable_page_idle();
+  static void on_initialize_web_extensions(WebKitWebContext* context, gpointer self);
 
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
   static void on_destroy(GtkWidget*, gpointer self);
@@ -66,6 +71,7 @@ class WebWindow final : public Window {
   GtkWindow* m_window = nullptr;  // owned by GTK's toplevel list; destroyed in the destructor
   WebKitWebView* m_view = nullptr;  // owned by m_window
   bool m_minimized = false;
+  PresenceState m_presence;  // the last published, for a web process started after it
   std::vector<std::pair<gpointer, gulong>> m_signals;
 };
 

@@ -21,6 +21,12 @@ interface InvokeHandler {
 declare global {
   interface Window {
     webkit?: { messageHandlers?: { invoke?: InvokeHandler } };
+    /**
+     * The idle time in whole seconds, answered inside the page's own process where the shell can do that
+     * (a failed query reads 0, as with the bridge). The page calls it once a second for as long as the app
+     * runs, so it saves a round trip to the back end each time.
+     */
+    hoonkIdleSeconds?: () => number;
   }
 }
 
@@ -36,6 +42,7 @@ export async function invokeCommand<T>(
   args: Record<string, unknown> = {},
   options?: InvokeOptions,
 ): Promise<T> {
+  if (cmd === 'get_idle_time' && window.hoonkIdleSeconds) return window.hoonkIdleSeconds() as T;
   const handler = window.webkit?.messageHandlers?.invoke;
   if (!handler) throw NO_BRIDGE_ERROR;
   const message: InvokeMessage = options ? { cmd, args, options } : { cmd, args };
