@@ -29,7 +29,7 @@ export type VisibilitySource = Pick<Document, 'visibilityState' | 'addEventListe
  * back. `isPlaying` is the alarm latch: set when the monitor starts the alarm, released only by the monitor.
  *
  * The timer restarts whenever a setting or the latch changes, so the next tick comes a full interval after
- * the change and works with the new values. Ticks do not wait for each other; one still waiting for a reply
+ * the change and works with the new values. While paused it fires once. Ticks do not wait for each other; one still waiting for a reply
  * when the timer restarts finishes with the values it started with.
  *
  * Subscribers hear of new readings only while the document is visible, and once when it becomes visible
@@ -42,7 +42,7 @@ export class IdleMonitorStore {
   // A pause forgets it: what passed while paused must not sound on resume.
   private lastIdle: number | null = null;
   private settings: MonitorSettings | null = null;
-  private timer: ReturnType<typeof setInterval> | undefined;
+  private cancelTimer: (() => void) | undefined;
   private readonly listeners = new Set<() => void>();
   private hasUnseenChange = false;
 
@@ -68,17 +68,25 @@ export class IdleMonitorStore {
   }
 
   stop(): void {
-    clearInterval(this.timer);
-    this.timer = undefined;
+    this.cancelTimer?.();
+    this.cancelTimer = undefined;
   }
 
   private restart(): void {
     this.stop();
     const settings = this.settings;
     if (!settings) return;
-    if (settings.isPaused) this.lastIdle = null;
+    if (settings.isPaused) {
+      // A paused tick only shows 0 and sends nothing, and every one after the first does the same: one tick
+      // a second after the pause has the whole effect, and the page then sleeps until a setting changes.
+      this.lastIdle = null;
+      const timeout = setTimeout(() => void this.tick(settings, this.isPlaying), MONITOR_INTERVAL_MS);
+      this.cancelTimer = () => clearTimeout(timeout);
+      return;
+    }
     const isPlaying = this.isPlaying;
-    this.timer = setInterval(() => void this.tick(settings, isPlaying), MONITOR_INTERVAL_MS);
+    const interval = setInterval(() => void this.tick(settings, isPlaying), MONITOR_INTERVAL_MS);
+    this.cancelTimer = () => clearInterval(interval);
   }
 
   private async tick(settings: MonitorSettings, isPlaying: boolean): Promise<void> {

@@ -86,6 +86,8 @@ describe('useIdleMonitor', () => {
     await readIdle(backend, 8, 9, 10);
     expect(backend.calls('get_idle_time')).toHaveLength(2);
     expect(result.current).toEqual({ idleSeconds: 0, nags: 0, focusTime: 1 });
+    // Nothing is left to do until a setting changes: the page sleeps.
+    expect(vi.getTimerCount()).toBe(0);
   });
 
   it('does not sound on resume for a due time that passed while paused', async () => {
