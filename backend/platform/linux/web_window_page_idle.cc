@@ -34,7 +34,9 @@ void WebWindow::enable_page_idle() {
   if (m_content.idle_source.empty()) return;
   auto dir = page_idle_extension_dir();
   if (!dir) {
-    std::fprintf(stderr, "Page idle time: the web extension is not installed; the page asks the app for the idle time\n");
+    std::fprintf(
+        stderr,
+        "Page idle time: the web extension is not installed; the page asks the app for the idle time\n");
     return;
   }
   webkit_web_context_set_web_extensions_directory(m_context.get(), dir->c_str());

@@ -10,6 +10,7 @@
 //
 // Threads: WebKit calls everything here on the web process's main thread.
 
+#include <JavaScriptCore/JavaScript.h>
 #include <webkit2/webkit-web-extension.h>
 
 #include <chrono>
@@ -49,7 +50,22 @@ class PageIdle {
   std::unique_ptr<X11IdleSource> m_source;
 };
 
-double on_idle_seconds(gpointer self) { return static_cast<PageIdle*>(self)->idle_seconds(); }
+// JavaScriptCore's C API rather than the GObject one: the call comes once a second for as long as the app
+// runs, and the C API answers it without wrapping the result in a GObject.
+JSValueRef on_idle_seconds(JSContextRef context, JSObjectRef function, JSObjectRef, size_t, const JSValueRef[],
+                           JSValueRef*) {
+  return JSValueMakeNumber(context, static_cast<PageIdle*>(JSObjectGetPrivate(function))->idle_seconds());
+}
+
+JSClassRef idle_function_class() {
+  static JSClassRef function_class = [] {
+    JSClassDefinition definition = kJSClassDefinitionEmpty;
+    definition.className = kFunctionName;
+    definition.callAsFunction = &on_idle_seconds;
+    return JSClassCreate(&definition);
+  }();
+  return function_class;
+}
 
 // The function goes into the main world of the app's top-level page only: not into frames, not into
 // isolated worlds, not into a page of another origin.
@@ -58,15 +74,15 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage*, WebKitFr
   if (world != webkit_script_world_get_default() || !webkit_frame_is_main_frame(frame)) return;
   if (!page_idle->serves(webkit_frame_get_uri(frame))) return;
 
-  JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
-  JSCValue* function = jsc_value_new_function(context, kFunctionName, G_CALLBACK(on_idle_seconds), page_idle,
-                                              nullptr, G_TYPE_DOUBLE, 0);
-  JSCValue* global = jsc_context_get_global_object(context);
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  JSGlobalContextRef context = webkit_frame_get_javascript_context_for_script_world(frame, world);
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  JSObjectRef function = JSObjectMake(context, idle_function_class(), page_idle);
+  JSStringRef name = JSStringCreateWithUTF8CString(kFunctionName);
   // Read-only and hidden from enumeration, like the bridge's own objects.
-  jsc_value_object_define_property_data(global, kFunctionName, JSC_VALUE_PROPERTY_CONFIGURABLE, function);
-  g_object_unref(global);
-  g_object_unref(function);
-  g_object_unref(context);
+  JSObjectSetProperty(context, JSContextGetGlobalObject(context), name, function,
+                      kJSPropertyAttributeReadOnly | kJSPropertyAttributeDontEnum, nullptr);
+  JSStringRelease(name);
 }
 
 gboolean on_user_message(WebKitWebExtension*, WebKitUserMessage* message, gpointer self) {
@@ -93,7 +109,8 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(W
   if (setup->idle_source != X11IdleSource::kName) return;
   auto source = X11IdleSource::create(setup->x11_display);
   if (!source) {
-    std::fprintf(stderr, "Page idle time: %s; the page asks the app for the idle time\n", source.error().c_str());
+    std::fprintf(stderr, "Page idle time: %s; the page asks the app for the idle time\n",
+                 source.error().c_str());
     return;
   }
   // Lives as long as the web process: the function and the handlers below point at it.

@@ -60,7 +60,8 @@ class PageIdleTest : public ::testing::Test {
     ASSERT_TRUE(window) << window.error();
     m_window = std::move(window).value();
     bool loaded = false;
-    g_signal_connect(m_window->web_view(), "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent e, gpointer p) {
+    g_signal_connect(m_window->web_view(), "load-changed",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent e, gpointer p) {
                        if (e == WEBKIT_LOAD_FINISHED) *static_cast<bool*>(p) = true;
                      }),
                      &loaded);
@@ -138,7 +139,8 @@ TEST_F(PageIdleTest, PublishedPresenceAppliesToThePagesReading) {
   EXPECT_TRUE(page_reads([](int idle) { return idle >= 1; }));
   // A presence that ended a moment ago counts from its end, below the raw idle time.
   auto raw = page_idle();
-  m_window->publish_presence({.enabled = true, .present = false, .ended_at = std::chrono::steady_clock::now()});
+  m_window->publish_presence(
+      {.enabled = true, .present = false, .ended_at = std::chrono::steady_clock::now()});
   EXPECT_TRUE(page_reads([&](int idle) { return idle < raw; }));
 }
 

@@ -34,8 +34,8 @@ GVariant* presence_to_variant(const PresenceState& state) {
 
 GVariant* setup_to_variant(const PageIdleSetup& setup) {
   const PresenceState& p = setup.presence;
-  return g_variant_new(kSetupType, setup.page_origin.c_str(), setup.idle_source.c_str(), setup.x11_display.c_str(),
-                       p.enabled, p.present, to_micros(p.ended_at));
+  return g_variant_new(kSetupType, setup.page_origin.c_str(), setup.idle_source.c_str(),
+                       setup.x11_display.c_str(), p.enabled, p.present, to_micros(p.ended_at));
 }
 
 std::optional<PresenceState> presence_from_variant(GVariant* value) {

@@ -28,9 +28,10 @@ TEST_P(PresenceRoundTrip, ComesBackAsSent) {
 
 INSTANTIATE_TEST_SUITE_P(States, PresenceRoundTrip,
                          ::testing::Values(PresenceState{}, PresenceState{false, false, std::nullopt},
-                                         PresenceState{true, true, std::nullopt}, PresenceState{true, false, kEnd},
-                                         // The clock's own zero is a time, not "none".
-                                         PresenceState{true, false, steady_clock::time_point{}}));
+                                           PresenceState{true, true, std::nullopt},
+                                           PresenceState{true, false, kEnd},
+                                           // The clock's own zero is a time, not "none".
+                                           PresenceState{true, false, steady_clock::time_point{}}));
 
 TEST(PageIdleProtocol, RefusesValuesOfAnotherShape) {
   EXPECT_EQ(presence_from_variant(nullptr), std::nullopt);
