@@ -1,4 +1,4 @@
-import { invokeCommand } from '../lib/invoke';
+import { idleSecondsInPage, invokeCommand } from '../lib/invoke';
 import { decideTick } from '../lib/monitor';
 import { type SoundEntry, findActiveSound } from '../lib/sounds';
 
@@ -89,22 +89,41 @@ export class IdleMonitorStore {
     this.cancelTimer = () => clearInterval(interval);
   }
 
-  private async tick(settings: MonitorSettings, isPlaying: boolean): Promise<void> {
+  private tick(settings: MonitorSettings, isPlaying: boolean): void {
     if (settings.isPaused) {
       this.lastIdle = null;
       this.update({ idleSeconds: 0 });
       return;
     }
-    const rule = { threshold: settings.idleThreshold, isRepeatEnabled: settings.isRepeatEnabled };
+    // Where the page can read the idle time itself, the tick stays synchronous: it runs once a second for as
+    // long as the app runs, and a promise awaited there wakes a closed-to-the-tray page more than the read.
+    let inPage: number | null;
     try {
-      const idle = await invokeCommand<number>('get_idle_time');
-      this.update({ idleSeconds: idle });
-      const previousIdle = this.lastIdle;
-      const step = decideTick({ idle, previousIdle, rule, isPlaying });
-      // A release in the same stretch keeps the reading before it: a multiple skipped while the latch was
-      // still set then lies between that reading and the next one, and the next tick sounds it.
-      const keepsPrevious = step === 'release' && previousIdle !== null && idle > previousIdle;
-      this.lastIdle = keepsPrevious ? previousIdle : idle;
+      inPage = idleSecondsInPage();
+    } catch (error) {
+      console.error('Failed to fetch idle time:', error);
+      return;
+    }
+    if (inPage !== null) {
+      void this.afterRead(inPage, settings, isPlaying);
+      return;
+    }
+    invokeCommand<number>('get_idle_time').then(
+      (idle) => this.afterRead(idle, settings, isPlaying),
+      (error: unknown) => console.error('Failed to fetch idle time:', error),
+    );
+  }
+
+  private async afterRead(idle: number, settings: MonitorSettings, isPlaying: boolean): Promise<void> {
+    const rule = { threshold: settings.idleThreshold, isRepeatEnabled: settings.isRepeatEnabled };
+    this.update({ idleSeconds: idle });
+    const previousIdle = this.lastIdle;
+    const step = decideTick({ idle, previousIdle, rule, isPlaying });
+    // A release in the same stretch keeps the reading before it: a multiple skipped while the latch was
+    // still set then lies between that reading and the next one, and the next tick sounds it.
+    const keepsPrevious = step === 'release' && previousIdle !== null && idle > previousIdle;
+    this.lastIdle = keepsPrevious ? previousIdle : idle;
+    try {
       switch (step) {
         case 'play':
           await invokeCommand('play_sound', { name: findActiveSound(settings.sounds, settings.activeSoundId).file });

@@ -1,6 +1,7 @@
 import { act, renderHook } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
+import { idleSecondsInPage } from '../lib/invoke';
 import { DEFAULT_SOUNDS } from '../lib/sounds';
 import { fails, fakeBackend } from '../test/fakeBackend';
 import type { MonitorSettings } from './idleMonitorStore';
@@ -49,6 +50,15 @@ describe('useIdleMonitor', () => {
     expect(result.current.idleSeconds).toBe(42);
     await advance(3000);
     expect(backend.calls('get_idle_time')).toHaveLength(4);
+  });
+
+  it('reads the idle time in the page where the shell offers that, and sends only the alarm over the bridge', async () => {
+    const backend = fakeBackend();
+    vi.mocked(idleSecondsInPage).mockImplementation(() => backend.state.idle);
+    const { result } = startMonitor({ idleThreshold: 2 });
+    await readIdle(backend, 1, 2, 3, 0);
+    expect(backend.order()).toEqual(['play_sound']);
+    expect(result.current).toEqual({ idleSeconds: 0, nags: 1, focusTime: 1 });
   });
 
   it('sounds the active entry at each multiple of the threshold and counts the nags', async () => {

@@ -37,12 +37,24 @@ function errorText(error: unknown): string {
   return typeof error === 'string' ? error : String(error);
 }
 
+/**
+ * The idle time in whole seconds read inside the page's own process, as `get_idle_time` replies it; null
+ * where the shell cannot do that and only the bridge can tell. Synchronous, for the monitor's once-a-second
+ * tick.
+ */
+export function idleSecondsInPage(): number | null {
+  return window.hoonkIdleSeconds ? window.hoonkIdleSeconds() : null;
+}
+
 export async function invokeCommand<T>(
   cmd: string,
   args: Record<string, unknown> = {},
   options?: InvokeOptions,
 ): Promise<T> {
-  if (cmd === 'get_idle_time' && window.hoonkIdleSeconds) return window.hoonkIdleSeconds() as T;
+  if (cmd === 'get_idle_time') {
+    const inPage = idleSecondsInPage();
+    if (inPage !== null) return inPage as T;
+  }
   const handler = window.webkit?.messageHandlers?.invoke;
   if (!handler) throw NO_BRIDGE_ERROR;
   const message: InvokeMessage = options ? { cmd, args, options } : { cmd, args };
