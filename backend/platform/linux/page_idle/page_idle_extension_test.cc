@@ -1,6 +1,5 @@
 // The page idle extension in a real web view on a real X server: what the page reads, the presence the
 // window publishes, and when the page is left to the bridge.
-#include <brotli/encode.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -9,6 +8,7 @@
 
 #include "platform/linux/web_window.h"
 #include "platform/linux/x11_idle_source.h"
+#include "testing/brotli_compress.h"
 #include "testing/test_servers.h"
 
 namespace hoonk::linux {
@@ -16,14 +16,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::vector<std::uint8_t> brotli(std::string_view data) {
-  std::vector<std::uint8_t> out(BrotliEncoderMaxCompressedSize(data.size()) + 16);
-  size_t size = out.size();
-  EXPECT_TRUE(BrotliEncoderCompress(5, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, data.size(),
-                                    reinterpret_cast<const uint8_t*>(data.data()), &size, out.data()));
-  out.resize(size);
-  return out;
-}
+using hoonk::testing::brotli;
 
 class QuietHost final : public WindowHost {
  public:
