@@ -3,12 +3,13 @@
 // and RSS, the CPU used as % of one core, and context switches per minute summed over every thread.
 //
 //   node --experimental-websocket bench/footprint.mjs [--seconds 60] [--settle 10] [--states shown,hidden,paused]
-//        [--baselines default,no-dmabuf] [--no-inspector] [--env NAME=value ...] [--screenshot shown.png]
+//        [--baselines default,no-dmabuf,ticking] [--no-inspector] [--env NAME=value ...] [--screenshot shown.png]
 //
 // The app's states, one after the other in one run: window shown with the monitor running; closed to the tray
 // (hidden) with the monitor running; monitoring paused (paused from the panel, then closed to the tray). The
-// baselines: bench/baseline/bare_webview.c with WebKit's defaults, and the same with the DMA-BUF renderer off
-// (as the app runs). Memory is the mean of samples taken every 5 s; CPU and switches are totals over the
+// baselines: bench/baseline/bare_webview.c with WebKit's defaults; the same with the DMA-BUF renderer off (as
+// the app runs); and "ticking", the floor of any page that works once a second: the same window, DMA-BUF
+// renderer off, hidden, hidden-page timer throttling off, its page running a 1000 ms timer that does nothing. Memory is the mean of samples taken every 5 s; CPU and switches are totals over the
 // stretch. The pointer moves before each stretch, so the default 3 min threshold is never reached.
 // --no-inspector starts the app without WebKit's remote inspector (the pause button is then found from a
 // first run's layout and the paused state is skipped).
@@ -22,7 +23,7 @@ const { values: opts } = parseArgs({
     seconds: { type: 'string', default: '60' },
     settle: { type: 'string', default: '10' },
     states: { type: 'string', default: 'shown,hidden,paused' },
-    baselines: { type: 'string', default: 'default,no-dmabuf' },
+    baselines: { type: 'string', default: 'default,no-dmabuf,ticking' },
     'no-inspector': { type: 'boolean', default: false },
     env: { type: 'string', multiple: true, default: [] },
     screenshot: { type: 'string' },
@@ -58,8 +59,11 @@ const results = [];
 const xvfb = await startXvfb();
 try {
   for (const name of baselines) {
-    const env = name === 'no-dmabuf' ? { WEBKIT_DISABLE_DMABUF_RENDERER: '1' } : {};
-    const bare = await launchApp(xvfb, { exe: join(BUILD, 'bench', 'bare-webview'), env: { ...env, WEBKIT_INSPECTOR_HTTP_SERVER: '' } });
+    if (!['default', 'no-dmabuf', 'ticking'].includes(name)) throw new Error(`unknown baseline ${name}`);
+    const env = name === 'default' ? {} : { WEBKIT_DISABLE_DMABUF_RENDERER: '1' };
+    const args = name === 'ticking' ? ['--tick'] : [];
+    const exe = join(BUILD, 'bench', 'bare-webview');
+    const bare = await launchApp(xvfb, { exe, args, env: { ...env, WEBKIT_INSPECTOR_HTTP_SERVER: '' } });
     try {
       await sleep(SETTLE * 1000);
       results.push({ name: `bare web view (${name})`, ...(await measure(bare.proc.pid)) });
@@ -117,32 +121,54 @@ try {
   await xvfb.stop();
 }
 
-const base = results.find((r) => r.name === 'bare web view (default)');
-const baseNoDmabuf = results.find((r) => r.name === 'bare web view (no-dmabuf)');
+const find = (name) => results.find((r) => r.name === name);
+const base = find('bare web view (default)');
+const baseNoDmabuf = find('bare web view (no-dmabuf)');
+const ticking = find('bare web view (ticking)');
 const ratio = (r, b, key) => (b ? `${(r[key] / b[key]).toFixed(2)}×` : '-');
 console.log(`\nfootprint: ${EXE}; ${SECONDS} s per stretch after ${SETTLE} s; whole process tree`);
 console.log(
-  '| what | USS MB | PSS MB | RSS MB | CPU % of a core | switches/min | USS, CPU, switches vs bare default | USS vs bare without DMA-BUF |',
+  '| what | USS MB | PSS MB | RSS MB | CPU % of a core | switches/min | USS, CPU, switches vs bare default | ' +
+    'USS vs bare without DMA-BUF | CPU, switches vs ticking |',
 );
-console.log('|---|---|---|---|---|---|---|---|');
+console.log('|---|---|---|---|---|---|---|---|---|');
 for (const r of results) {
   console.log(
     `| ${r.name} | ${r.uss.toFixed(1)} | ${r.pss.toFixed(1)} | ${r.rss.toFixed(1)} | ${r.cpuPercent.toFixed(3)} | ` +
       `${Math.round(r.switchesPerMinute)} | ${ratio(r, base, 'uss')}, ${ratio(r, base, 'cpuPercent')}, ` +
-      `${ratio(r, base, 'switchesPerMinute')} | ${ratio(r, baseNoDmabuf, 'uss')} |`,
+      `${ratio(r, base, 'switchesPerMinute')} | ${ratio(r, baseNoDmabuf, 'uss')} | ` +
+      `${ratio(r, ticking, 'cpuPercent')}, ${ratio(r, ticking, 'switchesPerMinute')} |`,
   );
 }
+const rates = (list) => list.map((t) => `${t.name} ${t.cpuPercent.toFixed(3)} % ${Math.round(t.switchesPerMinute)}/min`).join(', ');
 for (const r of results) {
   console.log(`  ${r.name}: USS by process (MB): ${r.processes}; ${r.threads} threads`);
-  console.log(
-    `    busiest threads (switches/min, CPU %): ${r.busiest.map((t) => `${t.name} ${Math.round(t.switchesPerMinute)} ${t.cpuPercent.toFixed(2)}`).join(', ')}`,
-  );
+  console.log(`    by process (CPU %, switches/min): ${rates(r.perProcess)}`);
+  console.log(`    busiest threads: ${rates(r.busiest)}`);
 }
-const hidden = results.find((r) => r.name === 'Hoonk hidden');
+
+// The always-on targets, each against the baselines of this same run (absolute figures move with the machine).
+const verdict = (ok) => (ok ? 'met' : 'NOT met');
+const targets = [];
+const hidden = find('Hoonk hidden');
 if (hidden) {
-  const check = (ok) => (ok ? 'met' : 'NOT met');
-  console.log(
-    `targets closed to the tray: USS ≤ 100 MB ${check(hidden.uss <= 100)}, CPU ≤ 0.2 % ${check(hidden.cpuPercent <= 0.2)}, ` +
-      `≤ 300 switches/min ${check(hidden.switchesPerMinute <= 300)}`,
+  const cpuOk = hidden.cpuPercent <= 0.2 || (ticking && hidden.cpuPercent <= 1.3 * ticking.cpuPercent);
+  targets.push(
+    `closed to the tray: CPU ≤ 0.2 % or ≤ 1.3× ticking ${verdict(cpuOk)} (${hidden.cpuPercent.toFixed(3)} %` +
+      `${ticking ? `, ${ratio(hidden, ticking, 'cpuPercent')}` : ''}); ≤ 300 switches/min ` +
+      `${verdict(hidden.switchesPerMinute <= 300)} (${Math.round(hidden.switchesPerMinute)}); USS ≤ 85 MB ` +
+      `${verdict(hidden.uss <= 85)} (${hidden.uss.toFixed(1)})` +
+      (base ? `; USS ≤ 0.6× bare default ${verdict(hidden.uss <= 0.6 * base.uss)} (${ratio(hidden, base, 'uss')})` : ''),
   );
 }
+const paused = find('Hoonk paused');
+if (paused) {
+  targets.push(
+    `paused: CPU ≤ ticking ${ticking ? verdict(paused.cpuPercent <= ticking.cpuPercent) : '-'} ` +
+      `(${paused.cpuPercent.toFixed(3)} %${ticking ? `, ${ratio(paused, ticking, 'cpuPercent')}` : ''}); ` +
+      `≤ 150 switches/min ${verdict(paused.switchesPerMinute <= 150)} (${Math.round(paused.switchesPerMinute)})`,
+  );
+}
+const shown = find('Hoonk shown');
+if (shown) targets.push(`shown: CPU ≤ 3 % ${verdict(shown.cpuPercent <= 3)} (${shown.cpuPercent.toFixed(2)} %)`);
+for (const line of targets) console.log(`target, ${line}`);

@@ -49,12 +49,20 @@ ResolverPaths sound_paths(Platform& platform, const std::string& identifier) {
   return paths;
 }
 
-// The setup step: the audio worker first, then the tray. Runs once on the main thread when the window exists.
-SetupStep make_setup_app(Receiver<AudioCommand> receiver, std::shared_ptr<Console> console) {
+// The setup step: the audio worker first, then the page's presence, then the tray. Runs once on the main thread
+// when the window exists.
+SetupStep make_setup_app(Receiver<AudioCommand> receiver, std::shared_ptr<Console> console,
+                         std::shared_ptr<PresenceMonitor> presence) {
   auto rx = std::make_shared<Receiver<AudioCommand>>(std::move(receiver));
-  return [rx, console](App& app) -> Result<void> {
+  return [rx, console, presence](App& app) -> Result<void> {
     if (auto spawned = spawn_audio_worker(std::move(*rx), &open_sdl_output, console); !spawned)
       fatal(spawned.error());
+    // Where the page reads the idle time in its own process, that process applies the same presence rule: it
+    // hears of the state now, before it starts, and of every change.
+    if (Window* window = app.get_window(kMainWindowLabel)) {
+      window->publish_presence(presence->state());
+      presence->on_change([window](const PresenceState& state) { window->publish_presence(state); });
+    }
     auto tray = build_tray(app, console);
     if (!tray) return forward_error(tray);
     return {};
@@ -123,9 +131,10 @@ int run(LaunchOptions options) {
   // Other parts of the back end follow the settings through SettingsStore::on_change.
   builder.manage(settings);
   add_services(builder);
-  builder.setup(make_setup_app(std::move(receiver), console));
+  builder.setup(make_setup_app(std::move(receiver), console, presence));
   builder.on_window_event(
       [console](Window& window, WindowEvent& event) { handle_window_event(window, event, *console); });
+  builder.page_idle_source(std::string(idle->name()));
   builder.invoke_handler([idle, presence, resolver, console, settings, start = options.start](
                              CallContext& call, const InvokeRequest& request) {
     CommandEnv env{call.window, *call.app.state().get<AudioState>(), *idle, *resolver, *console,

@@ -45,6 +45,7 @@ class App final : private WindowHost {
     SetupStep setup;
     std::vector<WindowEventHandler> window_handlers;
     CommandDispatcher dispatcher;
+    std::string page_idle_source;
   };
   explicit App(Parts parts);
   ~App() override;

@@ -1,6 +1,5 @@
 #include "shell/assets.h"
 
-#include <brotli/encode.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -8,21 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "testing/brotli_compress.h"
+
 namespace hoonk {
 namespace {
 
-std::vector<std::uint8_t> brotli(std::string_view data) {
-  std::vector<std::uint8_t> out(BrotliEncoderMaxCompressedSize(data.size()) + 16);
-  size_t size = out.size();
-  EXPECT_TRUE(BrotliEncoderCompress(5, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, data.size(),
-                                    reinterpret_cast<const uint8_t*>(data.data()), &size, out.data()));
-  out.resize(size);
-  return out;
-}
+using hoonk::testing::brotli;
 
 // A small table like the page's build: a document, a stylesheet, a script, an icon, a sound, a font, and one
 // entry whose stream is corrupt.
-class AssetTableTest : public testing::Test {
+class AssetTableTest : public ::testing::Test {
  protected:
   AssetTableTest()
       : m_doc(brotli("<!doctype html><title>doc</title>")),
@@ -62,7 +56,7 @@ struct ServeCase {
   std::string_view type;
 };
 
-class ServeTest : public AssetTableTest, public testing::WithParamInterface<ServeCase> {};
+class ServeTest : public AssetTableTest, public ::testing::WithParamInterface<ServeCase> {};
 
 TEST_P(ServeTest, ServesEntryOrDocument) {
   auto served = serve_asset(m_table, GetParam().path);
@@ -74,7 +68,7 @@ TEST_P(ServeTest, ServesEntryOrDocument) {
 constexpr std::string_view kDoc = "<!doctype html><title>doc</title>";
 INSTANTIATE_TEST_SUITE_P(
     Paths, ServeTest,
-    testing::Values(ServeCase{"/", kDoc, "text/html"}, ServeCase{"", kDoc, "text/html"},
+    ::testing::Values(ServeCase{"/", kDoc, "text/html"}, ServeCase{"", kDoc, "text/html"},
                     ServeCase{"/index.html", kDoc, "text/html"}, ServeCase{"/index.html?x=1#top", kDoc, "text/html"},
                     ServeCase{"/?x=1", kDoc, "text/html"}, ServeCase{"/settings", kDoc, "text/html"},
                     ServeCase{"/missing.png", kDoc, "text/html"},

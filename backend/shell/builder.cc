@@ -24,6 +24,11 @@ Builder& Builder::invoke_handler(CommandDispatcher dispatcher) {
   return *this;
 }
 
+Builder& Builder::page_idle_source(std::string name) {
+  m_parts.page_idle_source = std::move(name);
+  return *this;
+}
+
 Result<std::unique_ptr<App>> Builder::build(Context context, std::unique_ptr<Platform> platform) {
   if (!m_error.empty()) return make_error(m_error);
   if (!platform) return make_error("no platform");

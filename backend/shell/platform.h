@@ -32,6 +32,9 @@ class WindowHost {
 struct PageContent {
   const AssetTable* assets = nullptr;         // the built-in assets, served on the app's private scheme
   std::optional<std::string> dev_server_url;  // development builds only
+  // The name of the idle source get_idle_time reads (IdleSource::name()). A platform whose page process can
+  // query that same source answers the page's get_idle_time there, without a round trip; empty for none.
+  std::string idle_source;
 };
 
 // Whether this process is the one instance of the application in the user's session (see claim_instance).

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/result.h"
+#include "commands/presence.h"
 #include "shell/desktop.h"
 
 namespace hoonk {
@@ -63,6 +64,10 @@ class Window {
   // Maximizes or restores the window; a window that cannot be resized stays as it is.
   Result<void> toggle_maximize() { return toggle_maximize_impl(); }
 
+  // Hands the presence state the back end applies to get_idle_time (commands/presence.h) to the page's
+  // process, for a platform that answers that call there. Call it on every change.
+  void publish_presence(const PresenceState& state) { publish_presence_impl(state); }
+
   // Shows, restores from minimized and focuses, each asked whatever became of the one before; failures are
   // discarded.
   void show_restore_focus() {
@@ -79,6 +84,8 @@ class Window {
   virtual Result<bool> is_visible_impl() const = 0;
   virtual Result<WindowFacts> facts_impl() const = 0;
   virtual Result<void> toggle_maximize_impl() = 0;
+  // A page that always asks the back end needs nothing.
+  virtual void publish_presence_impl(const PresenceState&) {}
 
  private:
   std::string m_label;

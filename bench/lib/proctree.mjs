@@ -116,7 +116,8 @@ export class TreeCounter {
     for (const [tid, c] of threads) this.last.set(tid, c);
     this.endedAt = now;
   }
-  // { seconds, cpuPercent (of one core), switchesPerMinute, threads, busiest: the threads that switched most }
+  // { seconds, cpuPercent (of one core), switchesPerMinute, threads, busiest: the threads that switched most,
+  // perProcess: the same rates summed by process name }
   result() {
     let cpuNs = 0;
     let switches = 0;
@@ -129,16 +130,26 @@ export class TreeCounter {
     }
     const seconds = Number(this.endedAt - this.startedAt) / 1e9;
     perThread.sort((a, b) => b.switches - a.switches);
+    const perProcess = new Map();
+    for (const t of perThread) {
+      const name = t.name.slice(0, t.name.indexOf('/'));
+      const p = perProcess.get(name) ?? { name, cpuNs: 0, switches: 0 };
+      p.cpuNs += t.cpuNs;
+      p.switches += t.switches;
+      perProcess.set(name, p);
+    }
+    const rates = (t) => ({
+      name: t.name,
+      cpuPercent: (t.cpuNs / 1e9 / seconds) * 100,
+      switchesPerMinute: (t.switches / seconds) * 60,
+    });
     return {
       seconds,
       cpuPercent: (cpuNs / 1e9 / seconds) * 100,
       switchesPerMinute: (switches / seconds) * 60,
       threads: this.last.size,
-      busiest: perThread.slice(0, 6).map((t) => ({
-        name: t.name,
-        cpuPercent: (t.cpuNs / 1e9 / seconds) * 100,
-        switchesPerMinute: (t.switches / seconds) * 60,
-      })),
+      busiest: perThread.slice(0, 6).map(rates),
+      perProcess: [...perProcess.values()].map(rates),
     };
   }
 }

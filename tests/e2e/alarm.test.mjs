@@ -65,12 +65,13 @@ test('a 10 s threshold sounds at 10 s and 20 s while hidden, and stops once the 
   }
   assert.equal(alarmsSince(back).length, 0, 'no alarm while the user is active');
 
+  // A page nobody sees renders nothing; shown again, it shows what was counted meanwhile.
   const page = app.inspector;
+  assert.deepEqual(await page.invoke('show_main_window'), { value: null });
+  await app.waitViewable(true);
   const text = await page.evaluate('document.body.innerText');
   assert.match(text, /Nags\s*2/i);
   assert.match(text, /Focus\s*\d+s/i);
-  assert.deepEqual(await page.invoke('show_main_window'), { value: null });
-  await app.waitViewable(true);
   await app.atRest();
   await app.screenshot(join(ARTIFACTS, 'status-after-alarms.png'));
 });

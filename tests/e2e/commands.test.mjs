@@ -40,6 +40,20 @@ test('get_idle_time counts whole seconds of the whole desktop and input resets i
   assert.equal((await page.invoke('get_idle_time')).value, 0);
 });
 
+test('the page reads get_idle_time in its own process, and the same value the bridge gives', async () => {
+  assert.equal(await page.evaluate('typeof window.hoonkIdleSeconds'), 'function');
+  await x(xvfb.display, 'xdotool', ['mousemove', '910', '710']);
+  await sleep(2300);
+  // Read the page's, the bridge's, then the page's again: a second may tick over in between, never more.
+  const [before, bridge, after] = await page.evaluate(
+    `(async () => [hoonkIdleSeconds(), await window.webkit.messageHandlers.invoke.postMessage({ cmd: 'get_idle_time', args: {} }), hoonkIdleSeconds()])()`,
+  );
+  assert.ok(before >= 2 && Number.isInteger(before), `page ${before}`);
+  assert.ok(before <= bridge && bridge <= after && after - before <= 1, `page ${before}, bridge ${bridge}, page ${after}`);
+  await x(xvfb.display, 'xdotool', ['key', 'shift']);
+  assert.deepEqual(await page.evaluate('[hoonkIdleSeconds(), hoonkIdleSeconds()]'), [0, 0]);
+});
+
 test('play_sound resolves the name, queues it and it sounds; stop_sound stops it', async () => {
   const mark = app.mark();
   assert.deepEqual(await page.invoke('play_sound', {}), { value: null });

@@ -54,7 +54,9 @@ Result<void> GtkPlatform::init() {
 
 Result<std::unique_ptr<Window>> GtkPlatform::create_window(const WindowConfig& config,
                                                            const PageContent& content, WindowHost& host) {
-  auto window = WebWindow::create(config, content, host, m_console);
+  auto executable = executable_path();
+  auto window = WebWindow::create(config, content, host, m_console,
+                                  executable ? executable.value() : std::filesystem::path());
   if (!window) return forward_error(window);
   return std::unique_ptr<Window>(std::move(window).value());
 }

@@ -43,16 +43,19 @@ no longer watches for idle time or sounds alarms.</p><p>Quit Hoonk from its tray
 }  // namespace
 
 WebWindow::WebWindow(const WindowConfig& config, const PageContent& content, WindowHost& host,
-                     std::shared_ptr<Console> console)
+                     std::shared_ptr<Console> console, std::filesystem::path executable)
     : Window(config.label),
       m_config(config),
       m_content(content),
       m_host(host),
-      m_console(std::move(console)) {}
+      m_console(std::move(console)),
+      m_executable(std::move(executable)) {}
 
 Result<std::unique_ptr<WebWindow>> WebWindow::create(const WindowConfig& config, const PageContent& content,
-                                                     WindowHost& host, std::shared_ptr<Console> console) {
-  std::unique_ptr<WebWindow> window(new WebWindow(config, content, host, std::move(console)));
+                                                     WindowHost& host, std::shared_ptr<Console> console,
+                                                     std::filesystem::path executable) {
+  std::unique_ptr<WebWindow> window(
+      new WebWindow(config, content, host, std::move(console), std::move(executable)));
   if (auto built = window->build(); !built) return make_error(built.error());
   return window;
 }
@@ -74,6 +77,7 @@ Result<void> WebWindow::build() {
     webkit_web_context_register_uri_scheme(m_context.get(), std::string(kAssetScheme).c_str(),
                                            &WebWindow::on_scheme_request, this, nullptr);
   }
+  enable_page_idle();
 
   m_content_manager.reset(webkit_user_content_manager_new());
   if (!webkit_user_content_manager_register_script_message_handler_with_reply(m_content_manager.get(), "invoke",

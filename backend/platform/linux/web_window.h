@@ -2,6 +2,8 @@
 // assets, the invoke bridge, and the policy that keeps the view on the app's own origin. Main thread only.
 #pragma once
 
+#include <filesystem>
+
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -17,9 +19,11 @@ namespace hoonk::linux {
 
 class WebWindow final : public Window {
  public:
-  // `console` takes the window's notices: refused navigations, the page's process ending.
+  // `console` takes the window's notices: refused navigations, the page's process ending. `executable` is the
+  // running program, beside which the page idle extension is looked for (empty: unknown, no extension).
   static Result<std::unique_ptr<WebWindow>> create(const WindowConfig& config, const PageContent& content,
-                                                   WindowHost& host, std::shared_ptr<Console> console);
+                                                   WindowHost& host, std::shared_ptr<Console> console,
+                                                   std::filesystem::path executable);
   ~WebWindow() override;
 
   WebKitWebView* web_view() const { return m_view; }
@@ -34,15 +38,20 @@ class WebWindow final : public Window {
   // In web_window_facts.cc.
   Result<WindowFacts> facts_impl() const override;
   Result<void> toggle_maximize_impl() override;
+  // In web_window_page_idle.cc.
+  void publish_presence_impl(const PresenceState& state) override;
 
  private:
   WebWindow(const WindowConfig& config, const PageContent& content, WindowHost& host,
-            std::shared_ptr<Console> console);
+            std::shared_ptr<Console> console, std::filesystem::path executable);
   void show_page_lost();
   Result<void> build();
   Result<void> require_window() const;
   bool is_page_uri(std::string_view uri) const;
   void connect_signals();
+  // In web_window_page_idle.cc: lets the web process answer get_idle_time when it can.
+  void enable_page_idle();
+  static void on_initialize_web_extensions(WebKitWebContext* context, gpointer self);
 
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
   static void on_destroy(GtkWidget*, gpointer self);
@@ -59,6 +68,7 @@ class WebWindow final : public Window {
   PageContent m_content;
   WindowHost& m_host;
   std::shared_ptr<Console> m_console;
+  std::filesystem::path m_executable;
   std::string m_page_origin;  // the only origin whose page may call and be navigated to
   std::string m_page_url;
 
@@ -69,6 +79,7 @@ class WebWindow final : public Window {
   bool m_minimized = false;
   ReloadBudget m_reloads;
   bool m_page_lost = false;  // the page's process kept dying: no more reloads
+  PresenceState m_presence;  // the last published, for a web process started after it
   std::vector<std::pair<gpointer, gulong>> m_signals;
 };
 

@@ -1,9 +1,11 @@
 import { act, renderHook } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
+import { idleSecondsInPage } from '../lib/invoke';
 import { DEFAULT_SOUNDS } from '../lib/sounds';
 import { fails, fakeBackend } from '../test/fakeBackend';
-import { type MonitorSettings, useIdleMonitor } from './useIdleMonitor';
+import type { MonitorSettings } from './idleMonitorStore';
+import { useIdleMonitor } from './useIdleMonitor';
 
 vi.mock('../lib/invoke');
 
@@ -50,6 +52,15 @@ describe('useIdleMonitor', () => {
     expect(backend.calls('get_idle_time')).toHaveLength(4);
   });
 
+  it('reads the idle time in the page where the shell offers that, and sends only the alarm over the bridge', async () => {
+    const backend = fakeBackend();
+    vi.mocked(idleSecondsInPage).mockImplementation(() => backend.state.idle);
+    const { result } = startMonitor({ idleThreshold: 2 });
+    await readIdle(backend, 1, 2, 3, 0);
+    expect(backend.order()).toEqual(['play_sound']);
+    expect(result.current).toEqual({ idleSeconds: 0, nags: 1, focusTime: 1 });
+  });
+
   it('sounds the active entry at each multiple of the threshold and counts the nags', async () => {
     const backend = fakeBackend();
     const { result } = startMonitor({ idleThreshold: 3, activeSoundId: 'uoooo' });
@@ -85,6 +96,8 @@ describe('useIdleMonitor', () => {
     await readIdle(backend, 8, 9, 10);
     expect(backend.calls('get_idle_time')).toHaveLength(2);
     expect(result.current).toEqual({ idleSeconds: 0, nags: 0, focusTime: 1 });
+    // Nothing is left to do until a setting changes: the page sleeps.
+    expect(vi.getTimerCount()).toBe(0);
   });
 
   it('does not sound on resume for a due time that passed while paused', async () => {
@@ -126,6 +139,48 @@ describe('useIdleMonitor', () => {
     await readIdle(backend, 3, 4);
     expect(backend.calls('play_sound')).toEqual([{ name: 'hoooonk.mp3' }, { name: 'uoooo.mp3' }]);
     expect(backend.calls('stop_sound')).toEqual([]);
+  });
+
+  describe('while the page is hidden', () => {
+    const setVisibility = (state: DocumentVisibilityState) => {
+      Object.defineProperty(document, 'visibilityState', { value: state, configurable: true });
+      document.dispatchEvent(new Event('visibilitychange'));
+    };
+
+    afterEach(() => {
+      setVisibility('visible');
+    });
+
+    it('keeps counting without rendering, then renders the current values once when shown', async () => {
+      const backend = fakeBackend();
+      let renders = 0;
+      const { result } = renderHook(() => {
+        renders += 1;
+        return useIdleMonitor({ ...initial, idleThreshold: 3 });
+      });
+      await readIdle(backend, 1);
+      setVisibility('hidden');
+      const rendersWhenHidden = renders;
+      await readIdle(backend, 2, 3, 4, 0, 0, 1);
+      expect(renders).toBe(rendersWhenHidden);
+      expect(backend.calls('get_idle_time')).toHaveLength(7);
+      expect(backend.calls('play_sound')).toHaveLength(1);
+      act(() => setVisibility('visible'));
+      expect(renders).toBe(rendersWhenHidden + 1);
+      expect(result.current).toEqual({ idleSeconds: 1, nags: 1, focusTime: 2 });
+    });
+
+    it('sounds every alarm on time while hidden and shown in turn', async () => {
+      const backend = fakeBackend();
+      const { result } = startMonitor({ idleThreshold: 2 });
+      for (let idle = 1; idle <= 12; idle += 1) {
+        act(() => setVisibility(idle % 3 === 0 ? 'visible' : 'hidden'));
+        await readIdle(backend, idle);
+      }
+      setVisibility('visible');
+      expect(backend.calls('get_idle_time')).toHaveLength(12);
+      expect(result.current).toEqual({ idleSeconds: 12, nags: 6, focusTime: 0 });
+    });
   });
 
   describe('failures', () => {

@@ -9,6 +9,7 @@ function installBridge(postMessage: (message: unknown) => Promise<unknown>) {
 
 afterEach(() => {
   delete window.webkit;
+  delete window.hoonkIdleSeconds;
 });
 
 describe('invokeCommand', () => {
@@ -18,6 +19,15 @@ describe('invokeCommand', () => {
     await invokeCommand('play_sound', { name: 'uoooo.mp3' });
     expect(post).toHaveBeenNthCalledWith(1, { cmd: 'get_idle_time', args: {} });
     expect(post).toHaveBeenNthCalledWith(2, { cmd: 'play_sound', args: { name: 'uoooo.mp3' } });
+  });
+
+  it('reads the idle time in the page when the shell offers that, and sends everything else over the bridge', async () => {
+    const post = installBridge(async () => null);
+    window.hoonkIdleSeconds = vi.fn(() => 7);
+    await expect(invokeCommand<number>('get_idle_time')).resolves.toBe(7);
+    await invokeCommand('stop_sound');
+    expect(post).toHaveBeenCalledTimes(1);
+    expect(post).toHaveBeenCalledWith({ cmd: 'stop_sound', args: {} });
   });
 
   it('passes options only when given', async () => {

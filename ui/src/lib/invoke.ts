@@ -21,6 +21,12 @@ interface InvokeHandler {
 declare global {
   interface Window {
     webkit?: { messageHandlers?: { invoke?: InvokeHandler } };
+    /**
+     * The idle time in whole seconds, answered inside the page's own process where the shell can do that
+     * (a failed query reads 0, as with the bridge). The page calls it once a second for as long as the app
+     * runs, so it saves a round trip to the back end each time.
+     */
+    hoonkIdleSeconds?: () => number;
   }
 }
 
@@ -51,11 +57,24 @@ function postable(message: InvokeMessage): InvokeMessage {
   return JSON.parse(text) as InvokeMessage;
 }
 
+/**
+ * The idle time in whole seconds read inside the page's own process, as `get_idle_time` replies it; null
+ * where the shell cannot do that and only the bridge can tell. Synchronous, for the monitor's once-a-second
+ * tick.
+ */
+export function idleSecondsInPage(): number | null {
+  return window.hoonkIdleSeconds ? window.hoonkIdleSeconds() : null;
+}
+
 export async function invokeCommand<T>(
   cmd: string,
   args: Record<string, unknown> = {},
   options?: InvokeOptions,
 ): Promise<T> {
+  if (cmd === 'get_idle_time') {
+    const inPage = idleSecondsInPage();
+    if (inPage !== null) return inPage as T;
+  }
   const handler = window.webkit?.messageHandlers?.invoke;
   if (!handler) throw NO_BRIDGE_ERROR;
   const message = postable(options ? { cmd, args, options } : { cmd, args });

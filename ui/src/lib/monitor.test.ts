@@ -1,6 +1,13 @@
-import { describe, expect, it } from 'vitest';
+import { act, renderHook } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
-import { type AlarmRule, type TickStep, decideTick, isAlarmDue, isMultipleOf, passedDueIdle } from './monitor';
+import type { MonitorSettings } from '../app/idleMonitorStore';
+import { useIdleMonitor } from '../app/useIdleMonitor';
+import { fakeBackend } from '../test/fakeBackend';
+import { type AlarmRule, isAlarmDue, isMultipleOf, passedDueIdle } from './monitor';
+import { DEFAULT_SOUNDS } from './sounds';
+
+vi.mock('./invoke');
 
 const repeat = (threshold: number): AlarmRule => ({ threshold, isRepeatEnabled: true });
 const once = (threshold: number): AlarmRule => ({ threshold, isRepeatEnabled: false });
@@ -8,42 +15,48 @@ const once = (threshold: number): AlarmRule => ({ threshold, isRepeatEnabled: fa
 /** A reading, or a change of the rule between two ticks (as the settings panel makes it). */
 type MonitorEvent = number | { rule: AlarmRule };
 
-/** Feeds readings through the tick rules the way the monitor does, keeping its latch and counters. */
-function runTicks(rule: AlarmRule, events: MonitorEvent[], isPlaying = false) {
-  let previousIdle: number | null = null;
-  let nags = 0;
-  let focusTime = 0;
-  const steps: TickStep[] = [];
+/**
+ * Feeds readings through the page's real monitor, one tick per reading, against a fake back end that
+ * reports each reading in turn. Returns the commands the monitor sent besides the reads (each alarm with
+ * the reading it sounded at) and its counters.
+ */
+async function runTicks(rule: AlarmRule, events: MonitorEvent[]) {
+  const backend = fakeBackend();
+  const sent: string[] = [];
+  const alarms: number[] = [];
+  backend.handlers.play_sound = () => {
+    sent.push('play');
+    alarms.push(backend.state.idle);
+    return null;
+  };
+  backend.handlers.stop_sound = () => {
+    sent.push('stop');
+    return null;
+  };
+  const settings = (next: AlarmRule): MonitorSettings => ({
+    isPaused: false,
+    idleThreshold: next.threshold,
+    isRepeatEnabled: next.isRepeatEnabled,
+    activeSoundId: 'default',
+    sounds: DEFAULT_SOUNDS,
+  });
+  const { result, rerender, unmount } = renderHook((props: MonitorSettings) => useIdleMonitor(props), {
+    initialProps: settings(rule),
+  });
   for (const event of events) {
-    if (typeof event !== 'number') {
-      rule = event.rule;
-      continue;
-    }
-    const step = decideTick({ idle: event, previousIdle, rule, isPlaying });
-    previousIdle = event;
-    steps.push(step);
-    if (step === 'play') {
-      isPlaying = true;
-      nags += 1;
-    } else if (step === 'stop') {
-      isPlaying = false;
-      focusTime += 1;
-    } else if (step === 'focus') {
-      focusTime += 1;
-    } else if (step === 'release') {
-      isPlaying = false;
+    if (typeof event === 'number') {
+      backend.state.idle = event;
+      await act(() => vi.advanceTimersByTimeAsync(1000));
+    } else {
+      rerender(settings(event.rule));
     }
   }
-  return { steps, nags, focusTime, isPlaying };
+  const { nags, focusTime } = result.current;
+  unmount();
+  return { sent, alarms, nags, focusTime };
 }
 
-/** The readings at which a run started the alarm. */
-function alarmsAt(rule: AlarmRule, events: MonitorEvent[], isPlaying = false): number[] {
-  const readings = events.filter((event): event is number => typeof event === 'number');
-  return runTicks(rule, events, isPlaying)
-    .steps.map((step, index) => (step === 'play' ? readings[index] : undefined))
-    .filter((idle) => idle !== undefined);
-}
+const alarmsAt = async (rule: AlarmRule, events: MonitorEvent[]) => (await runTicks(rule, events)).alarms;
 
 const range = (from: number, to: number) => Array.from({ length: to - from + 1 }, (_, i) => from + i);
 
@@ -102,9 +115,20 @@ describe('passedDueIdle', () => {
 });
 
 describe('monitor ticks', () => {
+  beforeEach(() => {
+    vi.useFakeTimers();
+  });
+
+  afterEach(() => {
+    vi.useRealTimers();
+  });
+
   it.each<[string, AlarmRule, MonitorEvent[], number[]]>([
     ['repeat on fires at each multiple read', repeat(180), range(1, 400), [180, 360]],
     ['repeat on, a late tick fires at the next reading', repeat(180), [178, 179, 181, 182, 359, 361], [181, 361]],
+    ['repeat on, a multiple skipped while the latch is set fires at the next tick', repeat(3), [3, 7, 8, 9], [3, 8]],
+    ['repeat on, a skipped multiple after the release tick still fires', repeat(3), [3, 7, 8, 10, 11], [3, 8, 11]],
+    ['repeat on, a release in a new stretch judges from there', repeat(3), [3, 1, 4], [3, 4]],
     ['repeat off fires once per stretch', once(180), range(1, 400), [180]],
     ['repeat off, a late tick still fires once', once(180), [178, 179, 181, 182, 360, 361], [181]],
     ['repeat off fires again in the next stretch', once(3), [1, 2, 3, 4, 0, 1, 2, 3], [3, 3]],
@@ -119,40 +143,20 @@ describe('monitor ticks', () => {
     ['T = 0, repeat off, fires on every other active tick', once(0), [0, 0, 0, 0, 3, 4], [0, 0]],
     ['negative T, repeat on, acts like its absolute value', repeat(-5), range(1, 11), [5, 10]],
     ['negative T, repeat off, never fires', once(-5), range(0, 11), []],
-  ])('%s', (_name, rule, events, expected) => {
-    expect(alarmsAt(rule, events)).toEqual(expected);
+  ])('%s', async (_name, rule, events, expected) => {
+    expect(await alarmsAt(rule, events)).toEqual(expected);
   });
 
-  it('releases the latch on the tick after an alarm in repeat mode', () => {
-    expect(runTicks(repeat(180), [179, 180, 181]).steps).toEqual(['none', 'play', 'release']);
-  });
-
-  it('holds the latch with repeat off until the user is back, then stops the sound', () => {
-    const run = runTicks(once(180), [180, 181, 500, 0, 0]);
-    expect(run.steps).toEqual(['play', 'none', 'none', 'stop', 'focus']);
-    expect(run).toMatchObject({ nags: 1, focusTime: 2, isPlaying: false });
-  });
-
-  it('stops the sound on return only when the user comes back before the next tick in repeat mode', () => {
-    expect(runTicks(repeat(180), [180, 0]).steps).toEqual(['play', 'stop']);
-    expect(runTicks(repeat(180), [180, 181, 0]).steps).toEqual(['play', 'release', 'focus']);
-  });
-
-  it('T = 1 holds the latch for the whole stretch and stops on return', () => {
-    expect(runTicks(repeat(1), [1, 2, 3, 0]).steps).toEqual(['play', 'none', 'none', 'stop']);
-  });
-
-  it('T = 0, repeat on, releases a latch left set by the first tick above 0', () => {
-    expect(runTicks(repeat(0), [4, 5], true).steps).toEqual(['release', 'none']);
-  });
-
-  it('T = 0, repeat off, alternates alarm and stop while the user is active', () => {
-    const run = runTicks(once(0), [0, 0, 0, 0, 7, 8]);
-    expect(run.steps).toEqual(['play', 'stop', 'play', 'stop', 'none', 'none']);
-    expect(run).toMatchObject({ nags: 2, focusTime: 2 });
-  });
-
-  it('counts a focus tick for every reading of 0 without a latch', () => {
-    expect(runTicks(repeat(180), [0, 0, 1, 0])).toMatchObject({ focusTime: 3, nags: 0 });
+  it.each<[string, AlarmRule, MonitorEvent[], string[], { nags: number; focusTime: number }]>([
+    // The tick after an alarm releases the latch in repeat mode, so a return after it stops nothing.
+    ['repeat on, back after the release tick', repeat(180), [179, 180, 181, 0], ['play'], { nags: 1, focusTime: 1 }],
+    ['repeat on, back before the release tick', repeat(180), [180, 0], ['play', 'stop'], { nags: 1, focusTime: 1 }],
+    ['repeat off holds the latch until the user is back', once(180), [180, 181, 500, 0, 0], ['play', 'stop'], { nags: 1, focusTime: 2 }],
+    ['T = 1 holds the latch for the whole stretch', repeat(1), [1, 2, 3, 0], ['play', 'stop'], { nags: 1, focusTime: 1 }],
+    ['T = 0, repeat on, releases a latch left set', repeat(5), [5, { rule: repeat(0) }, 4, 5, 0], ['play'], { nags: 1, focusTime: 1 }],
+    ['T = 0, repeat off, alternates alarm and stop while active', once(0), [0, 0, 0, 0, 7, 8], ['play', 'stop', 'play', 'stop'], { nags: 2, focusTime: 2 }],
+    ['a focus tick for every 0 without a latch', repeat(180), [0, 0, 1, 0], [], { nags: 0, focusTime: 3 }],
+  ])('%s', async (_name, rule, events, sent, counters) => {
+    expect(await runTicks(rule, events)).toMatchObject({ sent, ...counters });
   });
 });

@@ -1,6 +1,6 @@
 import { vi } from 'vitest';
 
-import { invokeCommand } from '../lib/invoke';
+import { idleSecondsInPage, invokeCommand } from '../lib/invoke';
 import { DEFAULT_SETTINGS, type StoredSettings, toStored } from '../lib/settings';
 
 type Handler = (args: Record<string, unknown>) => unknown;
@@ -40,6 +40,8 @@ export function fakeBackend(overrides: Record<string, Handler> = {}) {
     },
     ...overrides,
   };
+  // The shell of the tests offers no in-page idle time unless a test says so: every read takes the bridge.
+  vi.mocked(idleSecondsInPage).mockReturnValue(null);
   const invoke = vi.mocked(invokeCommand);
   invoke.mockImplementation(async (cmd: string, args: Record<string, unknown> = {}) => {
     const handler = handlers[cmd];
