@@ -2,6 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
+namespace hoonk {
+// Test names show the state itself rather than its bytes.
+void PrintTo(const PresenceState& s, std::ostream* os) {
+  *os << (s.enabled ? "on" : "off") << (s.present ? "_present" : "_absent");
+  if (s.ended_at) *os << "_ended_" << s.ended_at->time_since_epoch().count();
+}
+}  // namespace hoonk
+
 namespace hoonk::linux {
 namespace {
 
