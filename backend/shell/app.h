@@ -1,5 +1,5 @@
 // The running application: its windows, managed state, services, handlers and event loop, on top of a
-// Platform. Built by Builder (builder.h). Main thread, except dispatch().
+// Platform. Built by Builder (builder.h). Main thread.
 #pragma once
 
 #include <functional>
@@ -69,8 +69,6 @@ class App final : private WindowHost {
   TrayIcon* get_tray_icon(std::string_view id);
   // Ends the event loop; run() then returns `status`.
   void exit(int status) { m_parts.platform->quit(status); }
-  // Runs `task` on the main thread. Any thread.
-  void dispatch(std::function<void()> task) { m_parts.platform->dispatch(std::move(task)); }
 
   // The road of every call of a page: parse, check the grant for services, dispatch, reply once.
   void handle_invoke(Window& window, const InvokeSource& source, std::string_view message_json,

@@ -1,5 +1,4 @@
-// The desktop on Linux: GTK 3 for windows and the event loop, WebKitGTK for the page. Main thread, except
-// dispatch().
+// The desktop on Linux: GTK 3 for windows and the event loop, WebKitGTK for the page. Main thread.
 #pragma once
 
 #include <gio/gio.h>
@@ -30,7 +29,6 @@ class GtkPlatform final : public Platform {
                                       std::function<void()> activated) override;
   int run_loop() override;
   void quit(int status) override;
-  void dispatch(std::function<void()> task) override;
 
   // The desktop services: tray, dialogs, addresses, launch at login, screens, folders
   // (gtk_platform_desktop.cc).
