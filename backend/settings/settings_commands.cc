@@ -14,7 +14,7 @@ std::optional<Reply> run_settings_command(std::string_view cmd, const json& args
       return Reply(make_error(invalid_argument(
           cmd, "settings", std::string("invalid type: ") + it->type_name() + ", expected an object")));
     auto saved = store.save(*it);
-    if (!saved) return Reply(make_error(saved.error()));
+    if (!saved) return Reply(forward_error(saved));
     return Reply(settings_to_page_json(saved.value()));
   }
   return std::nullopt;

@@ -52,7 +52,7 @@ Result<InstanceRole> GtkPlatform::claim_instance(const std::string& identifier, 
   GDBusConnection* bus = session_bus();
   if (!bus) return InstanceRole::Alone;
   auto claim = SessionInstance::claim(bus, identifier, handover, std::move(activated));
-  if (!claim) return make_error(claim.error());
+  if (!claim) return forward_error(claim);
   m_instance = std::move(claim.value().instance);
   return claim.value().role;
 }

@@ -88,7 +88,7 @@ Result<std::unique_ptr<MutterIdleSource>> MutterIdleSource::create(const std::st
       g_dbus_connection_call_sync(connection, kBusName, kObjectPath, kInterface, "GetIdletime", nullptr,
                                   G_VARIANT_TYPE("(t)"), kCallFlags, kTimeoutMs, nullptr, &error);
   auto first = read_reply(reply, error);
-  if (!first) return make_error(first.error());
+  if (!first) return forward_error(first);
   source->m_state->last = Answer{std::move(first), Clock::now()};
   return source;
 }

@@ -88,7 +88,7 @@ Result<std::unique_ptr<StatusNotifierItem>> StatusNotifierItem::create(GDBusConn
                                                                        std::shared_ptr<Console> console) {
   std::unique_ptr<StatusNotifierItem> item(
       new StatusNotifierItem(bus, spec, std::move(callbacks), std::move(console)));
-  if (auto exported = item->export_item(); !exported) return make_error(exported.error());
+  if (auto exported = item->export_item(); !exported) return forward_error(exported);
   item->export_menu(spec.menu);
   item->m_name_id = g_bus_own_name_on_connection(
       item->m_bus.get(), item->m_bus_name.c_str(), G_BUS_NAME_OWNER_FLAGS_NONE,

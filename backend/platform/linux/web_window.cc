@@ -56,7 +56,7 @@ Result<std::unique_ptr<WebWindow>> WebWindow::create(const WindowConfig& config,
                                                      std::filesystem::path executable) {
   std::unique_ptr<WebWindow> window(
       new WebWindow(config, content, host, std::move(console), std::move(executable)));
-  if (auto built = window->build(); !built) return make_error(built.error());
+  if (auto built = window->build(); !built) return forward_error(built);
   return window;
 }
 

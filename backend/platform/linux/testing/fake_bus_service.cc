@@ -111,7 +111,7 @@ Result<std::unique_ptr<FakeBusService>> FakeBusService::start(const std::string&
     g_main_context_pop_thread_default(service->context);
   });
   auto result = ready_future.get();
-  if (!result) return make_error(result.error());
+  if (!result) return forward_error(result);
   return fake;
 }
 

@@ -30,7 +30,7 @@ Result<std::unique_ptr<FakeInhibitorService>> FakeInhibitorService::start(const 
       [self](const std::string& method, GVariant* parameters, GDBusMethodInvocation* invocation) {
         self->on_call(method, parameters, invocation);
       });
-  if (!bus) return make_error(bus.error());
+  if (!bus) return forward_error(bus);
   fake->m_bus = std::move(bus).value();
   return fake;
 }
