@@ -16,11 +16,11 @@
 #include <string>
 
 #include "commands/idle_chain.h"
-#include "platform/linux/ext_idle_notify_source.h"
-#include "platform/linux/mutter_idle_source.h"
+#include "platform/linux/idle/ext_idle_notify_source.h"
+#include "platform/linux/idle/mutter_idle_source.h"
+#include "platform/linux/idle/x11_idle_source.h"
 #include "platform/linux/testing/fake_idle_compositor.h"
 #include "platform/linux/testing/fake_mutter_idle_monitor.h"
-#include "platform/linux/x11_idle_source.h"
 #include "testing/test_servers.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <csignal>
 
-#include "platform/linux/web_window.h"
+#include "platform/linux/web/web_window.h"
 
 namespace hoonk {
 

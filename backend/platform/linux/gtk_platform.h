@@ -3,8 +3,8 @@
 
 #include <gio/gio.h>
 
+#include "platform/linux/desktop/session_instance.h"
 #include "platform/linux/gobject_ptr.h"
-#include "platform/linux/session_instance.h"
 #include "shell/platform.h"
 
 #include <vector>

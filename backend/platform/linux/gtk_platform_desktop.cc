@@ -6,13 +6,13 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/linux/exe_path.h"
-#include "platform/linux/gtk_dialogs.h"
+#include "platform/linux/desktop/exe_path.h"
+#include "platform/linux/desktop/gtk_dialogs.h"
+#include "platform/linux/desktop/resource_dir.h"
+#include "platform/linux/desktop/xdg_autostart.h"
 #include "platform/linux/gtk_platform.h"
-#include "platform/linux/linux_tray_icon.h"
-#include "platform/linux/resource_dir.h"
-#include "platform/linux/web_window.h"
-#include "platform/linux/xdg_autostart.h"
+#include "platform/linux/tray/linux_tray_icon.h"
+#include "platform/linux/web/web_window.h"
 
 namespace hoonk::linux {
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "base/result.h"
-#include "platform/linux/dbus_inhibitor_watch.h"
+#include "platform/linux/presence/dbus_inhibitor_watch.h"
 #include "platform/linux/testing/fake_bus_service.h"
 
 namespace hoonk::testing {

@@ -1,0 +1,90 @@
+#include "platform/linux/desktop/session_instance.h"
+
+#include <algorithm>
+
+namespace hoonk::linux {
+
+namespace {
+
+// RequestName's flag and answers, as D-Bus numbers them.
+constexpr guint32 kDoNotQueue = 4;
+constexpr guint32 kPrimaryOwner = 1;
+constexpr guint32 kAlreadyOwner = 4;
+// How long a later start waits for the running instance to answer.
+constexpr int kActivateTimeoutMs = 10000;
+
+std::string introspection(const std::string& interface) {
+  return "<node><interface name='" + interface + "'><method name='Activate'/></interface></node>";
+}
+
+std::string take_message(GError* error) {
+  std::string text = error ? error->message : "unknown error";
+  if (error) g_error_free(error);
+  return text;
+}
+
+}  // namespace
+
+std::string SessionInstance::object_path(const std::string& identifier) {
+  std::string path = "/" + identifier;
+  std::replace(path.begin(), path.end(), '.', '/');
+  std::replace(path.begin(), path.end(), '-', '_');
+  return path;
+}
+
+SessionInstance::SessionInstance(GDBusConnection* bus, std::function<void()> activated)
+    : m_bus(G_DBUS_CONNECTION(g_object_ref(bus))), m_activated(std::move(activated)) {}
+
+SessionInstance::~SessionInstance() {
+  if (m_registration) g_dbus_connection_unregister_object(m_bus, m_registration);
+  if (m_node) g_dbus_node_info_unref(m_node);
+  g_object_unref(m_bus);
+}
+
+Result<SessionInstance::Claim> SessionInstance::claim(GDBusConnection* bus, const std::string& identifier,
+                                                      Handover handover, std::function<void()> activated) {
+  const std::string path = object_path(identifier);
+  // The object is there before the name, so a later start never finds the name without it.
+  std::unique_ptr<SessionInstance> instance(new SessionInstance(bus, std::move(activated)));
+  GError* error = nullptr;
+  instance->m_node = g_dbus_node_info_new_for_xml(introspection(identifier).c_str(), &error);
+  if (!instance->m_node) return make_error("cannot describe the instance object: " + take_message(error));
+  static const GDBusInterfaceVTable vtable = {
+      [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method, GVariant*,
+         GDBusMethodInvocation* invocation, gpointer data) {
+        auto* self = static_cast<SessionInstance*>(data);
+        // Answered first: the caller is a start that is waiting to end.
+        g_dbus_method_invocation_return_value(invocation, nullptr);
+        if (g_strcmp0(method, "Activate") == 0 && self->m_activated) self->m_activated();
+      },
+      nullptr,
+      nullptr,
+      {}};
+  instance->m_registration = g_dbus_connection_register_object(
+      bus, path.c_str(), instance->m_node->interfaces[0], &vtable, instance.get(), nullptr, &error);
+  if (!instance->m_registration)
+    return make_error("cannot offer the instance object: " + take_message(error));
+
+  GVariant* reply = g_dbus_connection_call_sync(
+      bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
+      g_variant_new("(su)", identifier.c_str(), kDoNotQueue), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE,
+      -1, nullptr, &error);
+  if (!reply) return make_error("cannot claim the name " + identifier + ": " + take_message(error));
+  guint32 answer = 0;
+  g_variant_get(reply, "(u)", &answer);
+  g_variant_unref(reply);
+  if (answer == kPrimaryOwner || answer == kAlreadyOwner)
+    return Claim{InstanceRole::Primary, std::move(instance)};
+
+  instance.reset();
+  if (handover == Handover::Show) {
+    reply = g_dbus_connection_call_sync(bus, identifier.c_str(), path.c_str(), identifier.c_str(), "Activate",
+                                        nullptr, nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, kActivateTimeoutMs,
+                                        nullptr, &error);
+    if (!reply) return make_error("the running instance did not answer: " + take_message(error));
+    g_variant_unref(reply);
+  }
+  return Claim{InstanceRole::Secondary, nullptr};
+}
+
+}  // namespace hoonk::linux

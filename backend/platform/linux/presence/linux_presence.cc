@@ -1,0 +1,52 @@
+// The Linux definition of platform_presence_signals(): a full-screen window with focus where there is an X
+// server (an X11 session, or XWayland's X clients on a Wayland one), and the session services' idle
+// inhibitors on the session bus. On a Wayland session with ext-idle-notify the compositor already reports no
+// idleness under an inhibitor; asking the session services as well only says the same thing twice.
+#include <gdk/gdkx.h>
+#include <gio/gio.h>
+#include <gtk/gtk.h>
+
+#include <cstdlib>
+
+#include "commands/presence_platform.h"
+#include "platform/linux/gobject_ptr.h"
+#include "platform/linux/presence/dbus_inhibitor_watch.h"
+#include "platform/linux/presence/x11_fullscreen_watch.h"
+
+namespace hoonk {
+
+namespace {
+
+std::string env(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+// Our windows are GDK's: an X id GDK knows on its X display is one of ours. Before GTK is up there are none.
+bool is_own_x11_window(std::uint32_t window) {
+  GdkDisplay* display = gdk_display_get_default();
+  if (!display || !GDK_IS_X11_DISPLAY(display)) return false;
+  return gdk_x11_window_lookup_for_display(GDK_X11_DISPLAY(display), window) != nullptr;
+}
+
+std::string session_bus_address() {
+  std::string address = env("DBUS_SESSION_BUS_ADDRESS");
+  if (!address.empty()) return address;
+  // The login session's bus where the variable is not set (it is found the way GLib finds it).
+  linux::GCharPtr found(g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
+  return found ? found.get() : "";
+}
+
+}  // namespace
+
+std::vector<std::unique_ptr<PresenceSignal>> platform_presence_signals() {
+  std::vector<std::unique_ptr<PresenceSignal>> signals;
+  if (auto full_screen = linux::X11FullscreenWatch::create(env("DISPLAY"), &is_own_x11_window))
+    signals.push_back(std::move(full_screen).value());
+  if (auto inhibitors = linux::DBusInhibitorWatch::create(
+          session_bus_address(), {linux::gnome_session_inhibitors(), linux::kde_screen_inhibitors()}))
+    signals.push_back(std::move(inhibitors).value());
+  return signals;
+}
+
+}  // namespace hoonk

@@ -1,0 +1,187 @@
+#include "platform/linux/presence/x11_fullscreen_watch.h"
+
+#include <glib-unix.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace hoonk::linux {
+
+namespace {
+
+struct Disconnect {
+  void operator()(xcb_connection_t* c) const { xcb_disconnect(c); }
+};
+
+// XCB hands out replies, events and errors in malloc'd memory.
+template <class T>
+struct Freed {
+  void operator()(T* p) const { std::free(p); }
+};
+template <class T>
+using XcbPtr = std::unique_ptr<T, Freed<T>>;
+
+}  // namespace
+
+struct X11FullscreenWatch::Connection {
+  std::unique_ptr<xcb_connection_t, Disconnect> c;
+  xcb_window_t root = 0;
+  xcb_atom_t active_window = 0;  // _NET_ACTIVE_WINDOW
+  xcb_atom_t wm_state = 0;       // _NET_WM_STATE
+  xcb_atom_t full_screen = 0;    // _NET_WM_STATE_FULLSCREEN
+  xcb_atom_t hidden = 0;         // _NET_WM_STATE_HIDDEN: minimized
+
+  xcb_atom_t intern(const char* name) {
+    auto cookie =
+        xcb_intern_atom(c.get(), 0, static_cast<uint16_t>(std::char_traits<char>::length(name)), name);
+    XcbPtr<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(c.get(), cookie, nullptr));
+    return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+  }
+
+  // Chooses which of `window`'s events reach this connection. A window that is already gone is no error.
+  bool select(xcb_window_t window, uint32_t mask) {
+    auto cookie = xcb_change_window_attributes_checked(c.get(), window, XCB_CW_EVENT_MASK, &mask);
+    XcbPtr<xcb_generic_error_t> error(xcb_request_check(c.get(), cookie));
+    return !error;
+  }
+
+  // The property's 32-bit items (windows, atoms); empty when it is absent, of another type, or the window
+  // is gone.
+  std::vector<uint32_t> read(xcb_window_t window, xcb_atom_t property, xcb_atom_t type, uint32_t max_items) {
+    auto cookie = xcb_get_property(c.get(), 0, window, property, type, 0, max_items);
+    XcbPtr<xcb_get_property_reply_t> reply(xcb_get_property_reply(c.get(), cookie, nullptr));
+    if (!reply || reply->type != type || reply->format != 32) return {};
+    auto* items = static_cast<uint32_t*>(xcb_get_property_value(reply.get()));
+    return std::vector<uint32_t>(items, items + xcb_get_property_value_length(reply.get()) / 4);
+  }
+};
+
+X11FullscreenWatch::X11FullscreenWatch(std::unique_ptr<Connection> connection, OwnWindow own)
+    : m_connection(std::move(connection)), m_own(std::move(own)) {}
+
+X11FullscreenWatch::~X11FullscreenWatch() {
+  if (m_source) g_source_remove(m_source);
+}
+
+Result<std::unique_ptr<X11FullscreenWatch>> X11FullscreenWatch::create(const std::string& display_name,
+                                                                       OwnWindow own) {
+  if (display_name.empty()) return make_error("DISPLAY is not set");
+  auto connection = std::make_unique<Connection>();
+  int screen_number = 0;
+  connection->c.reset(xcb_connect(display_name.c_str(), &screen_number));
+  if (xcb_connection_has_error(connection->c.get()))
+    return make_error("cannot open X display " + display_name);
+  auto screens = xcb_setup_roots_iterator(xcb_get_setup(connection->c.get()));
+  for (int i = 0; i < screen_number && screens.rem; ++i) xcb_screen_next(&screens);
+  if (!screens.rem) return make_error("X display " + display_name + " has no such screen");
+  connection->root = screens.data->root;
+  connection->active_window = connection->intern("_NET_ACTIVE_WINDOW");
+  connection->wm_state = connection->intern("_NET_WM_STATE");
+  connection->full_screen = connection->intern("_NET_WM_STATE_FULLSCREEN");
+  connection->hidden = connection->intern("_NET_WM_STATE_HIDDEN");
+  if (!connection->active_window || !connection->wm_state || !connection->full_screen || !connection->hidden)
+    return make_error("cannot intern the window manager's atoms on " + display_name);
+  // Listen first, then read, so that no change falls between the two.
+  if (!connection->select(connection->root, XCB_EVENT_MASK_PROPERTY_CHANGE))
+    return make_error("cannot watch the root window of " + display_name);
+
+  std::unique_ptr<X11FullscreenWatch> watch(new X11FullscreenWatch(std::move(connection), std::move(own)));
+  watch->read_active_window();
+  int fd = xcb_get_file_descriptor(watch->m_connection->c.get());
+  watch->m_source = g_unix_fd_add(
+      fd, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
+      [](gint fd, GIOCondition condition, gpointer self) -> gboolean {
+        return X11FullscreenWatch::on_readable(fd, condition, self);
+      },
+      watch.get());
+  // Events that arrived with the replies above wait in XCB's queue, not on the socket.
+  watch->drain();
+  return watch;
+}
+
+int X11FullscreenWatch::on_readable(int, unsigned, void* self) {
+  auto* watch = static_cast<X11FullscreenWatch*>(self);
+  if (watch->drain()) return G_SOURCE_CONTINUE;
+  // The X server went away: nothing more can be known, and nothing holds the user here.
+  watch->m_source = 0;
+  watch->settle(false);
+  return G_SOURCE_REMOVE;
+}
+
+bool X11FullscreenWatch::drain() {
+  auto& x = *m_connection;
+  // A reply read while handling one event may bring further events into the queue; poll until both the queue
+  // and the socket are empty.
+  while (XcbPtr<xcb_generic_event_t> event{xcb_poll_for_event(x.c.get())}) {
+    switch (event->response_type & 0x7f) {
+      case XCB_PROPERTY_NOTIFY: {
+        auto* e = reinterpret_cast<xcb_property_notify_event_t*>(event.get());
+        if (e->window == x.root && e->atom == x.active_window)
+          read_active_window();
+        else if (e->window == m_active && e->atom == x.wm_state)
+          read_state();
+        break;
+      }
+      case XCB_DESTROY_NOTIFY: {
+        auto* e = reinterpret_cast<xcb_destroy_notify_event_t*>(event.get());
+        // A window manager names another window soon; until then a window that is gone holds nobody.
+        if (e->window == m_active) {
+          m_active = 0;
+          settle(false);
+        }
+        break;
+      }
+      default:
+        // Errors of requests whose outcome does not matter (no longer watching a window that is gone) and
+        // events asked for by nobody.
+        break;
+    }
+  }
+  return !xcb_connection_has_error(x.c.get());
+}
+
+void X11FullscreenWatch::read_active_window() {
+  auto& x = *m_connection;
+  auto named = x.read(x.root, x.active_window, XCB_ATOM_WINDOW, 1);
+  xcb_window_t window = named.empty() ? 0 : named[0];
+  if (window == m_active) return read_state();
+  if (m_active) {
+    // Unchecked: the old window may be gone, and its error is then just dropped in drain().
+    uint32_t none = XCB_EVENT_MASK_NO_EVENT;
+    xcb_change_window_attributes(x.c.get(), m_active, XCB_CW_EVENT_MASK, &none);
+    xcb_flush(x.c.get());
+  }
+  m_active = window;
+  if (!m_active || (m_own && m_own(m_active))) {
+    // Nobody's, or ours: our own window full screen is the user looking at Hoonk, not at a film.
+    m_active = 0;
+    return settle(false);
+  }
+  if (!x.select(m_active, XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY)) {
+    m_active = 0;  // already gone
+    return settle(false);
+  }
+  read_state();
+}
+
+void X11FullscreenWatch::read_state() {
+  if (!m_active) return settle(false);
+  auto& x = *m_connection;
+  bool full_screen = false, hidden = false;
+  for (uint32_t atom : x.read(m_active, x.wm_state, XCB_ATOM_ATOM, 64)) {
+    full_screen |= atom == x.full_screen;
+    hidden |= atom == x.hidden;
+  }
+  // A minimized film that still has the focus (some window managers leave it so) is not being watched.
+  settle(full_screen && !hidden);
+}
+
+void X11FullscreenWatch::settle(bool full_screen) {
+  if (full_screen == m_full_screen) return;
+  m_full_screen = full_screen;
+  if (m_changed) m_changed();
+}
+
+}  // namespace hoonk::linux

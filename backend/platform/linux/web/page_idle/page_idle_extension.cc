@@ -1,0 +1,121 @@
+// A WebKitGTK web process extension that answers the page's get_idle_time inside the web process.
+//
+// The page asks for the idle time once a second for as long as the app runs, mostly closed to the tray. A
+// call over the invoke bridge crosses to the app's process and back each time, which wakes both processes
+// and costs several times what the page's own timer does. When the app reads the idle time from the X
+// server, this extension reads it the same way (the same X11IdleSource and the same presence rule) and
+// offers it to the app's page as the function `hoonkIdleSeconds()`, so that call never leaves the process.
+// For any other idle source, or when the X server cannot be reached from here (a sandbox without the
+// display's socket), nothing is offered and the page keeps using the bridge.
+//
+// Threads: WebKit calls everything here on the web process's main thread.
+
+#include <JavaScriptCore/JavaScript.h>
+#include <webkit2/webkit-web-extension.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+
+#include "commands/idle_seconds.h"
+#include "commands/presence.h"
+#include "platform/linux/idle/x11_idle_source.h"
+#include "platform/linux/web/page_idle/page_idle_protocol.h"
+#include "shell/origin.h"
+
+namespace hoonk::linux {
+namespace {
+
+constexpr char kFunctionName[] = "hoonkIdleSeconds";
+
+class PageIdle {
+ public:
+  PageIdle(PageIdleSetup setup, std::unique_ptr<X11IdleSource> source)
+      : m_setup(std::move(setup)), m_source(std::move(source)) {}
+
+  // Whole seconds as get_idle_time replies them; a failed query reads 0, as there.
+  double idle_seconds() {
+    auto raw = m_source->idle_time();
+    if (!raw) return 0;
+    auto idle = apply_presence(raw.value(), m_setup.presence, std::chrono::steady_clock::now());
+    return static_cast<double>(whole_idle_seconds(idle));
+  }
+
+  void set_presence(const PresenceState& presence) { m_setup.presence = presence; }
+
+  bool serves(const char* uri) const { return uri && is_on_origin(uri, m_setup.page_origin); }
+
+ private:
+  PageIdleSetup m_setup;
+  std::unique_ptr<X11IdleSource> m_source;
+};
+
+// JavaScriptCore's C API rather than the GObject one: the call comes once a second for as long as the app
+// runs, and the C API answers it without wrapping the result in a GObject.
+JSValueRef on_idle_seconds(JSContextRef context, JSObjectRef function, JSObjectRef, size_t, const JSValueRef[],
+                           JSValueRef*) {
+  return JSValueMakeNumber(context, static_cast<PageIdle*>(JSObjectGetPrivate(function))->idle_seconds());
+}
+
+JSClassRef idle_function_class() {
+  static JSClassRef function_class = [] {
+    JSClassDefinition definition = kJSClassDefinitionEmpty;
+    definition.className = kFunctionName;
+    definition.callAsFunction = &on_idle_seconds;
+    return JSClassCreate(&definition);
+  }();
+  return function_class;
+}
+
+// The function goes into the main world of the app's top-level page only: not into frames, not into
+// isolated worlds, not into a page of another origin.
+void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage*, WebKitFrame* frame, gpointer self) {
+  auto* page_idle = static_cast<PageIdle*>(self);
+  if (world != webkit_script_world_get_default() || !webkit_frame_is_main_frame(frame)) return;
+  if (!page_idle->serves(webkit_frame_get_uri(frame))) return;
+
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  JSGlobalContextRef context = webkit_frame_get_javascript_context_for_script_world(frame, world);
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  JSObjectRef function = JSObjectMake(context, idle_function_class(), page_idle);
+  JSStringRef name = JSStringCreateWithUTF8CString(kFunctionName);
+  // Read-only and hidden from enumeration, like the bridge's own objects.
+  JSObjectSetProperty(context, JSContextGetGlobalObject(context), name, function,
+                      kJSPropertyAttributeReadOnly | kJSPropertyAttributeDontEnum, nullptr);
+  JSStringRelease(name);
+}
+
+gboolean on_user_message(WebKitWebExtension*, WebKitUserMessage* message, gpointer self) {
+  if (g_strcmp0(webkit_user_message_get_name(message), kPresenceMessageName) != 0) return FALSE;
+  if (auto presence = presence_from_variant(webkit_user_message_get_parameters(message)))
+    static_cast<PageIdle*>(self)->set_presence(*presence);
+  else
+    std::fprintf(stderr, "Page idle time: ignored a presence message of the wrong shape\n");
+  return TRUE;
+}
+
+}  // namespace
+}  // namespace hoonk::linux
+
+extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(WebKitWebExtension* extension,
+                                                                               const GVariant* user_data) {
+  using namespace hoonk;
+  using namespace hoonk::linux;
+  auto setup = setup_from_variant(const_cast<GVariant*>(user_data));
+  if (!setup) {
+    std::fprintf(stderr, "Page idle time: no set-up from the app; the page asks the app for the idle time\n");
+    return;
+  }
+  if (setup->idle_source != X11IdleSource::kName) return;
+  auto source = X11IdleSource::create(setup->x11_display);
+  if (!source) {
+    std::fprintf(stderr, "Page idle time: %s; the page asks the app for the idle time\n",
+                 source.error().c_str());
+    return;
+  }
+  // Lives as long as the web process: the function and the handlers below point at it.
+  auto* page_idle = new PageIdle(std::move(*setup), std::move(source).value());
+  g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
+                   G_CALLBACK(on_window_object_cleared), page_idle);
+  g_signal_connect(extension, "user-message-received", G_CALLBACK(on_user_message), page_idle);
+}
