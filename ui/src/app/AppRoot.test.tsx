@@ -1,7 +1,8 @@
-import { act, render, screen, within } from '@testing-library/react';
+import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
+import type { StoredSettings } from '../lib/settings';
 import { fails, fakeBackend, pending } from '../test/fakeBackend';
 import { AppRoot } from './AppRoot';
 
@@ -71,7 +72,10 @@ describe('AppRoot', () => {
     const { backend, user } = await startOnStatus();
     await user.click(screen.getByRole('button', { name: 'Listen Sound' }));
     await user.click(screen.getByRole('button', { name: 'Listen Sound' }));
-    expect(backend.calls('play_sound')).toEqual([{ name: 'hoooonk.mp3' }, { name: 'hoooonk.mp3' }]);
+    expect(backend.calls('play_sound')).toEqual([
+      { name: 'hoooonk.mp3', volume: 100 },
+      { name: 'hoooonk.mp3', volume: 100 },
+    ]);
     expect(screen.getByText('Nags').nextSibling).toHaveTextContent('0');
   });
 
@@ -85,7 +89,7 @@ describe('AppRoot', () => {
     expect(backend.calls('stop_sound')).toHaveLength(1);
 
     await user.click(await screen.findByRole('button', { name: 'Listen Sound' }));
-    expect(backend.calls('play_sound').at(-1)).toEqual({ name: 'uoooo.mp3' });
+    expect(backend.calls('play_sound').at(-1)).toEqual({ name: 'uoooo.mp3', volume: 100 });
 
     // The monitor uses the new threshold: 10 seconds of idle time sound the alarm.
     backend.state.idle = 10;
@@ -129,12 +133,16 @@ describe('AppRoot', () => {
   });
 
   describe('saved settings', () => {
-    const saved = {
+    const saved: StoredSettings = {
       idleThreshold: 10,
       isRepeatEnabled: false,
       activeSoundId: 'k3x9',
       sounds: [{ id: 'k3x9', name: 'ding.wav', file: '/m/ding.wav' }],
       quietWhileFullScreen: false,
+      quietWhileLocked: true,
+      volume: 40,
+      gentleStart: true,
+      pausedUntil: null,
     };
 
     it('shows them from the first frame and the monitor works with them from its first tick', async () => {
@@ -150,6 +158,12 @@ describe('AppRoot', () => {
       expect(screen.getByRole('switch', { name: 'Repeats' })).toHaveAttribute('aria-checked', 'false');
       expect(within(screen.getByRole('listitem', { name: 'ding.wav' })).getByText('Active')).toBeInTheDocument();
       expect(screen.getByRole('switch', { name: 'Quiet while full screen' })).toHaveAttribute('aria-checked', 'false');
+      expect(screen.getByRole('switch', { name: 'Quiet while the screen is locked' })).toHaveAttribute(
+        'aria-checked',
+        'true',
+      );
+      expect(screen.getByRole('slider', { name: 'Volume' })).toHaveValue('40');
+      expect(screen.getByRole('switch', { name: 'Gentle start' })).toHaveAttribute('aria-checked', 'true');
       expect(backend.calls('save_settings')).toEqual([]);
     });
 
@@ -165,13 +179,16 @@ describe('AppRoot', () => {
       expect(backend.state.stored).toMatchObject({ idleThreshold: 45 });
       await user.click(screen.getByRole('switch', { name: 'Repeats' }));
       await user.click(screen.getByRole('switch', { name: 'Quiet while full screen' }));
+      await user.click(screen.getByRole('switch', { name: 'Quiet while the screen is locked' }));
+      await user.click(screen.getByRole('switch', { name: 'Gentle start' }));
+      fireEvent.change(screen.getByRole('slider', { name: 'Volume' }), { target: { value: '35' } });
       backend.state.dialogReply = '/home/u/bell.ogg';
       await user.click(screen.getByRole('button', { name: /upload/i }));
       const bell = await screen.findByRole('listitem', { name: 'bell.ogg' });
       await user.click(within(bell).getByRole('button', { name: 'Set bell.ogg as default' }));
 
       const saves = backend.calls('save_settings');
-      expect(saves).toHaveLength(5);
+      expect(saves).toHaveLength(8);
       const last = backend.state.stored;
       expect(last).toEqual({
         idleThreshold: 45,
@@ -179,6 +196,10 @@ describe('AppRoot', () => {
         activeSoundId: last.sounds[0]?.id,
         sounds: [{ id: expect.any(String), name: 'bell.ogg', file: '/home/u/bell.ogg' }],
         quietWhileFullScreen: false,
+        quietWhileLocked: true,
+        volume: 35,
+        gentleStart: true,
+        pausedUntil: null,
       });
       expect(Object.keys(last)).not.toContain('nags');
     });

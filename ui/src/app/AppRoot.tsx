@@ -52,7 +52,7 @@ export function AppRoot() {
   if (!isReady) return <SplashScreen />;
 
   const playActiveSound = () => {
-    void invokeCommand('play_sound', { name: findActiveSound(sounds, activeSoundId).file });
+    void invokeCommand('play_sound', { name: findActiveSound(sounds, activeSoundId).file, volume: settings.volume });
   };
 
   return (
@@ -72,6 +72,12 @@ export function AppRoot() {
               setSounds={(change) => update('sounds', change)}
               quietWhileFullScreen={settings.quietWhileFullScreen}
               setQuietWhileFullScreen={(quiet) => update('quietWhileFullScreen', quiet)}
+              quietWhileLocked={settings.quietWhileLocked}
+              setQuietWhileLocked={(quiet) => update('quietWhileLocked', quiet)}
+              volume={settings.volume}
+              setVolume={(volume) => update('volume', volume)}
+              gentleStart={settings.gentleStart}
+              setGentleStart={(gentle) => update('gentleStart', gentle)}
             />
           ) : (
             <StatusPanel

@@ -8,6 +8,8 @@ import { invokeCommand } from '../../lib/invoke';
 interface DesktopSectionProps {
   quietWhileFullScreen: boolean;
   setQuietWhileFullScreen: (quiet: boolean) => void;
+  quietWhileLocked: boolean;
+  setQuietWhileLocked: (quiet: boolean) => void;
 }
 
 /**
@@ -15,7 +17,8 @@ interface DesktopSectionProps {
  * itself, read each time the panel opens and changed through the autostart service. A change that fails
  * puts the switch back and says why.
  */
-export function DesktopSection({ quietWhileFullScreen, setQuietWhileFullScreen }: DesktopSectionProps) {
+export function DesktopSection(props: DesktopSectionProps) {
+  const { quietWhileFullScreen, setQuietWhileFullScreen, quietWhileLocked, setQuietWhileLocked } = props;
   // Null until the login entry has been read.
   const [launchAtLogin, setLaunchAtLogin] = useState<boolean | null>(null);
   const [isChanging, setIsChanging] = useState(false);
@@ -76,6 +79,12 @@ export function DesktopSection({ quietWhileFullScreen, setQuietWhileFullScreen }
           description="No alarm while a full-screen window or a video keeps the screen awake"
           on={quietWhileFullScreen}
           onToggle={() => setQuietWhileFullScreen(!quietWhileFullScreen)}
+        />
+        <SwitchRow
+          label="Quiet while the screen is locked"
+          description="No alarm while the session is locked; the idle time counts again from the unlock"
+          on={quietWhileLocked}
+          onToggle={() => setQuietWhileLocked(!quietWhileLocked)}
         />
       </div>
     </section>

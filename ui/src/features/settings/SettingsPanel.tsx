@@ -23,6 +23,12 @@ export interface SettingsPanelProps {
   setSounds: Dispatch<SetStateAction<readonly SoundEntry[]>>;
   quietWhileFullScreen: boolean;
   setQuietWhileFullScreen: (quiet: boolean) => void;
+  quietWhileLocked: boolean;
+  setQuietWhileLocked: (quiet: boolean) => void;
+  volume: number;
+  setVolume: (volume: number) => void;
+  gentleStart: boolean;
+  setGentleStart: (gentle: boolean) => void;
 }
 
 /** Every choice lands in the caller's state at once (which keeps it); leaving only silences any sound and goes
@@ -68,10 +74,16 @@ export function SettingsPanel({ onBack, ...choices }: SettingsPanelProps) {
           setActiveSoundId={choices.setActiveSoundId}
           sounds={choices.sounds}
           setSounds={choices.setSounds}
+          volume={choices.volume}
+          setVolume={choices.setVolume}
+          gentleStart={choices.gentleStart}
+          setGentleStart={choices.setGentleStart}
         />
         <DesktopSection
           quietWhileFullScreen={choices.quietWhileFullScreen}
           setQuietWhileFullScreen={choices.setQuietWhileFullScreen}
+          quietWhileLocked={choices.quietWhileLocked}
+          setQuietWhileLocked={choices.setQuietWhileLocked}
         />
       </div>
 
