@@ -132,6 +132,100 @@ describe('AppRoot', () => {
     expect(console.error).toHaveBeenCalledWith('Failed to stop sound:', 'sending on a closed channel');
   });
 
+  describe('timed pause', () => {
+    const start = Date.parse('2026-05-12T14:00:00Z');
+    const clock = (at: number) => new Intl.DateTimeFormat(undefined, { hour: '2-digit', minute: '2-digit' }).format(at);
+    const kept = (pausedUntil: number | null) => (b: ReturnType<typeof fakeBackend>) => {
+      b.state.stored = { ...b.state.stored, pausedUntil };
+      b.state.idle = 42;
+    };
+
+    beforeEach(() => {
+      vi.setSystemTime(start);
+    });
+
+    it('says until when it runs, keeps the monitor still, and resumes by itself at its end', async () => {
+      const until = start + 90_000;
+      const { backend } = await startPage(kept(until));
+      expect(backend.calls('set_pause_state')).toEqual([{ paused: true, until }]);
+      await advance(1200);
+      expect(screen.getByRole('heading', { name: 'System Paused' })).toBeInTheDocument();
+      expect(screen.getByText(`Paused until ${clock(until)}`)).toBeInTheDocument();
+      await advance(88_000);
+      expect(backend.calls('get_idle_time')).toEqual([]);
+      expect(screen.getByRole('heading', { name: 'System Paused' })).toBeInTheDocument();
+
+      await advance(1000);
+      expect(screen.getByRole('heading', { name: 'Current Status' })).toBeInTheDocument();
+      expect(backend.state.stored.pausedUntil).toBeNull();
+      expect(backend.calls('set_pause_state').at(-1)).toEqual({ paused: false, until: null });
+      // The monitor resumes as from any pause: its next tick a second later.
+      await advance(1000);
+      expect(backend.calls('get_idle_time')).toHaveLength(1);
+      expect(screen.getByText('Idle for 00:00:42')).toBeInTheDocument();
+    });
+
+    it('ends within a minute of waking when the machine slept through its end', async () => {
+      const until = start + 30 * 60_000;
+      const { backend } = await startPage(kept(until));
+      await advance(5 * 60_000);
+      // Asleep for an hour: the wall clock moves on, the page's timers do not.
+      vi.setSystemTime(Date.now() + 60 * 60_000);
+      await advance(60_000);
+      expect(backend.state.stored.pausedUntil).toBeNull();
+      expect(backend.calls('set_pause_state').at(-1)).toEqual({ paused: false, until: null });
+    });
+
+    it('ends early with Resume', async () => {
+      const until = start + 3_600_000;
+      const { backend, user } = await startPage(kept(until));
+      await advance(1200);
+      await user.click(screen.getByRole('button', { name: 'Resume Monitoring' }));
+      expect(screen.getByRole('heading', { name: 'Current Status' })).toBeInTheDocument();
+      expect(backend.state.stored.pausedUntil).toBeNull();
+      expect(backend.calls('set_pause_state').at(-1)).toEqual({ paused: false, until: null });
+      await advance(1000);
+      expect(screen.getByText('Idle for 00:00:42')).toBeInTheDocument();
+    });
+
+    it.each([
+      { what: 'one that ended while the app was closed', pausedUntil: start - 1000 },
+      { what: 'one that ends as the app starts', pausedUntil: start },
+    ])('ignores $what', async ({ pausedUntil }) => {
+      const { backend } = await startPage(kept(pausedUntil));
+      expect(backend.calls('set_pause_state')).toEqual([{ paused: false, until: null }]);
+      await advance(1200);
+      expect(screen.getByText('Idle for 00:00:42')).toBeInTheDocument();
+    });
+
+    it('keeps a pause until resumed for this run only, and tells the tray of it', async () => {
+      const { backend, user } = await startOnStatus();
+      await user.click(screen.getByRole('button', { name: 'Pause Session' }));
+      expect(screen.getByText('Timer inactive')).toBeInTheDocument();
+      expect(backend.calls('set_pause_state')).toEqual([
+        { paused: false, until: null },
+        { paused: true, until: null },
+      ]);
+      expect(backend.calls('save_settings')).toEqual([]);
+      await user.click(screen.getByRole('button', { name: 'Resume Monitoring' }));
+      expect(backend.calls('set_pause_state').at(-1)).toEqual({ paused: false, until: null });
+    });
+
+    it('works on when the back end cannot tell the tray, and says why on the console', async () => {
+      vi.spyOn(console, 'error').mockImplementation(() => {});
+      const { user } = await startPage((b) => {
+        b.handlers.set_pause_state = fails('Command set_pause_state not found');
+      });
+      await advance(1200);
+      await user.click(screen.getByRole('button', { name: 'Pause Session' }));
+      expect(screen.getByText('Timer inactive')).toBeInTheDocument();
+      expect(console.error).toHaveBeenCalledWith(
+        'Failed to tell the tray the pause state:',
+        'Command set_pause_state not found',
+      );
+    });
+  });
+
   describe('saved settings', () => {
     const saved: StoredSettings = {
       idleThreshold: 10,

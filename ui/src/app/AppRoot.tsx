@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useRef, useState } from 'react';
 
 import { SettingsPanel } from '../features/settings/SettingsPanel';
 import { StatusPanel } from '../features/status/StatusPanel';
@@ -6,26 +6,28 @@ import { invokeCommand } from '../lib/invoke';
 import { findActiveSound } from '../lib/sounds';
 import { SplashScreen } from './SplashScreen';
 import { useIdleMonitor } from './useIdleMonitor';
+import { usePause } from './usePause';
 import { useSavedSettings } from './useSavedSettings';
 
 export const SPLASH_MS = 1200;
 
 type View = 'tray' | 'settings';
 
-/** Holds every choice and counter of the page. The choices are saved as they change; counters and pause last
- * for the run. */
+/** Holds every choice and counter of the page. The choices and a timed pause are saved as they change;
+ * counters and a pause until resumed last for the run. */
 export function AppRoot() {
   const [view, setView] = useState<View>('tray');
   const [isSplashOver, setIsSplashOver] = useState(false);
-  const [isPaused, setIsPaused] = useState(false);
   const { settings, update, status, startMinimized } = useSavedSettings();
   const { idleThreshold, isRepeatEnabled, activeSoundId, sounds } = settings;
   const isLoading = status === 'loading';
+  const setPausedUntil = useCallback((until: number | null) => update('pausedUntil', until), [update]);
+  const pause = usePause({ pausedUntil: settings.pausedUntil, setPausedUntil, isSettled: !isLoading });
   const isReady = isSplashOver && !isLoading;
   const viewArea = useRef<HTMLDivElement>(null);
   const { idleSeconds, nags, focusTime } = useIdleMonitor({
     // Held back until the saved settings are in, so the first tick already works with them.
-    isPaused: isPaused || isLoading,
+    isPaused: pause.isPaused || isLoading,
     idleThreshold,
     isRepeatEnabled,
     activeSoundId,
@@ -84,10 +86,11 @@ export function AppRoot() {
               idleSeconds={idleSeconds}
               nags={nags}
               focusTime={focusTime}
-              isPaused={isPaused}
+              isPaused={pause.isPaused}
+              pausedUntil={pause.pausedUntil}
               onOpenSettings={() => setView('settings')}
               onPreview={playActiveSound}
-              onPause={() => setIsPaused((paused) => !paused)}
+              onPause={pause.toggle}
             />
           )}
         </div>

@@ -5,6 +5,7 @@ import { Button } from '../../components/ui/Button';
 import { StatTile } from '../../components/ui/StatTile';
 import { StatusDot } from '../../components/ui/StatusDot';
 import { formatFocusTime, formatIdleTime } from '../../lib/format';
+import { formatPauseEnd } from '../../lib/pause';
 import { SPRING } from '../../lib/motion';
 
 export interface StatusPanelProps {
@@ -12,6 +13,8 @@ export interface StatusPanelProps {
   nags: number;
   focusTime: number;
   isPaused: boolean;
+  /** The end of a timed pause, shown while it runs; null for a pause until resumed. */
+  pausedUntil?: number | null;
   onOpenSettings: () => void;
   onPreview: () => void;
   onPause: () => void;
@@ -46,8 +49,13 @@ const looks = {
 } as const;
 
 export function StatusPanel(props: StatusPanelProps) {
-  const { idleSeconds, nags, focusTime, isPaused, onOpenSettings, onPreview, onPause } = props;
+  const { idleSeconds, nags, focusTime, isPaused, pausedUntil = null, onOpenSettings, onPreview, onPause } = props;
   const look = isPaused ? looks.paused : looks.running;
+  const clockLine = !isPaused
+    ? `Idle for ${formatIdleTime(idleSeconds)}`
+    : pausedUntil === null
+      ? 'Timer inactive'
+      : `Paused until ${formatPauseEnd(pausedUntil, Date.now())}`;
   const { PillIcon } = look;
 
   return (
@@ -77,7 +85,7 @@ export function StatusPanel(props: StatusPanelProps) {
         <div className="flex items-center gap-2 rounded-xl border border-white/5 bg-black/40 p-3 inset-shadow-sm">
           <Clock size={16} className={`shrink-0 ${look.clock}`} aria-hidden />
           <span className={`font-mono text-sm tracking-wider ${look.idleColor}`}>
-            {isPaused ? 'Timer inactive' : `Idle for ${formatIdleTime(idleSeconds)}`}
+            {clockLine}
           </span>
         </div>
       </header>
