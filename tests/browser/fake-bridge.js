@@ -29,7 +29,8 @@ export function installFakeBridge() {
             return Promise.resolve(state.settings);
           }
           if (message.cmd === 'plugin:autostart|is_enabled') return Promise.resolve(false);
-          if (['show_main_window', 'play_sound', 'stop_sound'].includes(message.cmd)) return Promise.resolve(null);
+          if (['show_main_window', 'play_sound', 'stop_sound', 'set_sound_volume', 'set_pause_state'].includes(message.cmd))
+            return Promise.resolve(null);
           return Promise.reject(new Error(`Command ${message.cmd} not found`));
         },
       },

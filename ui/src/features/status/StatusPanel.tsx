@@ -84,7 +84,8 @@ export function StatusPanel(props: StatusPanelProps) {
         </div>
         <div className="flex items-center gap-2 rounded-xl border border-white/5 bg-black/40 p-3 inset-shadow-sm">
           <Clock size={16} className={`shrink-0 ${look.clock}`} aria-hidden />
-          <span className={`font-mono text-sm tracking-wider ${look.idleColor}`}>
+          {/* A timed pause's end is worth reading; "Timer inactive" stays as faint as the paused look. */}
+          <span className={`font-mono text-sm tracking-wider ${isPaused && pausedUntil !== null ? 'text-zinc-400' : look.idleColor}`}>
             {clockLine}
           </span>
         </div>
