@@ -88,6 +88,10 @@ test('the volume slider steps by 5 % from the keyboard, says its value and shows
   assert.equal(await slider.evaluate((el) => el === document.activeElement), true);
   assert.notEqual(await slider.evaluate((el) => getComputedStyle(el).outlineStyle), noFocusOutline, 'a focus ring shows');
 
+  await page.keyboard.press('Home');
+  assert.equal(await slider.getAttribute('aria-valuetext'), 'Volume 0 %');
+  await page.keyboard.press('End');
+  assert.equal(await slider.getAttribute('aria-valuetext'), 'Volume 100 %');
   await page.keyboard.press('ArrowLeft');
   assert.equal(await slider.inputValue(), '95');
   assert.equal(await slider.getAttribute('aria-valuetext'), 'Volume 95 %');
@@ -99,7 +103,7 @@ test('the volume slider steps by 5 % from the keyboard, says its value and shows
   await page.keyboard.press('ArrowLeft');
 
   const volumes = (await calls(page, 'set_sound_volume')).map((args) => args.volume);
-  assert.deepEqual(volumes.slice(0, 2), [95, 90]);
+  assert.deepEqual(volumes.slice(0, 4), [0, 100, 95, 90]);
   assert.equal(volumes.at(-1), 40);
   assert.equal(await page.evaluate(() => window.__hoonk.settings.volume), 40);
   await slider.scrollIntoViewIfNeeded();
