@@ -149,6 +149,20 @@ describe('IdleMonitorStore', () => {
     ]);
   });
 
+  it('keeps ticking when a listener throws', async () => {
+    const backend = fakeBackend();
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    const { store } = startStore({ idleThreshold: 2 });
+    store.listen(() => {
+      throw new Error('listener broke');
+    });
+    backend.state.idle = 2;
+    await advance(3000);
+    expect(backend.calls('get_idle_time')).toHaveLength(3);
+    expect(store.getSnapshot().nags).toBe(1);
+    expect(console.error).toHaveBeenCalledWith("Failed to handle the monitor's tick:", new Error('listener broke'));
+  });
+
   describe('a timed pause', () => {
     it('ends by itself at its instant, and monitoring goes on', async () => {
       const backend = fakeBackend();

@@ -274,8 +274,15 @@ export class IdleMonitorStore {
 
   // ── Telling the page ────────────────────────────────────────────────────────────────────────────────
 
+  /** A listener that throws is logged and skipped: it must not stall the tick that told it. */
   private emit(event: MonitorEvent): void {
-    for (const listener of this.eventListeners) listener(event);
+    for (const listener of this.eventListeners) {
+      try {
+        listener(event);
+      } catch (error) {
+        console.error(`Failed to handle the monitor's ${event.type}:`, error);
+      }
+    }
   }
 
   private update(change: Partial<MonitorReadings>): void {
