@@ -1,10 +1,12 @@
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 
 import { SettingsPanel } from '../features/settings/SettingsPanel';
 import { StatusPanel } from '../features/status/StatusPanel';
 import { invokeCommand } from '../lib/invoke';
+import { GENTLE_START_FADE_IN_MS } from '../lib/settings';
 import { findActiveSound } from '../lib/sounds';
 import { SplashScreen } from './SplashScreen';
+import { IdleMonitorStore } from './idleMonitorStore';
 import { useIdleMonitor } from './useIdleMonitor';
 import { usePause } from './usePause';
 import { useSavedSettings } from './useSavedSettings';
@@ -18,21 +20,28 @@ type View = 'tray' | 'settings';
 export function AppRoot() {
   const [view, setView] = useState<View>('tray');
   const [isSplashOver, setIsSplashOver] = useState(false);
+  const [monitor] = useState(() => new IdleMonitorStore());
   const { settings, update, status, startMinimized } = useSavedSettings();
   const { idleThreshold, isRepeatEnabled, activeSoundId, sounds } = settings;
   const isLoading = status === 'loading';
-  const setPausedUntil = useCallback((until: number | null) => update('pausedUntil', until), [update]);
-  const pause = usePause({ pausedUntil: settings.pausedUntil, setPausedUntil, isSettled: !isLoading });
   const isReady = isSplashOver && !isLoading;
   const viewArea = useRef<HTMLDivElement>(null);
-  const { idleSeconds, nags, focusTime } = useIdleMonitor({
+  const { idleSeconds, nags, focusTime, isPaused, pausedUntil } = useIdleMonitor(
+    monitor,
     // Held back until the saved settings are in, so the first tick already works with them.
-    isPaused: pause.isPaused || isLoading,
-    idleThreshold,
-    isRepeatEnabled,
-    activeSoundId,
-    sounds,
+    isLoading ? null : { idleThreshold, isRepeatEnabled, activeSoundId, sounds },
+  );
+  const pause = usePause({
+    monitor,
+    keptUntil: settings.pausedUntil,
+    setKeptUntil: (until) => update('pausedUntil', until),
+    isSettled: !isLoading,
+    isPaused,
   });
+  const { volume, gentleStart } = settings;
+  useEffect(() => {
+    monitor.setAlarmSound({ volume, fadeInMs: gentleStart ? GENTLE_START_FADE_IN_MS : 0 });
+  }, [monitor, volume, gentleStart]);
 
   useEffect(() => {
     const timer = setTimeout(() => setIsSplashOver(true), SPLASH_MS);
@@ -86,8 +95,8 @@ export function AppRoot() {
               idleSeconds={idleSeconds}
               nags={nags}
               focusTime={focusTime}
-              isPaused={pause.isPaused}
-              pausedUntil={pause.pausedUntil}
+              isPaused={isPaused}
+              pausedUntil={pausedUntil}
               onOpenSettings={() => setView('settings')}
               onPreview={playActiveSound}
               onPause={pause.toggle}

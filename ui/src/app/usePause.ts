@@ -1,87 +1,80 @@
-import { useCallback, useEffect, useState } from 'react';
+import { useCallback, useEffect, useRef } from 'react';
 
 import { invokeCommand } from '../lib/invoke';
-import { type TimedPause, isTimedPause, pauseEnd } from '../lib/pause';
-
-/** A timed pause checks the wall clock at least this often, so that a machine that slept through the end of
- * the pause (timers do not count the time asleep) resumes within a minute of waking. */
-export const PAUSE_CHECK_MS = 60_000;
+import { isTimedPause, pauseEnd } from '../lib/pause';
+import type { IdleMonitorStore } from './idleMonitorStore';
 
 export interface PauseOptions {
-  /** The end of the timed pause that runs, kept with the settings; null when none runs. */
-  pausedUntil: number | null;
-  setPausedUntil: (until: number | null) => void;
-  /** The back end hears of the state once this is true: after the kept settings are in. */
+  monitor: IdleMonitorStore;
+  /** The end of a timed pause as the settings keep it: what a new run starts with, and where a change goes. */
+  keptUntil: number | null;
+  setKeptUntil: (until: number | null) => void;
+  /** True once the kept settings are in: a kept pause is taken up then, and the back end first hears the state. */
   isSettled: boolean;
+  isPaused: boolean;
 }
 
 export interface PauseControl {
-  isPaused: boolean;
-  /** Set while a timed pause runs; null for a pause until resumed, and while not paused. */
-  pausedUntil: number | null;
-  /** Pauses until resumed (not kept), or resumes whatever pause runs. */
+  /** The status panel's button: pauses until resumed (a pause that is not kept), or resumes whatever pause runs. */
   toggle: () => void;
-  pauseFor: (pause: TimedPause) => void;
-  resume: () => void;
   /** Acts on a message of the tray menu: one of the timed pauses, or "resume". */
   onTrayMenu: (payload: unknown) => void;
 }
 
+function tellBackend(paused: boolean, until: number | null) {
+  invokeCommand('set_pause_state', { paused, until }).catch((error: unknown) => {
+    console.error('Failed to tell the tray the pause state:', error);
+  });
+}
+
 /**
- * The monitor's pause. A plain pause lasts until resumed and ends with the run; a timed pause is kept as its
- * end instant and ends by itself at that time, whether or not anyone sees the page. The back end is told
- * every change, for the tray menu.
+ * The pause, around the monitor that runs it. A timed pause is kept as its end instant; the monitor ends it at
+ * that instant whether or not anyone sees the page, and this hook then clears what is kept. The back end hears
+ * every change, for the tray menu, and the state once at start.
  */
-export function usePause({ pausedUntil, setPausedUntil, isSettled }: PauseOptions): PauseControl {
-  const [isPausedUntilResumed, setIsPausedUntilResumed] = useState(false);
-  const isPaused = isPausedUntilResumed || pausedUntil !== null;
+export function usePause({ monitor, keptUntil, setKeptUntil, isSettled, isPaused }: PauseOptions): PauseControl {
+  // Each new value must reach the listener below without subscribing it again.
+  const setKept = useRef(setKeptUntil);
+  setKept.current = setKeptUntil;
 
-  const resume = useCallback(() => {
-    setIsPausedUntilResumed(false);
-    setPausedUntil(null);
-  }, [setPausedUntil]);
-
-  const pauseFor = useCallback(
-    (pause: TimedPause) => {
-      setIsPausedUntilResumed(false);
-      setPausedUntil(pauseEnd(pause, Date.now()));
-    },
-    [setPausedUntil],
+  useEffect(
+    () =>
+      monitor.listen((event) => {
+        if (event.type === 'paused') {
+          setKept.current(event.until);
+          tellBackend(true, event.until);
+        } else if (event.type === 'resumed') {
+          setKept.current(null);
+          tellBackend(false, null);
+        }
+      }),
+    [monitor],
   );
 
-  const toggle = useCallback(() => {
-    if (isPaused) resume();
-    else setIsPausedUntilResumed(true);
-  }, [isPaused, resume]);
+  // Once, when the kept settings are in: a timed pause that still runs goes on (its 'paused' event tells the back
+  // end); otherwise the back end hears that this run starts unpaused. A pause already past was read as none.
+  const keptAtStart = useRef(keptUntil);
+  keptAtStart.current = keptUntil;
+  useEffect(() => {
+    if (!isSettled) return;
+    const until = keptAtStart.current;
+    if (until !== null) monitor.pause(until);
+    const { isPaused: paused, pausedUntil } = monitor.getSnapshot();
+    if (until !== null && !paused) setKept.current(null); // it ended while the settings loaded
+    if (until === null || !paused) tellBackend(paused, pausedUntil);
+  }, [isSettled, monitor]);
+
+  const toggle = useCallback(() => (isPaused ? monitor.resume() : monitor.pause()), [isPaused, monitor]);
 
   const onTrayMenu = useCallback(
     (payload: unknown) => {
       const id = typeof payload === 'object' && payload !== null ? (payload as { id?: unknown }).id : undefined;
-      if (isTimedPause(id)) pauseFor(id);
-      else if (id === 'resume') resume();
+      if (isTimedPause(id)) monitor.pause(pauseEnd(id, Date.now()));
+      else if (id === 'resume') monitor.resume();
       else console.error('Unknown tray menu item:', id);
     },
-    [pauseFor, resume],
+    [monitor],
   );
 
-  useEffect(() => {
-    if (pausedUntil === null) return;
-    let timer: ReturnType<typeof setTimeout>;
-    const check = () => {
-      const left = pausedUntil - Date.now();
-      if (left <= 0) setPausedUntil(null);
-      else timer = setTimeout(check, Math.min(left, PAUSE_CHECK_MS));
-    };
-    check();
-    return () => clearTimeout(timer);
-  }, [pausedUntil, setPausedUntil]);
-
-  useEffect(() => {
-    if (!isSettled) return;
-    invokeCommand('set_pause_state', { paused: isPaused, until: pausedUntil }).catch((error: unknown) => {
-      console.error('Failed to tell the tray the pause state:', error);
-    });
-  }, [isSettled, isPaused, pausedUntil]);
-
-  return { isPaused, pausedUntil, toggle, pauseFor, resume, onTrayMenu };
+  return { toggle, onTrayMenu };
 }

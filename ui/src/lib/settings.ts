@@ -51,6 +51,9 @@ export const DEFAULT_SETTINGS: Settings = {
   pausedUntil: null,
 };
 
+/** How long an alarm takes to fade in with gentle start on. */
+export const GENTLE_START_FADE_IN_MS = 3000;
+
 /** A volume as the back end takes it: a whole percentage from 0 to 100. */
 export function clampVolume(volume: number): number {
   return Number.isFinite(volume) ? Math.min(100, Math.max(0, Math.round(volume))) : DEFAULT_SETTINGS.volume;
