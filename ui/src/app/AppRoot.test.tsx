@@ -2,6 +2,7 @@ import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
+import { formatPauseEnd } from '../lib/pause';
 import type { StoredSettings } from '../lib/settings';
 import { fails, fakeBackend, pending } from '../test/fakeBackend';
 import { AppRoot } from './AppRoot';
@@ -209,6 +210,79 @@ describe('AppRoot', () => {
       expect(backend.calls('save_settings')).toEqual([]);
       await user.click(screen.getByRole('button', { name: 'Resume Monitoring' }));
       expect(backend.calls('set_pause_state').at(-1)).toEqual({ paused: false, until: null });
+    });
+
+    describe('from the tray', () => {
+      const tray = (backend: ReturnType<typeof fakeBackend>, id: string) =>
+        act(() => backend.emit('tray-menu', { id }));
+
+      it.each([
+        // Chosen when the status panel shows, after the splash.
+        { id: 'pause-30m', until: start + 1200 + 30 * 60_000 },
+        { id: 'pause-1h', until: start + 1200 + 60 * 60_000 },
+        { id: 'pause-tomorrow', until: new Date(2026, 4, 13, 6).getTime() },
+      ])('$id pauses, keeps its end, tells the back end and says until when', async ({ id, until }) => {
+        const { backend } = await startOnStatus();
+        await tray(backend, id);
+        expect(screen.getByText(`Paused until ${formatPauseEnd(until, Date.now())}`)).toBeInTheDocument();
+        expect(backend.state.stored.pausedUntil).toBe(until);
+        expect(backend.calls('set_pause_state').at(-1)).toEqual({ paused: true, until });
+        const reads = backend.calls('get_idle_time').length;
+        await advance(5000);
+        expect(backend.calls('get_idle_time')).toHaveLength(reads);
+      });
+
+      it('ends a timed pause at its end, and the alarm sounds again when due', async () => {
+        const { backend } = await startOnStatus();
+        await tray(backend, 'pause-30m');
+        backend.state.idle = 180;
+        await advance(30 * 60_000 - 3000);
+        expect(backend.calls('play_sound')).toEqual([]);
+        await advance(4000);
+        expect(backend.state.stored.pausedUntil).toBeNull();
+        expect(backend.calls('set_pause_state').at(-1)).toEqual({ paused: false, until: null });
+        await advance(1000);
+        expect(backend.calls('play_sound')).toEqual([{ name: 'hoooonk.mp3', volume: 100 }]);
+      });
+
+      it.each([
+        { what: 'a timed pause', before: (b: ReturnType<typeof fakeBackend>) => tray(b, 'pause-1h') },
+        {
+          what: 'a pause until resumed',
+          before: () => act(() => screen.getByRole('button', { name: 'Pause Session' }).click()),
+        },
+      ])('Resume ends $what', async ({ before }) => {
+        const { backend } = await startOnStatus();
+        await before(backend);
+        expect(screen.getByRole('heading', { name: 'System Paused' })).toBeInTheDocument();
+        await tray(backend, 'resume');
+        expect(screen.getByRole('heading', { name: 'Current Status' })).toBeInTheDocument();
+        expect(backend.state.stored.pausedUntil).toBeNull();
+        expect(backend.calls('set_pause_state').at(-1)).toEqual({ paused: false, until: null });
+      });
+
+      it('turns a pause until resumed into a timed one, and a timed one into another', async () => {
+        const { backend, user } = await startOnStatus();
+        await user.click(screen.getByRole('button', { name: 'Pause Session' }));
+        await tray(backend, 'pause-1h');
+        expect(backend.state.stored.pausedUntil).toBe(start + 1200 + 60 * 60_000);
+        await tray(backend, 'pause-30m');
+        expect(backend.state.stored.pausedUntil).toBe(start + 1200 + 30 * 60_000);
+        expect(backend.calls('set_pause_state').at(-1)).toEqual({ paused: true, until: start + 1200 + 30 * 60_000 });
+      });
+
+      it.each([{ id: 'pause-forever' }, { id: 42 }, { nothing: true }])(
+        'says so on the console for a message it does not know (%o), and changes nothing',
+        async (payload) => {
+          vi.spyOn(console, 'error').mockImplementation(() => {});
+          const { backend } = await startOnStatus();
+          const told = backend.calls('set_pause_state').length;
+          await act(() => backend.emit('tray-menu', payload));
+          expect(console.error).toHaveBeenCalledWith('Unknown tray menu item:', payload.id);
+          expect(screen.getByRole('heading', { name: 'Current Status' })).toBeInTheDocument();
+          expect(backend.calls('set_pause_state')).toHaveLength(told);
+        },
+      );
     });
 
     it('works on when the back end cannot tell the tray, and says why on the console', async () => {

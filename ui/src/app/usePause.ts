@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useRef } from 'react';
 
-import { invokeCommand } from '../lib/invoke';
+import { invokeCommand, listenToBackend } from '../lib/invoke';
 import { isTimedPause, pauseEnd } from '../lib/pause';
 import type { IdleMonitorStore } from './idleMonitorStore';
 
@@ -17,8 +17,6 @@ export interface PauseOptions {
 export interface PauseControl {
   /** The status panel's button: pauses until resumed (a pause that is not kept), or resumes whatever pause runs. */
   toggle: () => void;
-  /** Acts on a message of the tray menu: one of the timed pauses, or "resume". */
-  onTrayMenu: (payload: unknown) => void;
 }
 
 function tellBackend(paused: boolean, until: number | null) {
@@ -66,15 +64,16 @@ export function usePause({ monitor, keptUntil, setKeptUntil, isSettled, isPaused
 
   const toggle = useCallback(() => (isPaused ? monitor.resume() : monitor.pause()), [isPaused, monitor]);
 
-  const onTrayMenu = useCallback(
-    (payload: unknown) => {
-      const id = typeof payload === 'object' && payload !== null ? (payload as { id?: unknown }).id : undefined;
-      if (isTimedPause(id)) monitor.pause(pauseEnd(id, Date.now()));
-      else if (id === 'resume') monitor.resume();
-      else console.error('Unknown tray menu item:', id);
-    },
+  useEffect(
+    () =>
+      listenToBackend('tray-menu', (payload) => {
+        const id = typeof payload === 'object' && payload !== null ? (payload as { id?: unknown }).id : undefined;
+        if (isTimedPause(id)) monitor.pause(pauseEnd(id, Date.now()));
+        else if (id === 'resume') monitor.resume();
+        else console.error('Unknown tray menu item:', id);
+      }),
     [monitor],
   );
 
-  return { toggle, onTrayMenu };
+  return { toggle };
 }
