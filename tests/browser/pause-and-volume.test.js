@@ -153,3 +153,29 @@ test('a kept timed pause says until when, and Resume ends it early', { timeout: 
   assert.deepEqual(errors, []);
   await page.close();
 });
+
+test('the tray pauses until tomorrow morning, and its Resume ends the pause', { timeout: TEST_TIMEOUT_MS }, async () => {
+  const { page, errors } = await openPage();
+  const tray = (id) =>
+    page.evaluate(
+      (item) => window.dispatchEvent(new CustomEvent('hoonk:backend', { detail: { name: 'tray-menu', payload: { id: item } } })),
+      id,
+    );
+  await tray('pause-tomorrow');
+  // 06:00 Berlin time on the next calendar day, shown with its weekday since it is not today.
+  const label = page.getByText(/^Paused until \w{3} 06:00$/);
+  await label.waitFor();
+  const until = await page.evaluate(() => window.__hoonk.settings.pausedUntil);
+  const berlin = new Intl.DateTimeFormat('en-GB', { timeZone: 'Europe/Berlin', hour: '2-digit', minute: '2-digit' });
+  assert.equal(berlin.format(until), '06:00');
+  assert.ok(until - Date.now() > 0 && until - Date.now() <= 30 * 3_600_000, 'ends within the next 30 hours');
+  assert.deepEqual((await calls(page, 'set_pause_state')).at(-1), { paused: true, until });
+  await page.waitForTimeout(600);
+  await shot(page, 'status-paused-until-tomorrow');
+
+  await tray('resume');
+  await page.getByRole('heading', { name: 'Current Status' }).waitFor();
+  assert.deepEqual((await calls(page, 'set_pause_state')).at(-1), { paused: false, until: null });
+  assert.deepEqual(errors, []);
+  await page.close();
+});
