@@ -135,7 +135,6 @@ describe('AppRoot', () => {
 
   describe('timed pause', () => {
     const start = Date.parse('2026-05-12T14:00:00Z');
-    const clock = (at: number) => new Intl.DateTimeFormat(undefined, { hour: '2-digit', minute: '2-digit' }).format(at);
     const kept = (pausedUntil: number | null) => (b: ReturnType<typeof fakeBackend>) => {
       b.state.stored = { ...b.state.stored, pausedUntil };
       b.state.idle = 42;
@@ -151,7 +150,7 @@ describe('AppRoot', () => {
       expect(backend.calls('set_pause_state')).toEqual([{ paused: true, until }]);
       await advance(1200);
       expect(screen.getByRole('heading', { name: 'System Paused' })).toBeInTheDocument();
-      expect(screen.getByText(`Paused until ${clock(until)}`)).toBeInTheDocument();
+      expect(screen.getByText(`Paused until ${formatPauseEnd(until, Date.now())}`)).toBeInTheDocument();
       await advance(88_000);
       expect(backend.calls('get_idle_time')).toEqual([]);
       expect(screen.getByRole('heading', { name: 'System Paused' })).toBeInTheDocument();

@@ -60,8 +60,12 @@ describe('formatPauseEnd', () => {
   it.each([
     { until: '2026-05-12T14:30:00+02:00', locale: 'en-GB', shown: '14:30' },
     { until: '2026-05-12T23:59:00+02:00', locale: 'en-GB', shown: '23:59' },
+    { until: '2026-05-12T10:05:00+02:00', locale: 'en-GB', shown: '10:05' },
+    { until: '2026-05-12T11:05:00+02:00', locale: 'de-DE', shown: '11:05' },
     { until: '2026-05-13T06:00:00+02:00', locale: 'en-GB', shown: 'Wed 06:00' },
-    { until: '2026-05-12T14:30:00+02:00', locale: 'en-US', shown: '02:30 PM' },
+    { until: '2026-05-13T06:00:00+02:00', locale: 'de-DE', shown: 'Mi., 06:00' },
+    { until: '2026-05-12T14:30:00+02:00', locale: 'en-US', shown: '2:30 PM' },
+    { until: '2026-05-13T06:00:00+02:00', locale: 'en-US', shown: 'Wed 6:00 AM' },
   ])('$until reads "$shown" in $locale', ({ until, locale, shown }) => {
     expect(formatPauseEnd(at(until), now, locale)).toBe(shown);
   });

@@ -43,11 +43,14 @@ function sameLocalDay(a: Date, b: Date): boolean {
 
 /**
  * "14:30" for an end later today, "Tue 06:00" for one on another day, in the user's own words for times
- * (`locales` as Intl takes it; the page's language when not given).
+ * (`locales` as Intl takes it; the page's language when not given): a 24-hour clock writes its hours with two
+ * digits, a 12-hour one as people say them ("2:30 PM", not "02:30 PM").
  */
 export function formatPauseEnd(until: number, now: number, locales?: string | string[]): string {
   const end = new Date(until);
-  const options: Intl.DateTimeFormatOptions = { hour: '2-digit', minute: '2-digit' };
+  const { hourCycle } = new Intl.DateTimeFormat(locales, { hour: 'numeric' }).resolvedOptions();
+  const hour = hourCycle === 'h11' || hourCycle === 'h12' ? 'numeric' : '2-digit';
+  const options: Intl.DateTimeFormatOptions = { hour, minute: '2-digit' };
   if (!sameLocalDay(end, new Date(now))) options.weekday = 'short';
   return new Intl.DateTimeFormat(locales, options).format(end);
 }
