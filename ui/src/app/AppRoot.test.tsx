@@ -237,12 +237,12 @@ describe('AppRoot', () => {
         await user.click(screen.getByRole('switch', { name: 'Repeats' }));
         await advance(0);
         expect(screen.getByRole('alert')).toHaveTextContent(
-          'Not saved. Threshold and Repeats: settings are not saved: No space left on device.',
+          'Not saved: Threshold and Repeats — settings are not saved: No space left on device. Hoonk uses the new values until it closes.',
         );
         // It stays while the user goes back and forth, and the monitor keeps the new values for the run.
         await user.click(screen.getByRole('button', { name: 'Back' }));
         await user.click(await screen.findByRole('button', { name: 'Settings' }));
-        expect(screen.getByRole('alert')).toHaveTextContent('Not saved. Threshold and Repeats');
+        expect(screen.getByRole('alert')).toHaveTextContent('Not saved: Threshold and Repeats');
 
         backend.handlers.save_settings = (args) => args.settings;
         await user.click(screen.getByRole('switch', { name: 'Quiet while full screen' }));

@@ -20,11 +20,12 @@ function Text({ problem }: { problem: SettingsProblem }) {
         </>
       );
     case 'not-saved': {
-      const what = problem.keys.length > 0 ? listed(problem.keys.map(nameOf)) : 'Your last change';
+      const what = problem.keys.length > 0 ? listed(problem.keys.map(nameOf)) : 'your last change';
+      const values = problem.keys.length > 1 ? 'values' : 'value';
       return (
         <>
-          <strong className="font-bold text-red-300">Not saved.</strong> {what}: {problem.reason}. Hoonk uses the
-          new values until it closes.
+          <strong className="font-bold text-red-300">Not saved:</strong> {what} — {problem.reason}. Hoonk uses the
+          new {values} until it closes.
         </>
       );
     }
