@@ -13,11 +13,12 @@ export const SPLASH_MS = 1200;
 
 type View = 'tray' | 'settings';
 
-/** Holds every choice and counter of the page. The choices are saved as they change; counters and pause last
- * for the run. */
+/** Holds every choice of the page and the monitor (counters and pause). The choices are saved as they change;
+ * counters and pause last for the run. */
 export function AppRoot() {
   const [view, setView] = useState<View>('tray');
   const [isSplashOver, setIsSplashOver] = useState(false);
+  // The monitor's loop; other parts of the page hear of its ticks, alarms and pauses through monitor.listen.
   const [monitor] = useState(() => new IdleMonitorStore());
   const { settings, update, status, startMinimized, problem } = useSavedSettings();
   const { idleThreshold, isRepeatEnabled, activeSoundId, sounds } = settings;
