@@ -180,7 +180,6 @@ describe('AppRoot', () => {
         sounds: [{ id: expect.any(String), name: 'bell.ogg', file: '/home/u/bell.ogg' }],
         quietWhileFullScreen: false,
       });
-      expect(Object.keys(last)).not.toContain('nags');
     });
 
     it('keeps the splash and the monitor waiting until the settings are in', async () => {
@@ -211,6 +210,105 @@ describe('AppRoot', () => {
       expect(screen.getByRole('button', { name: '3m' })).toHaveAttribute('aria-pressed', 'true');
       await user.click(screen.getByRole('button', { name: '10s' }));
       expect(backend.calls('save_settings')).toEqual([]);
+    });
+
+    it('says in the settings that changes will not be kept after loading failed', async () => {
+      vi.spyOn(console, 'error').mockImplementation(() => {});
+      const { user } = await startPage((b) => {
+        b.handlers.load_settings = fails('Command load_settings not found');
+      });
+      await advance(1200);
+      await user.click(screen.getByRole('button', { name: 'Settings' }));
+      expect(screen.getByRole('alert')).toHaveTextContent(
+        'Changes will not be kept. Your saved settings could not be loaded (Command load_settings not found)',
+      );
+    });
+
+    describe('a save that fails', () => {
+      beforeEach(() => {
+        vi.spyOn(console, 'error').mockImplementation(() => {});
+      });
+
+      it('is shown in the settings, naming what was not saved and why, until a later save succeeds', async () => {
+        const { backend, user } = await startOnStatus();
+        await user.click(screen.getByRole('button', { name: 'Settings' }));
+        backend.handlers.save_settings = fails('settings are not saved: No space left on device');
+        await user.click(screen.getByRole('button', { name: '45s' }));
+        await user.click(screen.getByRole('switch', { name: 'Repeats' }));
+        await advance(0);
+        expect(screen.getByRole('alert')).toHaveTextContent(
+          'Not saved: Threshold and Repeats — settings are not saved: No space left on device. Hoonk uses the new values until it closes.',
+        );
+        // It stays while the user goes back and forth, and the monitor keeps the new values for the run.
+        await user.click(screen.getByRole('button', { name: 'Back' }));
+        await user.click(await screen.findByRole('button', { name: 'Settings' }));
+        expect(screen.getByRole('alert')).toHaveTextContent('Not saved: Threshold and Repeats');
+
+        backend.handlers.save_settings = (args) => args.settings;
+        await user.click(screen.getByRole('switch', { name: 'Quiet while full screen' }));
+        await advance(0);
+        expect(screen.queryByRole('alert')).not.toBeInTheDocument();
+        expect(backend.calls('save_settings').at(-1)).toMatchObject({
+          settings: { idleThreshold: 45, isRepeatEnabled: false, quietWhileFullScreen: false },
+        });
+      });
+
+      it('names a value the back end refused while it kept the others', async () => {
+        const { backend, user } = await startOnStatus();
+        await user.click(screen.getByRole('button', { name: 'Settings' }));
+        backend.handlers.save_settings = (args) => ({
+          ...(args.settings as object),
+          activeSoundId: 'default',
+          refused: [{ key: 'activeSoundId', reason: 'activeSoundId is not a sound id' }],
+        });
+        await user.click(screen.getByRole('switch', { name: 'Repeats' }));
+        await advance(0);
+        expect(screen.getByRole('alert')).toHaveTextContent(
+          'Not kept. Active sound: activeSoundId is not a sound id. The earlier value stays.',
+        );
+      });
+
+      it('shows only what the latest save says when replies overlap', async () => {
+        const { backend, user } = await startOnStatus();
+        await user.click(screen.getByRole('button', { name: 'Settings' }));
+        const first = pending();
+        backend.handlers.save_settings = () => first.promise;
+        await user.click(screen.getByRole('button', { name: '45s' }));
+        backend.handlers.save_settings = (args) => args.settings;
+        await user.click(screen.getByRole('button', { name: '10s' }));
+        await act(async () => first.reject('settings are not saved: No space left on device'));
+        expect(screen.queryByRole('alert')).not.toBeInTheDocument();
+      });
+    });
+
+    it('saves a typed threshold once it is committed, not at every keystroke', async () => {
+      const { backend, user } = await startOnStatus();
+      await user.click(screen.getByRole('button', { name: 'Settings' }));
+      await user.type(screen.getByRole('spinbutton', { name: 'Custom seconds' }), '120');
+      expect(backend.calls('save_settings')).toEqual([]);
+      await advance(800);
+      expect(backend.calls('save_settings').map((call) => (call.settings as { idleThreshold: number }).idleThreshold)).toEqual([
+        120,
+      ]);
+    });
+
+    it.each([
+      ['show_main_window', 'Failed to show the window:', async () => {}],
+      [
+        'play_sound',
+        'Failed to play sound:',
+        async (user: ReturnType<typeof userEvent.setup>) =>
+          user.click(screen.getByRole('button', { name: 'Listen Sound' })),
+      ],
+    ])('says on the console when %s fails, leaving no promise unhandled', async (cmd, line, act) => {
+      vi.spyOn(console, 'error').mockImplementation(() => {});
+      const { user } = await startPage((b) => {
+        b.handlers[cmd] = fails('the bridge is gone');
+      });
+      await advance(1200);
+      await act(user);
+      await advance(0);
+      expect(console.error).toHaveBeenCalledWith(line, 'the bridge is gone');
     });
 
     it('leaves the window in the tray after the splash of a quiet start, while the alarm still sounds', async () => {

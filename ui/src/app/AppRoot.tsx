@@ -13,13 +13,14 @@ export const SPLASH_MS = 1200;
 
 type View = 'tray' | 'settings';
 
-/** Holds every choice and counter of the page. The choices are saved as they change; counters and pause last
- * for the run. */
+/** Holds every choice of the page and the monitor (counters and pause). The choices are saved as they change;
+ * counters and pause last for the run. */
 export function AppRoot() {
   const [view, setView] = useState<View>('tray');
   const [isSplashOver, setIsSplashOver] = useState(false);
+  // The monitor's loop; other parts of the page hear of its ticks, alarms and pauses through monitor.listen.
   const [monitor] = useState(() => new IdleMonitorStore());
-  const { settings, update, status, startMinimized } = useSavedSettings();
+  const { settings, update, status, startMinimized, problem } = useSavedSettings();
   const { idleThreshold, isRepeatEnabled, activeSoundId, sounds } = settings;
   const isLoading = status === 'loading';
   const isReady = isSplashOver && !isLoading;
@@ -38,7 +39,8 @@ export function AppRoot() {
   useEffect(() => {
     // The shell creates the window hidden; it appears once the page has something to show, unless this run
     // started quietly at login.
-    if (isReady && !startMinimized) void invokeCommand('show_main_window');
+    if (!isReady || startMinimized) return;
+    invokeCommand('show_main_window').catch((error: unknown) => console.error('Failed to show the window:', error));
   }, [isReady, startMinimized]);
 
   // A keyboard or screen-reader user lands in the view that just opened, on its heading, instead of on the
@@ -50,7 +52,9 @@ export function AppRoot() {
   if (!isReady) return <SplashScreen />;
 
   const playActiveSound = () => {
-    void invokeCommand('play_sound', { name: findActiveSound(sounds, activeSoundId).file });
+    invokeCommand('play_sound', { name: findActiveSound(sounds, activeSoundId).file }).catch((error: unknown) =>
+      console.error('Failed to play sound:', error),
+    );
   };
 
   return (
@@ -70,6 +74,7 @@ export function AppRoot() {
               setSounds={(change) => update('sounds', change)}
               quietWhileFullScreen={settings.quietWhileFullScreen}
               setQuietWhileFullScreen={(quiet) => update('quietWhileFullScreen', quiet)}
+              problem={problem}
             />
           ) : (
             <StatusPanel
