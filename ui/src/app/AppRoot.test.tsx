@@ -179,6 +179,7 @@ describe('AppRoot', () => {
         activeSoundId: last.sounds[0]?.id,
         sounds: [{ id: expect.any(String), name: 'bell.ogg', file: '/home/u/bell.ogg' }],
         quietWhileFullScreen: false,
+        keepHistory: true,
       });
       expect(Object.keys(last)).not.toContain('nags');
     });

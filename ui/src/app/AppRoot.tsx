@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState } from 'react';
+import { Suspense, lazy, useEffect, useRef, useState } from 'react';
 
 import { SettingsPanel } from '../features/settings/SettingsPanel';
 import { StatusPanel } from '../features/status/StatusPanel';
@@ -7,10 +7,14 @@ import { findActiveSound } from '../lib/sounds';
 import { SplashScreen } from './SplashScreen';
 import { useIdleMonitor } from './useIdleMonitor';
 import { useSavedSettings } from './useSavedSettings';
+import { useStreak } from './useStreak';
 
 export const SPLASH_MS = 1200;
 
-type View = 'tray' | 'settings';
+type View = 'tray' | 'settings' | 'history';
+
+// The history view and its drawings load when it first opens: most runs never show it.
+const HistoryView = lazy(() => import('../features/history/HistoryView'));
 
 /** Holds every choice and counter of the page. The choices are saved as they change; counters and pause last
  * for the run. */
@@ -23,6 +27,7 @@ export function AppRoot() {
   const isLoading = status === 'loading';
   const isReady = isSplashOver && !isLoading;
   const viewArea = useRef<HTMLDivElement>(null);
+  const streak = useStreak(isReady && view === 'tray');
   const { idleSeconds, nags, focusTime } = useIdleMonitor({
     // Held back until the saved settings are in, so the first tick already works with them.
     isPaused: isPaused || isLoading,
@@ -59,7 +64,11 @@ export function AppRoot() {
     <div className="h-full min-h-screen w-full overflow-hidden bg-transparent select-none">
       <div className="flex h-screen w-full items-center justify-center bg-zinc-950 p-4">
         <div ref={viewArea} className="flex h-full max-h-[600px] w-full max-w-lg items-center justify-center">
-          {view === 'settings' ? (
+          {view === 'history' ? (
+            <Suspense fallback={<p className="text-xs font-medium text-zinc-500">Opening the history…</p>}>
+              <HistoryView onBack={() => setView('tray')} keepHistory={settings.keepHistory} />
+            </Suspense>
+          ) : view === 'settings' ? (
             <SettingsPanel
               onBack={() => setView('tray')}
               idleThreshold={idleThreshold}
@@ -72,6 +81,8 @@ export function AppRoot() {
               setSounds={(change) => update('sounds', change)}
               quietWhileFullScreen={settings.quietWhileFullScreen}
               setQuietWhileFullScreen={(quiet) => update('quietWhileFullScreen', quiet)}
+              keepHistory={settings.keepHistory}
+              setKeepHistory={(keep) => update('keepHistory', keep)}
             />
           ) : (
             <StatusPanel
@@ -79,7 +90,9 @@ export function AppRoot() {
               nags={nags}
               focusTime={focusTime}
               isPaused={isPaused}
+              streak={streak}
               onOpenSettings={() => setView('settings')}
+              onOpenHistory={() => setView('history')}
               onPreview={playActiveSound}
               onPause={() => setIsPaused((paused) => !paused)}
             />

@@ -23,6 +23,8 @@ export interface SettingsPanelProps {
   setSounds: Dispatch<SetStateAction<readonly SoundEntry[]>>;
   quietWhileFullScreen: boolean;
   setQuietWhileFullScreen: (quiet: boolean) => void;
+  keepHistory: boolean;
+  setKeepHistory: (keep: boolean) => void;
 }
 
 /** Every choice lands in the caller's state at once (which keeps it); leaving only silences any sound and goes
@@ -72,6 +74,8 @@ export function SettingsPanel({ onBack, ...choices }: SettingsPanelProps) {
         <DesktopSection
           quietWhileFullScreen={choices.quietWhileFullScreen}
           setQuietWhileFullScreen={choices.setQuietWhileFullScreen}
+          keepHistory={choices.keepHistory}
+          setKeepHistory={choices.setKeepHistory}
         />
       </div>
 

@@ -1,4 +1,4 @@
-import { ChartColumn, Clock, Pause, Play, Settings, Volume2, Zap } from 'lucide-react';
+import { ChartColumn, Clock, History, Pause, Play, Settings, Volume2, Zap } from 'lucide-react';
 import * as motion from 'motion/react-m';
 
 import { Button } from '../../components/ui/Button';
@@ -12,7 +12,10 @@ export interface StatusPanelProps {
   nags: number;
   focusTime: number;
   isPaused: boolean;
+  /** Days in a row with focus time; null without a history. */
+  streak: number | null;
   onOpenSettings: () => void;
+  onOpenHistory: () => void;
   onPreview: () => void;
   onPause: () => void;
 }
@@ -46,7 +49,7 @@ const looks = {
 } as const;
 
 export function StatusPanel(props: StatusPanelProps) {
-  const { idleSeconds, nags, focusTime, isPaused, onOpenSettings, onPreview, onPause } = props;
+  const { idleSeconds, nags, focusTime, isPaused, streak, onOpenSettings, onOpenHistory, onPreview, onPause } = props;
   const look = isPaused ? looks.paused : looks.running;
   const { PillIcon } = look;
 
@@ -63,6 +66,15 @@ export function StatusPanel(props: StatusPanelProps) {
               <StatusDot variant={look.dot} />
             </p>
           </div>
+          <div className="flex shrink-0 items-center">
+          <button
+            type="button"
+            aria-label="History"
+            className="cursor-pointer rounded-lg p-2 text-zinc-600 transition-colors hover:bg-white/10 hover:text-zinc-300"
+            onClick={onOpenHistory}
+          >
+            <History size={20} aria-hidden />
+          </button>
           <motion.button
             type="button"
             aria-label="Settings"
@@ -73,6 +85,7 @@ export function StatusPanel(props: StatusPanelProps) {
           >
             <Settings size={20} className="text-zinc-600" aria-hidden />
           </motion.button>
+          </div>
         </div>
         <div className="flex items-center gap-2 rounded-xl border border-white/5 bg-black/40 p-3 inset-shadow-sm">
           <Clock size={16} className={`shrink-0 ${look.clock}`} aria-hidden />
@@ -89,7 +102,7 @@ export function StatusPanel(props: StatusPanelProps) {
           label="Focus"
           value={formatFocusTime(focusTime)}
         />
-        <StatTile symbol={<span className="text-[10px] font-black text-orange-400">🔥</span>} label="Streak" value="1d" />
+        <StatTile symbol={<span className="text-[10px] font-black text-orange-400">🔥</span>} label="Streak" value={streak === null ? '–' : `${streak}d`} />
       </section>
 
       <section className="flex flex-col items-center gap-3 bg-zinc-900/20 p-6">
