@@ -1,4 +1,4 @@
-import { act, render, screen, within } from '@testing-library/react';
+import { act, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
@@ -6,6 +6,8 @@ import { fails, fakeBackend, pending } from '../test/fakeBackend';
 import { AppRoot } from './AppRoot';
 
 vi.mock('../lib/invoke');
+
+type Backend = ReturnType<typeof fakeBackend>;
 
 const advance = (ms: number) => act(() => vi.advanceTimersByTimeAsync(ms));
 
@@ -104,6 +106,28 @@ describe('AppRoot', () => {
     expect(screen.getByRole('heading', { name: 'Settings' })).toHaveFocus();
     await user.click(screen.getByRole('button', { name: 'Back' }));
     expect(await screen.findByRole('heading', { name: 'Current Status' })).toHaveFocus();
+  });
+
+  it('opens the history from the status panel with the focus on its heading, and comes back', async () => {
+    // Loaded ahead, as a browser would have fetched it by now: the test's clock is fake, the module loader's is not.
+    await import('../features/history/HistoryView');
+    const { backend, user } = await startOnStatus();
+    await user.click(screen.getByRole('button', { name: 'History' }));
+    expect(await screen.findByRole('heading', { name: 'History', level: 1 })).toHaveFocus();
+    await waitFor(() => expect(backend.calls('load_history_day')).toHaveLength(1));
+    await user.click(screen.getByRole('button', { name: 'Back' }));
+    expect(await screen.findByRole('heading', { name: 'Current Status' })).toHaveFocus();
+  });
+
+  it.each([
+    ['the kept run of days', (b: Backend) => void (b.state.history.streak = 4), '4d'],
+    ['a dash while the history is not kept', (b: Backend) => Object.assign(b.state.history, { recording: false, reason: 'off' }), '–'],
+    ['a dash without a history to read', (b: Backend) => void (b.handlers.load_history_days = fails('no such table')), '–'],
+  ])('shows as the streak %s', async (_, prepare, shown) => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    await startPage(prepare);
+    await advance(1200);
+    expect(screen.getByText('Streak').nextSibling).toHaveTextContent(shown);
   });
 
   it('stays in the settings until the sound has stopped', async () => {

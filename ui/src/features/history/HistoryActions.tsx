@@ -71,7 +71,7 @@ export function HistoryActions({ onCleared }: { onCleared: () => void }) {
         <button
           ref={clearButton}
           type="button"
-          disabled={isBusy || isConfirming}
+          disabled={isBusy}
           className={`${actionLook} border-red-500/30 bg-red-500/10 text-red-400 hover:bg-red-500/20`}
           onClick={() => {
             setOutcome(null);
