@@ -13,8 +13,10 @@ interface HistoryTablesProps {
   nags: readonly number[];
 }
 
-const cell = 'px-2 py-1 text-left font-medium';
-const headCell = 'px-2 py-1 text-left text-[10px] font-bold text-zinc-500 uppercase';
+// Every figure on one line: the window is narrow, and "10 h" over "00 min" reads as two numbers.
+const cell = 'px-1 py-1 text-left font-medium whitespace-nowrap';
+const wrappingCell = 'px-1 py-1 text-left font-medium';
+const headCell = 'px-1 py-1 text-left align-bottom text-[9px] font-bold text-zinc-500 uppercase';
 
 /**
  * The numbers of the week chart and of the day's timeline as tables. A screen reader always finds them; the
@@ -44,7 +46,7 @@ export function HistoryTables({ days, date, segments, nags }: HistoryTablesProps
       >
         {isShown ? 'Hide the numbers' : 'Show the numbers'}
       </button>
-      <div id={id} className={isShown ? 'flex flex-col gap-4 text-[11px] text-zinc-300' : 'sr-only'}>
+      <div id={id} className={isShown ? 'flex flex-col gap-4 text-[10px] text-zinc-300' : 'sr-only'}>
         <table className="w-full tabular-nums">
           <caption className="pb-1 text-left text-[11px] font-bold text-zinc-400">
             Week {days[0] ? formatDay(days[0].date, 'short') : ''} – {days.at(-1) ? formatDay(days.at(-1)!.date, 'short') : ''}
@@ -92,7 +94,7 @@ export function HistoryTables({ days, date, segments, nags }: HistoryTablesProps
               <tr key={`${moment.at}-${moment.what}`} className="border-t border-white/5">
                 <th scope="row" className={cell}>{formatClock(moment.at)}</th>
                 <td className={cell}>{moment.until}</td>
-                <td className={cell}>{moment.what}</td>
+                <td className={wrappingCell}>{moment.what}</td>
                 <td className={cell}>{moment.length}</td>
               </tr>
             ))}

@@ -12,7 +12,7 @@ interface FigureProps {
 
 function Figure({ symbol, label, value }: FigureProps) {
   return (
-    <div className="flex flex-col gap-1 rounded-xl border border-white/5 bg-zinc-900/50 px-3 py-2">
+    <div className="flex flex-col justify-between gap-1 rounded-xl border border-white/5 bg-zinc-900/50 px-3 py-2">
       <dt className="flex items-center gap-1.5 text-[10px] font-bold text-zinc-500 uppercase">
         <span aria-hidden className="flex">
           {symbol}

@@ -37,7 +37,7 @@ function Bar({ day, scale, isToday }: { day: DaySummary; scale: number; isToday:
           width="56%"
           height={height}
           rx={Math.min(5, height / 2)}
-          className={isToday ? 'fill-orange-500' : 'fill-orange-500/45'}
+          className={isToday ? 'fill-orange-500' : 'fill-orange-400/55'}
         />
       )}
     </svg>
@@ -49,6 +49,7 @@ export function WeekChart({ days, today, selected, onSelect, onPreviousWeek, onN
   const scale = Math.max(SMALLEST_SCALE_SECONDS, ...days.map((day) => day.focusSeconds));
   const first = days[0]?.date;
   const last = days.at(-1)?.date;
+  const chosen = days.find((day) => day.date === selected);
   const range = first && last ? `${formatDay(first, 'short')} – ${formatDay(last, 'short')}` : '';
   return (
     <section aria-labelledby="history-week" className="flex flex-col gap-3">
@@ -115,6 +116,13 @@ export function WeekChart({ days, today, selected, onSelect, onPreviousWeek, onN
           );
         })}
       </div>
+      {chosen && (
+        // The chosen bar's own name says this to a screen reader already.
+        <p aria-hidden className="text-center text-[11px] font-medium text-zinc-400">
+          {formatDay(chosen.date, 'weekday')} {formatDay(chosen.date, 'short')} · {formatDuration(chosen.focusSeconds)}{' '}
+          focus · {chosen.nags === 1 ? '1 nag' : `${chosen.nags} nags`}
+        </p>
+      )}
     </section>
   );
 }
