@@ -130,6 +130,44 @@ describe('AppRoot', () => {
     expect(screen.getByText('Streak').nextSibling).toHaveTextContent(shown);
   });
 
+  describe('history', () => {
+    const sent = (backend: Backend) =>
+      backend.calls('record_history').flatMap((args) => args.entries as { type: string; state?: string }[]);
+
+    it('reports what the monitor counts: focus, the alarm at once, time away once back, a pause, and the rest on leaving', async () => {
+      const { backend, user } = await startOnStatus();
+      await advance(3000);
+      expect(backend.calls('record_history')).toEqual([]);
+
+      backend.state.idle = 180;
+      await advance(1000);
+      expect(backend.calls('record_history')).toHaveLength(1);
+      expect(sent(backend).map((entry) => entry.type)).toContain('nag');
+      expect(sent(backend).filter((entry) => entry.type === 'focus')).not.toHaveLength(0);
+      backend.state.idle = 0;
+      await advance(1000);
+      expect(sent(backend).at(-2)).toMatchObject({ type: 'stretch', state: 'away' });
+      expect(sent(backend).at(-1)).toMatchObject({ type: 'focus', seconds: 1 });
+
+      await user.click(screen.getByRole('button', { name: 'Pause Session' }));
+      expect(sent(backend).at(-1)).toMatchObject({ type: 'stretch', state: 'active' });
+      await advance(5000);
+      await act(async () => window.dispatchEvent(new Event('pagehide')));
+      expect(sent(backend).at(-1)).toMatchObject({ type: 'stretch', state: 'paused' });
+    });
+
+    it('reports nothing while "Keep a history" is off', async () => {
+      const { backend } = await startPage((b) => {
+        b.state.stored = { ...b.state.stored, keepHistory: false };
+        b.state.idle = 180;
+      });
+      await advance(61_000);
+      await act(async () => window.dispatchEvent(new Event('pagehide')));
+      expect(backend.calls('play_sound')).toHaveLength(1);
+      expect(backend.calls('record_history')).toEqual([]);
+    });
+  });
+
   it('stays in the settings until the sound has stopped', async () => {
     const { backend, user } = await startOnStatus();
     const stopped = pending();

@@ -5,6 +5,8 @@ import { StatusPanel } from '../features/status/StatusPanel';
 import { invokeCommand } from '../lib/invoke';
 import { findActiveSound } from '../lib/sounds';
 import { SplashScreen } from './SplashScreen';
+import { IdleMonitorStore } from './idleMonitorStore';
+import { useHistoryReporter } from './useHistoryReporter';
 import { useIdleMonitor } from './useIdleMonitor';
 import { useSavedSettings } from './useSavedSettings';
 import { useStreak } from './useStreak';
@@ -21,21 +23,19 @@ const HistoryView = lazy(() => import('../features/history/HistoryView'));
 export function AppRoot() {
   const [view, setView] = useState<View>('tray');
   const [isSplashOver, setIsSplashOver] = useState(false);
-  const [isPaused, setIsPaused] = useState(false);
+  const [monitor] = useState(() => new IdleMonitorStore());
   const { settings, update, status, startMinimized } = useSavedSettings();
   const { idleThreshold, isRepeatEnabled, activeSoundId, sounds } = settings;
   const isLoading = status === 'loading';
   const isReady = isSplashOver && !isLoading;
   const viewArea = useRef<HTMLDivElement>(null);
   const streak = useStreak(isReady && view === 'tray');
-  const { idleSeconds, nags, focusTime } = useIdleMonitor({
+  const history = useHistoryReporter(monitor, settings.keepHistory);
+  const { idleSeconds, nags, focusTime, isPaused } = useIdleMonitor(
+    monitor,
     // Held back until the saved settings are in, so the first tick already works with them.
-    isPaused: isPaused || isLoading,
-    idleThreshold,
-    isRepeatEnabled,
-    activeSoundId,
-    sounds,
-  });
+    isLoading ? null : { idleThreshold, isRepeatEnabled, activeSoundId, sounds },
+  );
 
   useEffect(() => {
     const timer = setTimeout(() => setIsSplashOver(true), SPLASH_MS);
@@ -66,7 +66,7 @@ export function AppRoot() {
         <div ref={viewArea} className="flex h-full max-h-[600px] w-full max-w-lg items-center justify-center">
           {view === 'history' ? (
             <Suspense fallback={<p className="text-xs font-medium text-zinc-500">Opening the history…</p>}>
-              <HistoryView onBack={() => setView('tray')} keepHistory={settings.keepHistory} />
+              <HistoryView onBack={() => setView('tray')} keepHistory={settings.keepHistory} live={history} />
             </Suspense>
           ) : view === 'settings' ? (
             <SettingsPanel
@@ -94,7 +94,7 @@ export function AppRoot() {
               onOpenSettings={() => setView('settings')}
               onOpenHistory={() => setView('history')}
               onPreview={playActiveSound}
-              onPause={() => setIsPaused((paused) => !paused)}
+              onPause={() => (isPaused ? monitor.resume() : monitor.pause())}
             />
           )}
         </div>
