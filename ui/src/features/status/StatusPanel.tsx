@@ -1,4 +1,4 @@
-import { ChartColumn, Clock, History, Pause, Play, Settings, Volume2, Zap } from 'lucide-react';
+import { CalendarDays, ChartColumn, Clock, Pause, Play, Settings, Volume2, Zap } from 'lucide-react';
 import * as motion from 'motion/react-m';
 
 import { Button } from '../../components/ui/Button';
@@ -66,15 +66,6 @@ export function StatusPanel(props: StatusPanelProps) {
               <StatusDot variant={look.dot} />
             </p>
           </div>
-          <div className="flex shrink-0 items-center">
-          <button
-            type="button"
-            aria-label="History"
-            className="cursor-pointer rounded-lg p-2 text-zinc-600 transition-colors hover:bg-white/10 hover:text-zinc-300"
-            onClick={onOpenHistory}
-          >
-            <History size={20} aria-hidden />
-          </button>
           <motion.button
             type="button"
             aria-label="Settings"
@@ -85,13 +76,23 @@ export function StatusPanel(props: StatusPanelProps) {
           >
             <Settings size={20} className="text-zinc-600" aria-hidden />
           </motion.button>
-          </div>
         </div>
-        <div className="flex items-center gap-2 rounded-xl border border-white/5 bg-black/40 p-3 inset-shadow-sm">
-          <Clock size={16} className={`shrink-0 ${look.clock}`} aria-hidden />
-          <span className={`font-mono text-sm tracking-wider ${look.idleColor}`}>
-            {isPaused ? 'Timer inactive' : `Idle for ${formatIdleTime(idleSeconds)}`}
-          </span>
+        <div className="flex gap-2">
+          <div className="flex min-w-0 flex-1 items-center gap-2 rounded-xl border border-white/5 bg-black/40 p-3 inset-shadow-sm">
+            <Clock size={16} className={`shrink-0 ${look.clock}`} aria-hidden />
+            <span className={`font-mono text-sm tracking-wider ${look.idleColor}`}>
+              {isPaused ? 'Timer inactive' : `Idle for ${formatIdleTime(idleSeconds)}`}
+            </span>
+          </div>
+          <button
+            type="button"
+            aria-label="History"
+            title="History"
+            className="flex shrink-0 cursor-pointer items-center rounded-xl border border-white/5 bg-black/40 px-3 text-zinc-600 inset-shadow-sm transition-colors hover:bg-white/10 hover:text-zinc-300"
+            onClick={onOpenHistory}
+          >
+            <CalendarDays size={18} aria-hidden />
+          </button>
         </div>
       </header>
 
