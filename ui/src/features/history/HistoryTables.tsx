@@ -25,6 +25,9 @@ const headCell = 'px-1 py-1 text-left align-bottom text-[9px] font-bold text-zin
 export function HistoryTables({ days, date, segments, nags }: HistoryTablesProps) {
   const [isShown, setIsShown] = useState(false);
   const id = useId();
+  const first = days[0]?.date;
+  const last = days.at(-1)?.date;
+  const range = first && last ? `${formatDay(first, 'short')} – ${formatDay(last, 'short')}` : '';
   const moments = [
     ...segments.map((segment) => ({
       at: segment.start,
@@ -49,7 +52,7 @@ export function HistoryTables({ days, date, segments, nags }: HistoryTablesProps
       <div id={id} className={isShown ? 'flex flex-col gap-4 text-[10px] text-zinc-300' : 'sr-only'}>
         <table className="w-full tabular-nums">
           <caption className="pb-1 text-left text-[11px] font-bold text-zinc-400">
-            Week {days[0] ? formatDay(days[0].date, 'short') : ''} – {days.at(-1) ? formatDay(days.at(-1)!.date, 'short') : ''}
+            Week {range}
           </caption>
           <thead>
             <tr>
