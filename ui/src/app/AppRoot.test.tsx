@@ -130,6 +130,22 @@ describe('AppRoot', () => {
     expect(screen.getByText('Streak').nextSibling).toHaveTextContent(shown);
   });
 
+  it('grows the streak on the status panel once today has its first focus time recorded', async () => {
+    const { backend } = await startPage((b) => {
+      b.state.history.streak = 3;
+      const record = b.handlers.record_history!;
+      b.handlers.record_history = (args) => {
+        b.state.history.streak = 4;
+        return record(args);
+      };
+    });
+    await advance(1200);
+    expect(screen.getByText('Streak').nextSibling).toHaveTextContent('3d');
+    await advance(60_000);
+    expect(backend.calls('record_history')).not.toHaveLength(0);
+    expect(screen.getByText('Streak').nextSibling).toHaveTextContent('4d');
+  });
+
   describe('history', () => {
     const sent = (backend: Backend) =>
       backend.calls('record_history').flatMap((args) => args.entries as { type: string; state?: string }[]);

@@ -29,8 +29,8 @@ export function AppRoot() {
   const isLoading = status === 'loading';
   const isReady = isSplashOver && !isLoading;
   const viewArea = useRef<HTMLDivElement>(null);
-  const streak = useStreak(isReady && view === 'tray');
   const history = useHistoryReporter(monitor, settings.keepHistory);
+  const streak = useStreak(isReady && view === 'tray', history);
   const { idleSeconds, nags, focusTime, isPaused } = useIdleMonitor(
     monitor,
     // Held back until the saved settings are in, so the first tick already works with them.

@@ -66,6 +66,7 @@ export class HistoryReporter {
   private readonly batchMs: number;
   private readonly gapMs: number;
   private readonly maxPending: number;
+  private readonly sentListeners = new Set<(entries: readonly HistoryEntry[]) => void>();
   /** The back end's word on the last batch; null before the first. */
   recording: RecordingState | null = null;
 
@@ -128,6 +129,12 @@ export class HistoryReporter {
     this.lastBatchAt = at;
     this.queue = this.queue.then(() => this.sendPending());
     return this.queue;
+  }
+
+  /** Hears of each batch the back end took. Returns the unsubscribe. */
+  onSent(listener: (entries: readonly HistoryEntry[]) => void): () => void {
+    this.sentListeners.add(listener);
+    return () => this.sentListeners.delete(listener);
   }
 
   /** Resolves once every batch asked for so far has had its answer. */
@@ -222,6 +229,8 @@ export class HistoryReporter {
         console.error(`History: ${kept.length - this.maxPending} entries the back end could not take were dropped`);
       }
       this.pending = kept.slice(-this.maxPending);
+      return;
     }
+    for (const listener of this.sentListeners) listener(entries);
   }
 }

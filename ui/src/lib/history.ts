@@ -69,14 +69,21 @@ export async function clearHistory(): Promise<void> {
   await invokeCommand('clear_history');
 }
 
-/** The streak for the status panel: null when there is no history to tell it (not kept, or not readable). */
-export async function loadStreak(today: string): Promise<number | null> {
+/** The streak for the status panel, and whether today has focus time yet (until it has, the streak may grow). */
+export interface StreakReading {
+  /** Null when there is no history to tell it (not kept, or not readable). */
+  streak: number | null;
+  hasFocusToday: boolean;
+}
+
+export async function loadStreak(today: string): Promise<StreakReading> {
   try {
-    const { recording, streak } = await loadHistoryDays(today, today, today);
-    if (typeof streak !== 'number') return null;
-    return !recording && streak === 0 ? null : streak;
+    const { recording, streak, days } = await loadHistoryDays(today, today, today);
+    const hasFocusToday = (days?.[0]?.focusSeconds ?? 0) > 0;
+    if (typeof streak !== 'number') return { streak: null, hasFocusToday };
+    return { streak: !recording && streak === 0 ? null : streak, hasFocusToday };
   } catch (error) {
     console.error('Failed to read the streak:', error);
-    return null;
+    return { streak: null, hasFocusToday: false };
   }
 }
