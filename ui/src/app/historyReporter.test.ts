@@ -130,6 +130,23 @@ describe('HistoryReporter', () => {
     expect(console.error).toHaveBeenCalledWith('Failed to record history:', 'Command record_history not found');
   });
 
+  it('tells of a failure that repeats once, and again after a success', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    let fail = true;
+    const { handle } = setUp(async () => {
+      if (fail) throw 'database is locked';
+      return { recording: true, reason: null };
+    });
+    await handle({ type: 'alarm', at: s(0) });
+    await handle({ type: 'alarm', at: s(1) });
+    expect(console.error).toHaveBeenCalledTimes(1);
+    fail = false;
+    await handle({ type: 'alarm', at: s(2) });
+    fail = true;
+    await handle({ type: 'alarm', at: s(3) });
+    expect(console.error).toHaveBeenCalledTimes(2);
+  });
+
   it('keeps only the newest entries while the back end cannot take any', async () => {
     vi.spyOn(console, 'error').mockImplementation(() => {});
     const batches: HistoryEntry[][] = [];

@@ -66,6 +66,8 @@ export class HistoryReporter {
   private readonly batchMs: number;
   private readonly gapMs: number;
   private readonly maxPending: number;
+  /** The last failure told, so a back end that keeps failing the same way is told of once, not every minute. */
+  private lastFailure: string | null = null;
   private readonly sentListeners = new Set<(entries: readonly HistoryEntry[]) => void>();
   /** The back end's word on the last batch; null before the first. */
   recording: RecordingState | null = null;
@@ -221,7 +223,8 @@ export class HistoryReporter {
     try {
       this.recording = await this.send(entries);
     } catch (error) {
-      console.error('Failed to record history:', error);
+      if (String(error) !== this.lastFailure) console.error('Failed to record history:', error);
+      this.lastFailure = String(error);
       // Kept for the next batch; the back end adds up focus entries of one minute, so a minute sent in two
       // parts counts once in full.
       const kept = [...entries, ...this.pending];
@@ -231,6 +234,7 @@ export class HistoryReporter {
       this.pending = kept.slice(-this.maxPending);
       return;
     }
+    this.lastFailure = null;
     for (const listener of this.sentListeners) listener(entries);
   }
 }
