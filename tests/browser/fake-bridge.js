@@ -1,6 +1,6 @@
 // Stands in for the native shell's invoke handler inside the browser. The test steers it through
-// window.__hoonk: the idle time to report, the dialog's reply, the saved settings, commands that should fail,
-// and commands whose reply waits (`held`) until the test calls window.__hoonk.release(cmd).
+// window.__hoonk: the idle time to report, the dialog's reply, the saved settings, the kept history, commands
+// that should fail, and commands whose reply waits (`held`) until the test calls window.__hoonk.release(cmd).
 export function installFakeBridge() {
   const state = {
     calls: [],
@@ -17,6 +17,12 @@ export function installFakeBridge() {
       state.waiting = state.waiting.filter((entry) => entry.cmd !== cmd);
       for (const entry of ready) entry.answer();
     },
+    // Day figures by date, and each day's stretches and nags, as the back end keeps them.
+    history: { recording: true, reason: null, streak: 0, days: {}, details: {}, exportReply: null },
+  };
+  const nextDate = (date) => {
+    const [year, month, day] = date.split('-').map(Number);
+    return new Date(Date.UTC(year, month - 1, day + 1)).toISOString().slice(0, 10);
   };
   window.__hoonk = state;
 
@@ -45,6 +51,22 @@ export function installFakeBridge() {
     if (message.cmd === 'plugin:autostart|enable' || message.cmd === 'plugin:autostart|disable') {
       state.launchAtLogin = message.cmd === 'plugin:autostart|enable';
       return Promise.resolve(null);
+    }
+    const { history } = state;
+    if (message.cmd === 'record_history') return Promise.resolve({ recording: history.recording, reason: history.reason });
+    if (message.cmd === 'load_history_days') {
+      const days = [];
+      for (let date = message.args.from; date <= message.args.to; date = nextDate(date)) {
+        days.push({ date, focusSeconds: 0, nags: 0, awaySeconds: 0, longestActiveSeconds: 0, ...history.days[date] });
+      }
+      return Promise.resolve({ recording: history.recording, reason: history.reason, streak: history.streak, days });
+    }
+    if (message.cmd === 'load_history_day')
+      return Promise.resolve({ date: message.args.date, stretches: [], nags: [], ...history.details[message.args.date] });
+    if (message.cmd === 'export_history') return Promise.resolve(history.exportReply);
+    if (message.cmd === 'clear_history') {
+      Object.assign(history, { days: {}, details: {}, streak: 0 });
+      return Promise.resolve({});
     }
     if (['show_main_window', 'play_sound', 'stop_sound'].includes(message.cmd)) return Promise.resolve(null);
     return Promise.reject(new Error(`Command ${message.cmd} not found`));

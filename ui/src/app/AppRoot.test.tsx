@@ -1,4 +1,4 @@
-import { act, render, screen, within } from '@testing-library/react';
+import { act, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
@@ -6,6 +6,8 @@ import { fails, fakeBackend, pending } from '../test/fakeBackend';
 import { AppRoot } from './AppRoot';
 
 vi.mock('../lib/invoke');
+
+type Backend = ReturnType<typeof fakeBackend>;
 
 const advance = (ms: number) => act(() => vi.advanceTimersByTimeAsync(ms));
 
@@ -106,6 +108,82 @@ describe('AppRoot', () => {
     expect(await screen.findByRole('heading', { name: 'Current Status' })).toHaveFocus();
   });
 
+  it('opens the history from the status panel with the focus on its heading, and comes back', async () => {
+    // Loaded ahead, as a browser would have fetched it by now: the test's clock is fake, the module loader's is not.
+    await import('../features/history/HistoryView');
+    const { backend, user } = await startOnStatus();
+    await user.click(screen.getByRole('button', { name: 'History' }));
+    expect(await screen.findByRole('heading', { name: 'History', level: 1 })).toHaveFocus();
+    await waitFor(() => expect(backend.calls('load_history_day')).toHaveLength(1));
+    await user.click(screen.getByRole('button', { name: 'Back' }));
+    expect(await screen.findByRole('heading', { name: 'Current Status' })).toHaveFocus();
+  });
+
+  it.each([
+    ['the kept run of days', (b: Backend) => void (b.state.history.streak = 4), '4d'],
+    ['a dash while the history is not kept', (b: Backend) => Object.assign(b.state.history, { recording: false, reason: 'off' }), '–'],
+    ['a dash without a history to read', (b: Backend) => void (b.handlers.load_history_days = fails('no such table')), '–'],
+  ])('shows as the streak %s', async (_, prepare, shown) => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    await startPage(prepare);
+    await advance(1200);
+    expect(screen.getByText('Streak').nextSibling).toHaveTextContent(shown);
+  });
+
+  it('grows the streak on the status panel once today has its first focus time recorded', async () => {
+    const { backend } = await startPage((b) => {
+      b.state.history.streak = 3;
+      const record = b.handlers.record_history!;
+      b.handlers.record_history = (args) => {
+        b.state.history.streak = 4;
+        return record(args);
+      };
+    });
+    await advance(1200);
+    expect(screen.getByText('Streak').nextSibling).toHaveTextContent('3d');
+    await advance(60_000);
+    expect(backend.calls('record_history')).not.toHaveLength(0);
+    expect(screen.getByText('Streak').nextSibling).toHaveTextContent('4d');
+  });
+
+  describe('history', () => {
+    const sent = (backend: Backend) =>
+      backend.calls('record_history').flatMap((args) => args.entries as { type: string; state?: string }[]);
+
+    it('reports what the monitor counts: focus, the alarm at once, time away once back, a pause, and the rest on leaving', async () => {
+      const { backend, user } = await startOnStatus();
+      await advance(3000);
+      expect(backend.calls('record_history')).toEqual([]);
+
+      backend.state.idle = 180;
+      await advance(1000);
+      expect(backend.calls('record_history')).toHaveLength(1);
+      expect(sent(backend).map((entry) => entry.type)).toContain('nag');
+      expect(sent(backend).filter((entry) => entry.type === 'focus')).not.toHaveLength(0);
+      backend.state.idle = 0;
+      await advance(1000);
+      expect(sent(backend).at(-2)).toMatchObject({ type: 'stretch', state: 'away' });
+      expect(sent(backend).at(-1)).toMatchObject({ type: 'focus', seconds: 1 });
+
+      await user.click(screen.getByRole('button', { name: 'Pause Session' }));
+      expect(sent(backend).at(-1)).toMatchObject({ type: 'stretch', state: 'active' });
+      await advance(5000);
+      await act(async () => window.dispatchEvent(new Event('pagehide')));
+      expect(sent(backend).at(-1)).toMatchObject({ type: 'stretch', state: 'paused' });
+    });
+
+    it('reports nothing while "Keep a history" is off', async () => {
+      const { backend } = await startPage((b) => {
+        b.state.stored = { ...b.state.stored, keepHistory: false };
+        b.state.idle = 180;
+      });
+      await advance(61_000);
+      await act(async () => window.dispatchEvent(new Event('pagehide')));
+      expect(backend.calls('play_sound')).toHaveLength(1);
+      expect(backend.calls('record_history')).toEqual([]);
+    });
+  });
+
   it('stays in the settings until the sound has stopped', async () => {
     const { backend, user } = await startOnStatus();
     const stopped = pending();
@@ -179,6 +257,7 @@ describe('AppRoot', () => {
         activeSoundId: last.sounds[0]?.id,
         sounds: [{ id: expect.any(String), name: 'bell.ogg', file: '/home/u/bell.ogg' }],
         quietWhileFullScreen: false,
+        keepHistory: true,
       });
     });
 

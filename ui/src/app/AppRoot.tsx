@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState } from 'react';
+import { Suspense, lazy, useEffect, useRef, useState } from 'react';
 
 import { SettingsPanel } from '../features/settings/SettingsPanel';
 import { StatusPanel } from '../features/status/StatusPanel';
@@ -6,12 +6,17 @@ import { invokeCommand } from '../lib/invoke';
 import { findActiveSound } from '../lib/sounds';
 import { SplashScreen } from './SplashScreen';
 import { IdleMonitorStore } from './idleMonitorStore';
+import { useHistoryReporter } from './useHistoryReporter';
 import { useIdleMonitor } from './useIdleMonitor';
 import { useSavedSettings } from './useSavedSettings';
+import { useStreak } from './useStreak';
 
 export const SPLASH_MS = 1200;
 
-type View = 'tray' | 'settings';
+type View = 'tray' | 'settings' | 'history';
+
+// The history view and its drawings load when it first opens: most runs never show it.
+const HistoryView = lazy(() => import('../features/history/HistoryView'));
 
 /** Holds every choice of the page and the monitor (counters and pause). The choices are saved as they change;
  * counters and pause last for the run. */
@@ -25,6 +30,8 @@ export function AppRoot() {
   const isLoading = status === 'loading';
   const isReady = isSplashOver && !isLoading;
   const viewArea = useRef<HTMLDivElement>(null);
+  const history = useHistoryReporter(monitor, settings.keepHistory);
+  const streak = useStreak(isReady && view === 'tray', history);
   const { idleSeconds, nags, focusTime, isPaused } = useIdleMonitor(
     monitor,
     // Held back until the saved settings are in, so the first tick already works with them.
@@ -61,7 +68,11 @@ export function AppRoot() {
     <div className="h-full min-h-screen w-full overflow-hidden bg-transparent select-none">
       <div className="flex h-screen w-full items-center justify-center bg-zinc-950 p-4">
         <div ref={viewArea} className="flex h-full max-h-[600px] w-full max-w-lg items-center justify-center">
-          {view === 'settings' ? (
+          {view === 'history' ? (
+            <Suspense fallback={<p className="text-xs font-medium text-zinc-500">Opening the history…</p>}>
+              <HistoryView onBack={() => setView('tray')} keepHistory={settings.keepHistory} live={history} />
+            </Suspense>
+          ) : view === 'settings' ? (
             <SettingsPanel
               onBack={() => setView('tray')}
               idleThreshold={idleThreshold}
@@ -75,6 +86,8 @@ export function AppRoot() {
               quietWhileFullScreen={settings.quietWhileFullScreen}
               setQuietWhileFullScreen={(quiet) => update('quietWhileFullScreen', quiet)}
               problem={problem}
+              keepHistory={settings.keepHistory}
+              setKeepHistory={(keep) => update('keepHistory', keep)}
             />
           ) : (
             <StatusPanel
@@ -82,7 +95,9 @@ export function AppRoot() {
               nags={nags}
               focusTime={focusTime}
               isPaused={isPaused}
+              streak={streak}
               onOpenSettings={() => setView('settings')}
+              onOpenHistory={() => setView('history')}
               onPreview={playActiveSound}
               onPause={() => (isPaused ? monitor.resume() : monitor.pause())}
             />

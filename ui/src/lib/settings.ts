@@ -10,6 +10,8 @@ export interface Settings {
   sounds: readonly SoundEntry[];
   /** A full-screen window or an idle inhibitor counts as the user being there. */
   quietWhileFullScreen: boolean;
+  /** Focus time, nags and time away are kept day by day. Off keeps what exists and adds nothing. */
+  keepHistory: boolean;
 }
 
 /** An imported sound as the back end keeps it; the built-in sounds are part of the page and never stored. */
@@ -20,8 +22,9 @@ export interface StoredSound {
 }
 
 /** The settings as `load_settings` gives and `save_settings` takes them. */
-export interface StoredSettings extends Omit<Settings, 'sounds'> {
+export interface StoredSettings extends Omit<Settings, 'sounds' | 'keepHistory'> {
   sounds: StoredSound[];
+  keepHistory?: boolean;
 }
 
 export interface LaunchState {
@@ -36,6 +39,7 @@ export const DEFAULT_SETTINGS: Settings = {
   activeSoundId: 'default',
   sounds: DEFAULT_SOUNDS,
   quietWhileFullScreen: true,
+  keepHistory: true,
 };
 
 /** The gallery of stored settings: the built-in sounds, then the imported ones, none taking a built-in id. */
@@ -51,7 +55,8 @@ export function fromStored(stored: StoredSettings): Settings {
       desc: 'Imported sound',
     });
   }
-  return { ...stored, sounds };
+  // A file written before the history existed has no word on it: the default holds.
+  return { ...stored, keepHistory: stored.keepHistory ?? DEFAULT_SETTINGS.keepHistory, sounds };
 }
 
 export function toStored(settings: Settings): StoredSettings {
@@ -63,6 +68,7 @@ export function toStored(settings: Settings): StoredSettings {
       .filter((sound) => !BUILT_IN_SOUND_IDS.includes(sound.id))
       .map(({ id, name, file }) => ({ id, name, file })),
     quietWhileFullScreen: settings.quietWhileFullScreen,
+    keepHistory: settings.keepHistory,
   };
 }
 

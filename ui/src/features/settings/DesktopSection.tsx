@@ -8,6 +8,8 @@ import { invokeCommand } from '../../lib/invoke';
 interface DesktopSectionProps {
   quietWhileFullScreen: boolean;
   setQuietWhileFullScreen: (quiet: boolean) => void;
+  keepHistory: boolean;
+  setKeepHistory: (keep: boolean) => void;
 }
 
 /**
@@ -15,7 +17,8 @@ interface DesktopSectionProps {
  * itself, read each time the panel opens and changed through the autostart service. A change that fails
  * puts the switch back and says why; one that works is announced.
  */
-export function DesktopSection({ quietWhileFullScreen, setQuietWhileFullScreen }: DesktopSectionProps) {
+export function DesktopSection(props: DesktopSectionProps) {
+  const { quietWhileFullScreen, setQuietWhileFullScreen, keepHistory, setKeepHistory } = props;
   // Null until the login entry has been read.
   const [launchAtLogin, setLaunchAtLogin] = useState<boolean | null>(null);
   const [isChanging, setIsChanging] = useState(false);
@@ -88,6 +91,12 @@ export function DesktopSection({ quietWhileFullScreen, setQuietWhileFullScreen }
           description="No alarm while a full-screen window or a video keeps the screen awake"
           on={quietWhileFullScreen}
           onToggle={() => setQuietWhileFullScreen(!quietWhileFullScreen)}
+        />
+        <SwitchRow
+          label="Keep a history"
+          description="Remember focus time, nags and time away day by day, on this computer only"
+          on={keepHistory}
+          onToggle={() => setKeepHistory(!keepHistory)}
         />
       </div>
     </section>

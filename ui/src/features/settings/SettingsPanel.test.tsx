@@ -18,6 +18,7 @@ interface Choices {
   activeSoundId: string;
   sounds: readonly SoundEntry[];
   quietWhileFullScreen: boolean;
+  keepHistory: boolean;
 }
 
 /** Renders the panel over real state, as the page root holds it, and reports every change. */
@@ -36,6 +37,7 @@ function renderSettings(initial: Partial<Choices> = {}) {
     const [activeSoundId, setActiveSoundId] = useState(initial.activeSoundId ?? 'default');
     const [sounds, setSounds] = useState(initial.sounds ?? DEFAULT_SOUNDS);
     const [quiet, setQuiet] = useState(initial.quietWhileFullScreen ?? true);
+    const [keepHistory, setKeepHistory] = useState(initial.keepHistory ?? true);
     latest.sounds = sounds;
     return (
       <SettingsPanel
@@ -50,6 +52,8 @@ function renderSettings(initial: Partial<Choices> = {}) {
         setSounds={setSounds}
         quietWhileFullScreen={quiet}
         setQuietWhileFullScreen={setQuiet}
+        keepHistory={keepHistory}
+        setKeepHistory={setKeepHistory}
       />
     );
   }
@@ -440,14 +444,17 @@ describe('desktop', () => {
     expect(loginSwitch()).toHaveAttribute('aria-checked', 'false');
   });
 
-  it('turns quiet while full screen off and on', async () => {
+  it.each([
+    ['Quiet while full screen', 'quietWhileFullScreen'],
+    ['Keep a history', 'keepHistory'],
+  ] as const)('turns "%s" off and on', async (name, key) => {
     fakeBackend();
-    renderSettings({ quietWhileFullScreen: true });
-    const quiet = screen.getByRole('switch', { name: 'Quiet while full screen' });
-    expect(quiet).toHaveAttribute('aria-checked', 'true');
-    await userEvent.click(quiet);
-    expect(quiet).toHaveAttribute('aria-checked', 'false');
-    await userEvent.click(quiet);
-    expect(quiet).toHaveAttribute('aria-checked', 'true');
+    renderSettings({ [key]: true });
+    const toggle = screen.getByRole('switch', { name });
+    expect(toggle).toHaveAttribute('aria-checked', 'true');
+    await userEvent.click(toggle);
+    expect(toggle).toHaveAttribute('aria-checked', 'false');
+    await userEvent.click(toggle);
+    expect(toggle).toHaveAttribute('aria-checked', 'true');
   });
 });

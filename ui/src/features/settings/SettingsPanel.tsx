@@ -27,6 +27,8 @@ export interface SettingsPanelProps {
   setQuietWhileFullScreen: (quiet: boolean) => void;
   /** Why what the panel shows is not what Hoonk keeps; null when all is kept. */
   problem?: SettingsProblem | null;
+  keepHistory: boolean;
+  setKeepHistory: (keep: boolean) => void;
 }
 
 /** Every choice lands in the caller's state at once (which keeps it); leaving only silences any sound and goes
@@ -78,6 +80,8 @@ export function SettingsPanel({ onBack, problem = null, ...choices }: SettingsPa
         <DesktopSection
           quietWhileFullScreen={choices.quietWhileFullScreen}
           setQuietWhileFullScreen={choices.setQuietWhileFullScreen}
+          keepHistory={choices.keepHistory}
+          setKeepHistory={choices.setKeepHistory}
         />
       </div>
 
