@@ -115,7 +115,12 @@ int run(LaunchOptions options) {
   auto [sender, receiver] = make_channel<AudioCommand>();
   auto audio = std::make_shared<AudioState>(std::move(sender));
   // Read only by the one instance: a start that hands over must not touch the file under the running one.
-  auto settings = std::make_shared<SettingsStore>(settings_file(*platform), console);
+  // Its writer thread answers the page's saves on the main thread, through the platform's loop, which lives
+  // as long as the process.
+  Platform* loop = platform.get();
+  auto settings = std::make_shared<SettingsStore>(
+      settings_file(*platform), console,
+      [loop](std::function<void()> task) { loop->dispatch(std::move(task)); });
   settings->load();
   // A full-screen window with focus or an idle inhibitor counts as the user being there, unless the user turned
   // "Quiet while full screen" off.
@@ -136,11 +141,14 @@ int run(LaunchOptions options) {
       [console](Window& window, WindowEvent& event) { handle_window_event(window, event, *console); });
   builder.page_idle_source(std::string(idle->name()));
   builder.invoke_handler([idle, presence, resolver, console, settings, start = options.start](
-                             CallContext& call, const InvokeRequest& request) {
+                             CallContext& call, const InvokeRequest& request, Responder& responder) {
     CommandEnv env{call.window, *call.app.state().get<AudioState>(), *idle, *resolver, *console,
                    &presence->state()};
-    if (auto reply = run_command(request.cmd, request.args, env)) return reply;
-    return run_settings_command(request.cmd, request.args, *settings, start);
+    if (auto reply = run_command(request.cmd, request.args, env)) {
+      responder.reply(std::move(*reply));
+      return true;
+    }
+    return run_settings_command(request.cmd, request.args, *settings, start, responder);
   });
 
   Context context{std::move(config), &built_in_assets(), &page_grant()};
@@ -148,6 +156,8 @@ int run(LaunchOptions options) {
   if (!app) fatal("error while running the application: " + app.error());
   *the_app = app.value().get();
   auto status = app.value()->run();
+  // The last change the user made reaches the disk before the process ends.
+  settings->flush();
   if (!status) fatal("error while running the application: " + status.error());
   // Nothing runs at exit: the audio worker is neither stopped nor joined, and the application is not torn down
   // under it.

@@ -3,7 +3,7 @@
 // the settings before it, and the Launch at login switch writes and withdraws the autostart entry.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { copyFileSync, existsSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { copyFileSync, existsSync, mkdirSync, readFileSync, readdirSync, rmSync, utimesSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { startXvfb, launchApp, tempDir, x, waitFor, sleep, button, focusWindowByTitle, ROOT } from './harness.mjs';
 
@@ -122,8 +122,11 @@ test('a write cut short before its rename never loses the settings before it', {
   mkdirSync(join(config, 'hoonk'));
   const previous = { version: 1, idleThreshold: 600, isRepeatEnabled: false, activeSoundId: 'uoooo', sounds: [] };
   writeFileSync(settingsFile(config), JSON.stringify(previous));
-  // What a crash between writing the new file and renaming it over the old one leaves behind.
-  writeFileSync(join(config, 'hoonk', 'settings.json.tmp-x81Kq2'), '{"version": 1, "idleThreshold": 1');
+  // What a crash between writing the new file and renaming it over the old one leaves behind, in an earlier run.
+  const leftover = join(config, 'hoonk', 'settings.json.tmp-x81Kq2');
+  writeFileSync(leftover, '{"version": 1, "idleThreshold": 1');
+  const earlier = new Date(Date.now() - 10 * 60 * 1000);
+  utimesSync(leftover, earlier, earlier);
 
   const { app, page } = await startInSettings(config);
   try {
