@@ -77,7 +77,8 @@ std::filesystem::path settings_file(Platform& platform) {
 }
 
 // Claims the session's one instance, first of all: a later start hands over and ends here, having made no
-// window and said nothing but its one line. `app` is filled in once the application exists; a handover is only
+// window and said nothing but its one line; so does one whose handover the running instance did not answer,
+// with a failure status. `app` is filled in once the application exists; a handover is only
 // answered inside the event loop, which comes later still.
 void claim_instance(Platform& platform, StartMode start, std::shared_ptr<App*> app, Console& console) {
   const Handover handover = start == StartMode::Minimized ? Handover::Quiet : Handover::Show;
@@ -89,6 +90,11 @@ void claim_instance(Platform& platform, StartMode start, std::shared_ptr<App*> a
   if (!role) {
     console.err("Cannot tell whether Hoonk already runs (" + role.error() + "); starting anyway");
     return;
+  }
+  if (role.value() == InstanceRole::Unanswered) {
+    console.err("Hoonk is already running but did not answer; not starting a second one");
+    std::fflush(nullptr);
+    std::exit(1);
   }
   if (role.value() != InstanceRole::Secondary) return;
   console.out(handover == Handover::Show ? "Hoonk is already running: showed its window"
