@@ -133,6 +133,7 @@ Settings SettingsStore::current() const {
 }
 
 void SettingsStore::save(const json& page_settings, SaveDone done) {
+  if (!done) done = [](const Result<Saved>&) {};
   auto answer = [this, done](Result<Saved> result) {
     m_post([done, result = std::move(result)] { done(result); });
   };
