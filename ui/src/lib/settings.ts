@@ -19,6 +19,8 @@ export interface Settings {
   gentleStart: boolean;
   /** The end of a timed pause as a Unix instant in ms, or null when none runs. */
   pausedUntil: number | null;
+  /** Focus time, nags and time away are kept day by day. Off keeps what exists and adds nothing. */
+  keepHistory: boolean;
 }
 
 /** An imported sound as the back end keeps it; the built-in sounds are part of the page and never stored. */
@@ -29,8 +31,9 @@ export interface StoredSound {
 }
 
 /** The settings as `load_settings` gives and `save_settings` takes them. */
-export interface StoredSettings extends Omit<Settings, 'sounds'> {
+export interface StoredSettings extends Omit<Settings, 'sounds' | 'keepHistory'> {
   sounds: StoredSound[];
+  keepHistory?: boolean;
 }
 
 export interface LaunchState {
@@ -49,6 +52,7 @@ export const DEFAULT_SETTINGS: Settings = {
   volume: 100,
   gentleStart: false,
   pausedUntil: null,
+  keepHistory: true,
 };
 
 /** How long an alarm takes to fade in with gentle start on. */
@@ -82,6 +86,8 @@ export function fromStored(stored: StoredSettings, now = Date.now()): Settings {
   return {
     ...stored,
     sounds,
+    // A file written before the history existed has no word on it: the default holds.
+    keepHistory: stored.keepHistory ?? DEFAULT_SETTINGS.keepHistory,
     quietWhileLocked: isBoolean(given.quietWhileLocked) ? given.quietWhileLocked : DEFAULT_SETTINGS.quietWhileLocked,
     volume: typeof given.volume === 'number' ? clampVolume(given.volume) : DEFAULT_SETTINGS.volume,
     gentleStart: isBoolean(given.gentleStart) ? given.gentleStart : DEFAULT_SETTINGS.gentleStart,
@@ -102,24 +108,73 @@ export function toStored(settings: Settings): StoredSettings {
     volume: settings.volume,
     gentleStart: settings.gentleStart,
     pausedUntil: settings.pausedUntil,
+    keepHistory: settings.keepHistory,
   };
 }
 
-/** The saved settings and how this run started; null when they cannot be had (the page then uses defaults). */
-export async function loadLaunchState(): Promise<LaunchState | null> {
+export type LoadOutcome = { ok: true; launch: LaunchState } | { ok: false; reason: string };
+
+/** The saved settings and how this run started; a failure says why (the page then uses defaults). */
+export async function loadLaunchState(): Promise<LoadOutcome> {
   try {
     const reply = await invokeCommand<{ settings: StoredSettings; startMinimized: boolean }>('load_settings');
-    return { settings: fromStored(reply.settings), startMinimized: reply.startMinimized === true };
+    return { ok: true, launch: { settings: fromStored(reply.settings), startMinimized: reply.startMinimized === true } };
   } catch (error) {
     console.error('Failed to load settings:', error);
-    return null;
+    return { ok: false, reason: String(error) };
   }
 }
 
-export async function saveSettings(settings: StoredSettings): Promise<void> {
+/** A value the back end did not keep, and why; it keeps what it held before. */
+export interface Refusal {
+  key: string;
+  reason: string;
+}
+
+export type SaveOutcome = { ok: true; refused: Refusal[] } | { ok: false; reason: string };
+
+function refusalsIn(reply: unknown): Refusal[] {
+  const list = (reply as { refused?: unknown } | null)?.refused;
+  if (!Array.isArray(list)) return [];
+  return list.flatMap((item: unknown) => {
+    const { key, reason } = (item ?? {}) as Partial<Refusal>;
+    return typeof key === 'string' ? [{ key, reason: typeof reason === 'string' ? reason : '' }] : [];
+  });
+}
+
+/** Saves the settings; the outcome names the values the back end refused, or why nothing was saved. */
+export async function saveSettings(settings: StoredSettings): Promise<SaveOutcome> {
   try {
-    await invokeCommand('save_settings', { settings });
+    const reply = await invokeCommand<unknown>('save_settings', { settings });
+    return { ok: true, refused: refusalsIn(reply) };
   } catch (error) {
     console.error('Failed to save settings:', error);
+    return { ok: false, reason: String(error) };
   }
+}
+
+/** Why what the panel shows is not what is kept; it lasts until a later save succeeds. */
+export type SettingsProblem =
+  /** Loading failed: the page runs on the defaults and saves nothing this run. */
+  | { kind: 'not-loaded'; reason: string }
+  /** The last save failed as a whole; `keys` are the settings it changed. */
+  | { kind: 'not-saved'; reason: string; keys: string[] }
+  /** The last save was kept except these values. */
+  | { kind: 'refused'; refused: Refusal[] };
+
+/** How the panel names a setting when it says it was not kept. */
+export const SETTING_NAMES: Readonly<Record<string, string>> = {
+  idleThreshold: 'Threshold',
+  isRepeatEnabled: 'Repeats',
+  activeSoundId: 'Active sound',
+  sounds: 'Imported sounds',
+  quietWhileFullScreen: 'Quiet while full screen',
+};
+
+/** The keys whose values differ between two stored settings, in the order of `next`. */
+export function changedKeys(before: StoredSettings, next: StoredSettings): string[] {
+  const was = before as unknown as Record<string, unknown>;
+  return Object.entries(next)
+    .filter(([key, value]) => JSON.stringify(value) !== JSON.stringify(was[key]))
+    .map(([key]) => key);
 }

@@ -28,8 +28,9 @@ export function SoundGallery(props: SoundGalleryProps) {
   const importButton = useRef<HTMLButtonElement>(null);
 
   async function togglePreview(sound: SoundEntry) {
+    const isStop = previewingId === sound.id;
     try {
-      if (previewingId === sound.id) {
+      if (isStop) {
         await invokeCommand('stop_sound');
         setPreviewingId(null);
       } else {
@@ -38,7 +39,7 @@ export function SoundGallery(props: SoundGalleryProps) {
         setPreviewingId(sound.id);
       }
     } catch (error) {
-      console.error('Failed to play sound:', error);
+      console.error(isStop ? 'Failed to stop sound:' : 'Failed to play sound:', error);
     }
   }
 
