@@ -51,6 +51,10 @@ const looks = {
   },
 } as const;
 
+/** A timed pause's end is worth reading ("Timer inactive" stays as faint as the paused look), and a weekday and a
+ * 12-hour time ("Paused until Wed 6:00 AM") must fit beside the History button on one line. */
+const timedPauseLook = 'text-xs tracking-normal whitespace-nowrap text-zinc-400';
+
 export function StatusPanel(props: StatusPanelProps) {
   const { idleSeconds, nags, focusTime, isPaused, pausedUntil = null, streak } = props;
   const { onOpenSettings, onOpenHistory, onPreview, onPause } = props;
@@ -60,6 +64,7 @@ export function StatusPanel(props: StatusPanelProps) {
     : pausedUntil === null
       ? 'Timer inactive'
       : `Paused until ${formatPauseEnd(pausedUntil, Date.now())}`;
+  const isTimedPause = isPaused && pausedUntil !== null;
   const { PillIcon } = look;
 
   return (
@@ -89,8 +94,7 @@ export function StatusPanel(props: StatusPanelProps) {
         <div className="flex gap-2">
           <div className="flex min-w-0 flex-1 items-center gap-2 rounded-xl border border-white/5 bg-black/40 p-3 inset-shadow-sm">
             <Clock size={16} className={`shrink-0 ${look.clock}`} aria-hidden />
-            {/* A timed pause's end is worth reading; "Timer inactive" stays as faint as the paused look. */}
-            <span className={`font-mono text-sm tracking-wider ${isPaused && pausedUntil !== null ? 'text-zinc-400' : look.idleColor}`}>
+            <span className={`font-mono ${isTimedPause ? timedPauseLook : `text-sm tracking-wider ${look.idleColor}`}`}>
               {clockLine}
             </span>
           </div>
