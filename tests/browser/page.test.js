@@ -120,7 +120,7 @@ test('the status panel fits the window, counts, pauses and previews', { timeout:
 
   await setBridge(page, { idle: 180 });
   await page.waitForFunction(() => window.__hoonk.calls.some((call) => call.cmd === 'play_sound'));
-  assert.deepEqual((await calls(page, 'play_sound')).at(-1).args, { name: 'hoooonk.mp3' });
+  assert.deepEqual((await calls(page, 'play_sound')).at(-1).args, { name: 'hoooonk.mp3', volume: 100 });
   await page.getByLabel('Counters').getByText('1', { exact: true }).waitFor();
 
   await page.getByRole('button', { name: 'Listen Sound' }).click();
@@ -180,7 +180,7 @@ test('the settings panel: presets, repeat, gallery, import and leaving', { timeo
 
   await row.getByRole('button', { name: 'Play Uoooo Motivation' }).click();
   await row.getByRole('button', { name: 'Stop Uoooo Motivation' }).waitFor();
-  assert.deepEqual((await calls(page, 'play_sound')).at(-1).args, { name: 'uoooo.mp3' });
+  assert.deepEqual((await calls(page, 'play_sound')).at(-1).args, { name: 'uoooo.mp3', volume: 100 });
 
   await setBridge(page, { dialogReply: '/home/me/Music/ding.wav' });
   const importArea = page.getByRole('button', { name: 'Drop audio files or click to upload' });

@@ -1,7 +1,9 @@
-import { act, render, screen, waitFor, within } from '@testing-library/react';
+import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
+import { formatPauseEnd } from '../lib/pause';
+import type { StoredSettings } from '../lib/settings';
 import { fails, fakeBackend, pending } from '../test/fakeBackend';
 import { AppRoot } from './AppRoot';
 
@@ -73,7 +75,10 @@ describe('AppRoot', () => {
     const { backend, user } = await startOnStatus();
     await user.click(screen.getByRole('button', { name: 'Listen Sound' }));
     await user.click(screen.getByRole('button', { name: 'Listen Sound' }));
-    expect(backend.calls('play_sound')).toEqual([{ name: 'hoooonk.mp3' }, { name: 'hoooonk.mp3' }]);
+    expect(backend.calls('play_sound')).toEqual([
+      { name: 'hoooonk.mp3', volume: 100 },
+      { name: 'hoooonk.mp3', volume: 100 },
+    ]);
     expect(screen.getByText('Nags').nextSibling).toHaveTextContent('0');
   });
 
@@ -87,7 +92,7 @@ describe('AppRoot', () => {
     expect(backend.calls('stop_sound')).toHaveLength(1);
 
     await user.click(await screen.findByRole('button', { name: 'Listen Sound' }));
-    expect(backend.calls('play_sound').at(-1)).toEqual({ name: 'uoooo.mp3' });
+    expect(backend.calls('play_sound').at(-1)).toEqual({ name: 'uoooo.mp3', volume: 100 });
 
     // The monitor uses the new threshold: 10 seconds of idle time sound the alarm.
     backend.state.idle = 10;
@@ -206,13 +211,183 @@ describe('AppRoot', () => {
     expect(console.error).toHaveBeenCalledWith('Failed to stop sound:', 'sending on a closed channel');
   });
 
+  describe('timed pause', () => {
+    const start = Date.parse('2026-05-12T14:00:00Z');
+    const kept = (pausedUntil: number | null) => (b: ReturnType<typeof fakeBackend>) => {
+      b.state.stored = { ...b.state.stored, pausedUntil };
+      b.state.idle = 42;
+    };
+
+    beforeEach(() => {
+      vi.setSystemTime(start);
+    });
+
+    it('says until when it runs, keeps the monitor still, and resumes by itself at its end', async () => {
+      const until = start + 90_000;
+      const { backend } = await startPage(kept(until));
+      expect(backend.calls('set_pause_state')).toEqual([{ paused: true, until }]);
+      await advance(1200);
+      expect(screen.getByRole('heading', { name: 'System Paused' })).toBeInTheDocument();
+      expect(screen.getByText(`Paused until ${formatPauseEnd(until, Date.now())}`)).toBeInTheDocument();
+      await advance(88_000);
+      expect(backend.calls('get_idle_time')).toEqual([]);
+      expect(screen.getByRole('heading', { name: 'System Paused' })).toBeInTheDocument();
+
+      await advance(1000);
+      expect(screen.getByRole('heading', { name: 'Current Status' })).toBeInTheDocument();
+      expect(backend.state.stored.pausedUntil).toBeNull();
+      expect(backend.calls('set_pause_state').at(-1)).toEqual({ paused: false, until: null });
+      // The monitor resumes as from any pause: its next tick a second later.
+      await advance(1000);
+      expect(backend.calls('get_idle_time')).toHaveLength(1);
+      expect(screen.getByText('Idle for 00:00:42')).toBeInTheDocument();
+    });
+
+    it('ends within a minute of waking when the machine slept through its end', async () => {
+      const until = start + 30 * 60_000;
+      const { backend } = await startPage(kept(until));
+      await advance(5 * 60_000);
+      // Asleep for an hour: the wall clock moves on, the page's timers do not.
+      vi.setSystemTime(Date.now() + 60 * 60_000);
+      await advance(60_000);
+      expect(backend.state.stored.pausedUntil).toBeNull();
+      expect(backend.calls('set_pause_state').at(-1)).toEqual({ paused: false, until: null });
+    });
+
+    it('ends early with Resume', async () => {
+      const until = start + 3_600_000;
+      const { backend, user } = await startPage(kept(until));
+      await advance(1200);
+      await user.click(screen.getByRole('button', { name: 'Resume Monitoring' }));
+      expect(screen.getByRole('heading', { name: 'Current Status' })).toBeInTheDocument();
+      expect(backend.state.stored.pausedUntil).toBeNull();
+      expect(backend.calls('set_pause_state').at(-1)).toEqual({ paused: false, until: null });
+      await advance(1000);
+      expect(screen.getByText('Idle for 00:00:42')).toBeInTheDocument();
+    });
+
+    it.each([
+      { what: 'one that ended while the app was closed', pausedUntil: start - 1000 },
+      { what: 'one that ends as the app starts', pausedUntil: start },
+    ])('ignores $what', async ({ pausedUntil }) => {
+      const { backend } = await startPage(kept(pausedUntil));
+      expect(backend.calls('set_pause_state')).toEqual([{ paused: false, until: null }]);
+      await advance(1200);
+      expect(screen.getByText('Idle for 00:00:42')).toBeInTheDocument();
+    });
+
+    it('keeps a pause until resumed for this run only, and tells the tray of it', async () => {
+      const { backend, user } = await startOnStatus();
+      await user.click(screen.getByRole('button', { name: 'Pause Session' }));
+      expect(screen.getByText('Timer inactive')).toBeInTheDocument();
+      expect(backend.calls('set_pause_state')).toEqual([
+        { paused: false, until: null },
+        { paused: true, until: null },
+      ]);
+      expect(backend.calls('save_settings')).toEqual([]);
+      await user.click(screen.getByRole('button', { name: 'Resume Monitoring' }));
+      expect(backend.calls('set_pause_state').at(-1)).toEqual({ paused: false, until: null });
+    });
+
+    describe('from the tray', () => {
+      const tray = (backend: ReturnType<typeof fakeBackend>, id: string) =>
+        act(() => backend.emit('tray-menu', { id }));
+
+      it.each([
+        // Chosen when the status panel shows, after the splash.
+        { id: 'pause-30m', until: start + 1200 + 30 * 60_000 },
+        { id: 'pause-1h', until: start + 1200 + 60 * 60_000 },
+        { id: 'pause-tomorrow', until: new Date(2026, 4, 13, 6).getTime() },
+      ])('$id pauses, keeps its end, tells the back end and says until when', async ({ id, until }) => {
+        const { backend } = await startOnStatus();
+        await tray(backend, id);
+        expect(screen.getByText(`Paused until ${formatPauseEnd(until, Date.now())}`)).toBeInTheDocument();
+        expect(backend.state.stored.pausedUntil).toBe(until);
+        expect(backend.calls('set_pause_state').at(-1)).toEqual({ paused: true, until });
+        const reads = backend.calls('get_idle_time').length;
+        await advance(5000);
+        expect(backend.calls('get_idle_time')).toHaveLength(reads);
+      });
+
+      it('ends a timed pause at its end, and the alarm sounds again when due', async () => {
+        const { backend } = await startOnStatus();
+        await tray(backend, 'pause-30m');
+        backend.state.idle = 180;
+        await advance(30 * 60_000 - 3000);
+        expect(backend.calls('play_sound')).toEqual([]);
+        await advance(4000);
+        expect(backend.state.stored.pausedUntil).toBeNull();
+        expect(backend.calls('set_pause_state').at(-1)).toEqual({ paused: false, until: null });
+        await advance(1000);
+        expect(backend.calls('play_sound')).toEqual([{ name: 'hoooonk.mp3', volume: 100 }]);
+      });
+
+      it.each([
+        { what: 'a timed pause', before: (b: ReturnType<typeof fakeBackend>) => tray(b, 'pause-1h') },
+        {
+          what: 'a pause until resumed',
+          before: () => act(() => screen.getByRole('button', { name: 'Pause Session' }).click()),
+        },
+      ])('Resume ends $what', async ({ before }) => {
+        const { backend } = await startOnStatus();
+        await before(backend);
+        expect(screen.getByRole('heading', { name: 'System Paused' })).toBeInTheDocument();
+        await tray(backend, 'resume');
+        expect(screen.getByRole('heading', { name: 'Current Status' })).toBeInTheDocument();
+        expect(backend.state.stored.pausedUntil).toBeNull();
+        expect(backend.calls('set_pause_state').at(-1)).toEqual({ paused: false, until: null });
+      });
+
+      it('turns a pause until resumed into a timed one, and a timed one into another', async () => {
+        const { backend, user } = await startOnStatus();
+        await user.click(screen.getByRole('button', { name: 'Pause Session' }));
+        await tray(backend, 'pause-1h');
+        expect(backend.state.stored.pausedUntil).toBe(start + 1200 + 60 * 60_000);
+        await tray(backend, 'pause-30m');
+        expect(backend.state.stored.pausedUntil).toBe(start + 1200 + 30 * 60_000);
+        expect(backend.calls('set_pause_state').at(-1)).toEqual({ paused: true, until: start + 1200 + 30 * 60_000 });
+      });
+
+      it.each([{ id: 'pause-forever' }, { id: 42 }, { nothing: true }])(
+        'says so on the console for a message it does not know (%o), and changes nothing',
+        async (payload) => {
+          vi.spyOn(console, 'error').mockImplementation(() => {});
+          const { backend } = await startOnStatus();
+          const told = backend.calls('set_pause_state').length;
+          await act(() => backend.emit('tray-menu', payload));
+          expect(console.error).toHaveBeenCalledWith('Unknown tray menu item:', payload.id);
+          expect(screen.getByRole('heading', { name: 'Current Status' })).toBeInTheDocument();
+          expect(backend.calls('set_pause_state')).toHaveLength(told);
+        },
+      );
+    });
+
+    it('works on when the back end cannot tell the tray, and says why on the console', async () => {
+      vi.spyOn(console, 'error').mockImplementation(() => {});
+      const { user } = await startPage((b) => {
+        b.handlers.set_pause_state = fails('Command set_pause_state not found');
+      });
+      await advance(1200);
+      await user.click(screen.getByRole('button', { name: 'Pause Session' }));
+      expect(screen.getByText('Timer inactive')).toBeInTheDocument();
+      expect(console.error).toHaveBeenCalledWith(
+        'Failed to tell the tray the pause state:',
+        'Command set_pause_state not found',
+      );
+    });
+  });
+
   describe('saved settings', () => {
-    const saved = {
+    const saved: StoredSettings = {
       idleThreshold: 10,
       isRepeatEnabled: false,
       activeSoundId: 'k3x9',
       sounds: [{ id: 'k3x9', name: 'ding.wav', file: '/m/ding.wav' }],
       quietWhileFullScreen: false,
+      quietWhileLocked: true,
+      volume: 40,
+      gentleStart: true,
+      pausedUntil: null,
     };
 
     it('shows them from the first frame and the monitor works with them from its first tick', async () => {
@@ -221,13 +396,20 @@ describe('AppRoot', () => {
         b.state.idle = 10;
       });
       await advance(1000);
-      expect(backend.calls('play_sound')).toEqual([{ name: '/m/ding.wav' }]);
+      // The saved volume, and gentle start's fade: this is an alarm.
+      expect(backend.calls('play_sound')).toEqual([{ name: '/m/ding.wav', volume: 40, fadeInMs: 3000 }]);
       await advance(200);
       await user.click(screen.getByRole('button', { name: 'Settings' }));
       expect(screen.getByRole('button', { name: '10s' })).toHaveAttribute('aria-pressed', 'true');
       expect(screen.getByRole('switch', { name: 'Repeats' })).toHaveAttribute('aria-checked', 'false');
       expect(within(screen.getByRole('listitem', { name: 'ding.wav' })).getByText('Active')).toBeInTheDocument();
       expect(screen.getByRole('switch', { name: 'Quiet while full screen' })).toHaveAttribute('aria-checked', 'false');
+      expect(screen.getByRole('switch', { name: 'Quiet while the screen is locked' })).toHaveAttribute(
+        'aria-checked',
+        'true',
+      );
+      expect(screen.getByRole('slider', { name: 'Volume' })).toHaveValue('40');
+      expect(screen.getByRole('switch', { name: 'Gentle start' })).toHaveAttribute('aria-checked', 'true');
       expect(backend.calls('save_settings')).toEqual([]);
     });
 
@@ -243,13 +425,16 @@ describe('AppRoot', () => {
       expect(backend.state.stored).toMatchObject({ idleThreshold: 45 });
       await user.click(screen.getByRole('switch', { name: 'Repeats' }));
       await user.click(screen.getByRole('switch', { name: 'Quiet while full screen' }));
+      await user.click(screen.getByRole('switch', { name: 'Quiet while the screen is locked' }));
+      await user.click(screen.getByRole('switch', { name: 'Gentle start' }));
+      fireEvent.change(screen.getByRole('slider', { name: 'Volume' }), { target: { value: '35' } });
       backend.state.dialogReply = '/home/u/bell.ogg';
       await user.click(screen.getByRole('button', { name: /upload/i }));
       const bell = await screen.findByRole('listitem', { name: 'bell.ogg' });
       await user.click(within(bell).getByRole('button', { name: 'Set bell.ogg as default' }));
 
       const saves = backend.calls('save_settings');
-      expect(saves).toHaveLength(5);
+      expect(saves).toHaveLength(8);
       const last = backend.state.stored;
       expect(last).toEqual({
         idleThreshold: 45,
@@ -257,6 +442,10 @@ describe('AppRoot', () => {
         activeSoundId: last.sounds[0]?.id,
         sounds: [{ id: expect.any(String), name: 'bell.ogg', file: '/home/u/bell.ogg' }],
         quietWhileFullScreen: false,
+        quietWhileLocked: true,
+        volume: 35,
+        gentleStart: true,
+        pausedUntil: null,
         keepHistory: true,
       });
     });
@@ -396,7 +585,7 @@ describe('AppRoot', () => {
         b.state.idle = 180;
       });
       await advance(1000);
-      expect(backend.calls('play_sound')).toEqual([{ name: 'hoooonk.mp3' }]);
+      expect(backend.calls('play_sound')).toEqual([{ name: 'hoooonk.mp3', volume: 100 }]);
       await advance(5000);
       expect(screen.getByRole('heading', { name: 'Current Status' })).toBeInTheDocument();
       expect(backend.calls('show_main_window')).toEqual([]);

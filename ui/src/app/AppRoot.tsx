@@ -3,11 +3,13 @@ import { Suspense, lazy, useEffect, useRef, useState } from 'react';
 import { SettingsPanel } from '../features/settings/SettingsPanel';
 import { StatusPanel } from '../features/status/StatusPanel';
 import { invokeCommand } from '../lib/invoke';
+import { GENTLE_START_FADE_IN_MS } from '../lib/settings';
 import { findActiveSound } from '../lib/sounds';
 import { SplashScreen } from './SplashScreen';
 import { IdleMonitorStore } from './idleMonitorStore';
 import { useHistoryReporter } from './useHistoryReporter';
 import { useIdleMonitor } from './useIdleMonitor';
+import { usePause } from './usePause';
 import { useSavedSettings } from './useSavedSettings';
 import { useStreak } from './useStreak';
 
@@ -18,8 +20,8 @@ type View = 'tray' | 'settings' | 'history';
 // The history view and its drawings load when it first opens: most runs never show it.
 const HistoryView = lazy(() => import('../features/history/HistoryView'));
 
-/** Holds every choice of the page and the monitor (counters and pause). The choices are saved as they change;
- * counters and pause last for the run. */
+/** Holds every choice of the page and the monitor (counters and pause). The choices and a timed pause are saved
+ * as they change; counters and a pause until resumed last for the run. */
 export function AppRoot() {
   const [view, setView] = useState<View>('tray');
   const [isSplashOver, setIsSplashOver] = useState(false);
@@ -32,11 +34,22 @@ export function AppRoot() {
   const viewArea = useRef<HTMLDivElement>(null);
   const history = useHistoryReporter(monitor, settings.keepHistory);
   const streak = useStreak(isReady && view === 'tray', history);
-  const { idleSeconds, nags, focusTime, isPaused } = useIdleMonitor(
+  const { idleSeconds, nags, focusTime, isPaused, pausedUntil } = useIdleMonitor(
     monitor,
     // Held back until the saved settings are in, so the first tick already works with them.
     isLoading ? null : { idleThreshold, isRepeatEnabled, activeSoundId, sounds },
   );
+  const pause = usePause({
+    monitor,
+    keptUntil: settings.pausedUntil,
+    setKeptUntil: (until) => update('pausedUntil', until),
+    isSettled: !isLoading,
+    isPaused,
+  });
+  const { volume, gentleStart } = settings;
+  useEffect(() => {
+    monitor.setAlarmSound({ volume, fadeInMs: gentleStart ? GENTLE_START_FADE_IN_MS : 0 });
+  }, [monitor, volume, gentleStart]);
 
   useEffect(() => {
     const timer = setTimeout(() => setIsSplashOver(true), SPLASH_MS);
@@ -59,7 +72,7 @@ export function AppRoot() {
   if (!isReady) return <SplashScreen />;
 
   const playActiveSound = () => {
-    invokeCommand('play_sound', { name: findActiveSound(sounds, activeSoundId).file }).catch((error: unknown) =>
+    invokeCommand('play_sound', { name: findActiveSound(sounds, activeSoundId).file, volume: settings.volume }).catch((error: unknown) =>
       console.error('Failed to play sound:', error),
     );
   };
@@ -85,6 +98,12 @@ export function AppRoot() {
               setSounds={(change) => update('sounds', change)}
               quietWhileFullScreen={settings.quietWhileFullScreen}
               setQuietWhileFullScreen={(quiet) => update('quietWhileFullScreen', quiet)}
+              quietWhileLocked={settings.quietWhileLocked}
+              setQuietWhileLocked={(quiet) => update('quietWhileLocked', quiet)}
+              volume={settings.volume}
+              setVolume={(volume) => update('volume', volume)}
+              gentleStart={settings.gentleStart}
+              setGentleStart={(gentle) => update('gentleStart', gentle)}
               problem={problem}
               keepHistory={settings.keepHistory}
               setKeepHistory={(keep) => update('keepHistory', keep)}
@@ -95,11 +114,12 @@ export function AppRoot() {
               nags={nags}
               focusTime={focusTime}
               isPaused={isPaused}
+              pausedUntil={pausedUntil}
               streak={streak}
               onOpenSettings={() => setView('settings')}
               onOpenHistory={() => setView('history')}
               onPreview={playActiveSound}
-              onPause={() => (isPaused ? monitor.resume() : monitor.pause())}
+              onPause={pause.toggle}
             />
           )}
         </div>

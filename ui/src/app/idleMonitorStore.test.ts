@@ -211,3 +211,29 @@ describe('IdleMonitorStore', () => {
     });
   });
 });
+
+describe('the alarm sound', () => {
+  it('plays each alarm as last set, and setting it neither delays nor skips a tick', async () => {
+    const backend = fakeBackend();
+    const { store } = startStore({ idleThreshold: 3 });
+    backend.state.idle = 1;
+    await advance(1000);
+    expect(backend.calls('get_idle_time')).toHaveLength(1);
+    await advance(500);
+    store.setAlarmSound({ volume: 40, fadeInMs: 3000 });
+    await advance(500); // a restart would put this read a whole second after the change
+    expect(backend.calls('get_idle_time')).toHaveLength(2);
+    backend.state.idle = 3;
+    await advance(1000);
+    backend.state.idle = 4;
+    await advance(1000);
+    store.setAlarmSound({ volume: 70, fadeInMs: 0 });
+    backend.state.idle = 6;
+    await advance(1000);
+    expect(backend.calls('play_sound')).toEqual([
+      { name: 'hoooonk.mp3', volume: 40, fadeInMs: 3000 },
+      { name: 'hoooonk.mp3', volume: 70 },
+    ]);
+    store.stop();
+  });
+});

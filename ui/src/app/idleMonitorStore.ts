@@ -22,6 +22,12 @@ export interface MonitorReadings {
   pausedUntil: number | null;
 }
 
+/** How the alarm plays: its volume (0–100 %) and how long it takes to fade in (0: at once). */
+export interface AlarmSound {
+  volume: number;
+  fadeInMs: number;
+}
+
 /** What the monitor tells its listeners; `at` is the Unix ms it happened. */
 export type MonitorEvent =
   /** A successful idle read while monitoring (0 is a focus second). */
@@ -84,6 +90,7 @@ export class IdleMonitorStore {
   private readonly listeners = new Set<() => void>();
   private readonly eventListeners = new Set<(event: MonitorEvent) => void>();
   private hasUnseenChange = false;
+  private alarmSound: AlarmSound = { volume: 100, fadeInMs: 0 };
 
   constructor(private readonly visibility: VisibilitySource = document) {}
 
@@ -116,6 +123,12 @@ export class IdleMonitorStore {
     this.update({ isPaused: false, pausedUntil: null });
     this.emit({ type: 'resumed', at: Date.now() });
     this.restart();
+  }
+
+  /** How the next alarms play. Neither the timer nor a tick under way notices: a volume slider moves many times
+   * a second, and an alarm due meanwhile must not wait for it. */
+  setAlarmSound(sound: AlarmSound): void {
+    this.alarmSound = sound;
   }
 
   /** Stops every timer; replies still on their way change nothing. */
@@ -226,7 +239,8 @@ export class IdleMonitorStore {
     switch (step) {
       case 'play': {
         const name = findActiveSound(tick.settings.sounds, tick.settings.activeSoundId).file;
-        invokeCommand('play_sound', { name }).then(
+        const { volume, fadeInMs } = this.alarmSound;
+        invokeCommand('play_sound', fadeInMs > 0 ? { name, volume, fadeInMs } : { name, volume }).then(
           () => this.afterCommand('play'),
           (error: unknown) => this.endTick('Failed to play sound:', error),
         );

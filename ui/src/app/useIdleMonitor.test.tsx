@@ -75,7 +75,10 @@ describe('useIdleMonitor', () => {
     const backend = fakeBackend();
     const { result } = startMonitor({ idleThreshold: 3, activeSoundId: 'uoooo' });
     await readIdle(backend, 1, 2, 3, 4, 5, 6, 7);
-    expect(backend.calls('play_sound')).toEqual([{ name: 'uoooo.mp3' }, { name: 'uoooo.mp3' }]);
+    expect(backend.calls('play_sound')).toEqual([
+      { name: 'uoooo.mp3', volume: 100 },
+      { name: 'uoooo.mp3', volume: 100 },
+    ]);
     expect(result.current.nags).toBe(2);
   });
 
@@ -147,7 +150,10 @@ describe('useIdleMonitor', () => {
     await readIdle(backend, 2);
     rerender({ ...initial, idleThreshold: 2, activeSoundId: 'uoooo' });
     await readIdle(backend, 3, 4);
-    expect(backend.calls('play_sound')).toEqual([{ name: 'hoooonk.mp3' }, { name: 'uoooo.mp3' }]);
+    expect(backend.calls('play_sound')).toEqual([
+      { name: 'hoooonk.mp3', volume: 100 },
+      { name: 'uoooo.mp3', volume: 100 },
+    ]);
     expect(backend.calls('stop_sound')).toEqual([]);
   });
 

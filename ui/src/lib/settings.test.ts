@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 
-import { DEFAULT_SETTINGS, fromStored, toStored } from './settings';
+import { DEFAULT_SETTINGS, type StoredSettings, fromStored, toStored } from './settings';
 import { BUILT_IN_SOUND_IDS, DEFAULT_SOUNDS } from './sounds';
 
 describe('stored settings', () => {
@@ -32,5 +32,32 @@ describe('stored settings', () => {
     const stored = keepHistory === undefined ? older : { ...older, keepHistory };
     expect(fromStored(stored).keepHistory).toBe(expected);
     expect(toStored(fromStored(stored)).keepHistory).toBe(expected);
+  });
+});
+
+describe('stored settings of this version', () => {
+  const now = Date.parse('2026-05-12T12:00:00Z');
+  const stored = (extra: Record<string, unknown>) => ({ ...toStored(DEFAULT_SETTINGS), ...extra }) as StoredSettings;
+
+  it('come back as they were kept', () => {
+    const kept = { quietWhileLocked: true, volume: 40, gentleStart: true, pausedUntil: now + 60_000 };
+    expect(fromStored(stored(kept), now)).toMatchObject(kept);
+    expect(toStored(fromStored(stored(kept), now))).toMatchObject(kept);
+  });
+
+  it.each([
+    { what: 'a timed pause that ended while the app was closed', extra: { pausedUntil: now - 1 }, read: { pausedUntil: null } },
+    { what: 'a timed pause that ends this instant', extra: { pausedUntil: now }, read: { pausedUntil: null } },
+    { what: 'a pause end that is no instant', extra: { pausedUntil: 'soon' }, read: { pausedUntil: null } },
+    { what: 'a volume above the top', extra: { volume: 140 }, read: { volume: 100 } },
+    { what: 'a volume below zero', extra: { volume: -5 }, read: { volume: 0 } },
+    { what: 'a volume with a fraction', extra: { volume: 42.6 }, read: { volume: 43 } },
+    {
+      what: 'the keys of an older back end',
+      extra: { quietWhileLocked: undefined, volume: undefined, gentleStart: undefined, pausedUntil: undefined },
+      read: { quietWhileLocked: false, volume: 100, gentleStart: false, pausedUntil: null },
+    },
+  ])('read $what as $read', ({ extra, read }) => {
+    expect(fromStored(stored(extra), now)).toMatchObject(read);
   });
 });

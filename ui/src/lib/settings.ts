@@ -1,7 +1,8 @@
 import { invokeCommand } from './invoke';
+import { pendingPauseEnd } from './pause';
 import { BUILT_IN_SOUND_IDS, DEFAULT_SOUNDS, type SoundEntry, newSoundId } from './sounds';
 
-/** The choices that outlive a run. Counters and pause are per run and never kept. */
+/** The choices that outlive a run. Counters and a plain pause are per run and never kept; a timed pause is. */
 export interface Settings {
   idleThreshold: number;
   isRepeatEnabled: boolean;
@@ -10,6 +11,14 @@ export interface Settings {
   sounds: readonly SoundEntry[];
   /** A full-screen window or an idle inhibitor counts as the user being there. */
   quietWhileFullScreen: boolean;
+  /** A locked session counts as the user being there. */
+  quietWhileLocked: boolean;
+  /** How loud every sound plays, 0–100 %. */
+  volume: number;
+  /** The alarm fades in instead of starting at full volume; previews never do. */
+  gentleStart: boolean;
+  /** The end of a timed pause as a Unix instant in ms, or null when none runs. */
+  pausedUntil: number | null;
   /** Focus time, nags and time away are kept day by day. Off keeps what exists and adds nothing. */
   keepHistory: boolean;
 }
@@ -39,11 +48,29 @@ export const DEFAULT_SETTINGS: Settings = {
   activeSoundId: 'default',
   sounds: DEFAULT_SOUNDS,
   quietWhileFullScreen: true,
+  quietWhileLocked: false,
+  volume: 100,
+  gentleStart: false,
+  pausedUntil: null,
   keepHistory: true,
 };
 
-/** The gallery of stored settings: the built-in sounds, then the imported ones, none taking a built-in id. */
-export function fromStored(stored: StoredSettings): Settings {
+/** How long an alarm takes to fade in with gentle start on. */
+export const GENTLE_START_FADE_IN_MS = 3000;
+
+/** A volume as the back end takes it: a whole percentage from 0 to 100. */
+export function clampVolume(volume: number): number {
+  return Number.isFinite(volume) ? Math.min(100, Math.max(0, Math.round(volume))) : DEFAULT_SETTINGS.volume;
+}
+
+const isBoolean = (value: unknown): value is boolean => typeof value === 'boolean';
+
+/**
+ * The page's settings from stored ones: the gallery is the built-in sounds, then the imported ones, none taking
+ * a built-in id. A timed pause that ended before `now` is over. A key a back end of an older version does not
+ * know yet comes with its default.
+ */
+export function fromStored(stored: StoredSettings, now = Date.now()): Settings {
   const sounds: SoundEntry[] = [...DEFAULT_SOUNDS];
   for (const { id, name, file } of stored.sounds) {
     const taken = sounds.map((sound) => sound.id);
@@ -55,8 +82,17 @@ export function fromStored(stored: StoredSettings): Settings {
       desc: 'Imported sound',
     });
   }
-  // A file written before the history existed has no word on it: the default holds.
-  return { ...stored, keepHistory: stored.keepHistory ?? DEFAULT_SETTINGS.keepHistory, sounds };
+  const given: Partial<StoredSettings> = stored;
+  return {
+    ...stored,
+    sounds,
+    // A file written before the history existed has no word on it: the default holds.
+    keepHistory: stored.keepHistory ?? DEFAULT_SETTINGS.keepHistory,
+    quietWhileLocked: isBoolean(given.quietWhileLocked) ? given.quietWhileLocked : DEFAULT_SETTINGS.quietWhileLocked,
+    volume: typeof given.volume === 'number' ? clampVolume(given.volume) : DEFAULT_SETTINGS.volume,
+    gentleStart: isBoolean(given.gentleStart) ? given.gentleStart : DEFAULT_SETTINGS.gentleStart,
+    pausedUntil: pendingPauseEnd(given.pausedUntil, now),
+  };
 }
 
 export function toStored(settings: Settings): StoredSettings {
@@ -68,6 +104,10 @@ export function toStored(settings: Settings): StoredSettings {
       .filter((sound) => !BUILT_IN_SOUND_IDS.includes(sound.id))
       .map(({ id, name, file }) => ({ id, name, file })),
     quietWhileFullScreen: settings.quietWhileFullScreen,
+    quietWhileLocked: settings.quietWhileLocked,
+    volume: settings.volume,
+    gentleStart: settings.gentleStart,
+    pausedUntil: settings.pausedUntil,
     keepHistory: settings.keepHistory,
   };
 }

@@ -8,6 +8,8 @@ import { invokeCommand } from '../../lib/invoke';
 interface DesktopSectionProps {
   quietWhileFullScreen: boolean;
   setQuietWhileFullScreen: (quiet: boolean) => void;
+  quietWhileLocked: boolean;
+  setQuietWhileLocked: (quiet: boolean) => void;
   keepHistory: boolean;
   setKeepHistory: (keep: boolean) => void;
 }
@@ -18,7 +20,8 @@ interface DesktopSectionProps {
  * puts the switch back and says why; one that works is announced.
  */
 export function DesktopSection(props: DesktopSectionProps) {
-  const { quietWhileFullScreen, setQuietWhileFullScreen, keepHistory, setKeepHistory } = props;
+  const { quietWhileFullScreen, setQuietWhileFullScreen, quietWhileLocked, setQuietWhileLocked } = props;
+  const { keepHistory, setKeepHistory } = props;
   // Null until the login entry has been read.
   const [launchAtLogin, setLaunchAtLogin] = useState<boolean | null>(null);
   const [isChanging, setIsChanging] = useState(false);
@@ -91,6 +94,12 @@ export function DesktopSection(props: DesktopSectionProps) {
           description="No alarm while a full-screen window or a video keeps the screen awake"
           on={quietWhileFullScreen}
           onToggle={() => setQuietWhileFullScreen(!quietWhileFullScreen)}
+        />
+        <SwitchRow
+          label="Quiet while the screen is locked"
+          description="No alarm while the session is locked; the idle time counts again from the unlock"
+          on={quietWhileLocked}
+          onToggle={() => setQuietWhileLocked(!quietWhileLocked)}
         />
         <SwitchRow
           label="Keep a history"

@@ -1,4 +1,4 @@
-import { act, render, screen, waitFor, within } from '@testing-library/react';
+import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { useState } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
@@ -18,6 +18,9 @@ interface Choices {
   activeSoundId: string;
   sounds: readonly SoundEntry[];
   quietWhileFullScreen: boolean;
+  quietWhileLocked: boolean;
+  volume: number;
+  gentleStart: boolean;
   keepHistory: boolean;
 }
 
@@ -28,6 +31,7 @@ function renderSettings(initial: Partial<Choices> = {}) {
     threshold: vi.fn<(seconds: number) => void>(),
     repeat: vi.fn<(enabled: boolean) => void>(),
     active: vi.fn<(id: string) => void>(),
+    volume: vi.fn<(volume: number) => void>(),
   };
   const latest: { sounds: readonly SoundEntry[] } = { sounds: [] };
 
@@ -37,6 +41,9 @@ function renderSettings(initial: Partial<Choices> = {}) {
     const [activeSoundId, setActiveSoundId] = useState(initial.activeSoundId ?? 'default');
     const [sounds, setSounds] = useState(initial.sounds ?? DEFAULT_SOUNDS);
     const [quiet, setQuiet] = useState(initial.quietWhileFullScreen ?? true);
+    const [quietLocked, setQuietLocked] = useState(initial.quietWhileLocked ?? false);
+    const [volume, setVolume] = useState(initial.volume ?? 100);
+    const [gentleStart, setGentleStart] = useState(initial.gentleStart ?? false);
     const [keepHistory, setKeepHistory] = useState(initial.keepHistory ?? true);
     latest.sounds = sounds;
     return (
@@ -52,6 +59,12 @@ function renderSettings(initial: Partial<Choices> = {}) {
         setSounds={setSounds}
         quietWhileFullScreen={quiet}
         setQuietWhileFullScreen={setQuiet}
+        quietWhileLocked={quietLocked}
+        setQuietWhileLocked={setQuietLocked}
+        volume={volume}
+        setVolume={(next) => (changes.volume(next), setVolume(next))}
+        gentleStart={gentleStart}
+        setGentleStart={setGentleStart}
         keepHistory={keepHistory}
         setKeepHistory={setKeepHistory}
       />
@@ -200,7 +213,10 @@ describe('gallery', () => {
     renderSettings();
     await userEvent.click(screen.getByRole('button', { name: 'Play Uoooo Motivation' }));
     await userEvent.click(screen.getByRole('button', { name: 'Play 👽 Alien Abduction' }));
-    expect(backend.calls('play_sound')).toEqual([{ name: 'uoooo.mp3' }, { name: 'hoooonk.mp3' }]);
+    expect(backend.calls('play_sound')).toEqual([
+      { name: 'uoooo.mp3', volume: 100 },
+      { name: 'hoooonk.mp3', volume: 100 },
+    ]);
     expect(backend.calls('stop_sound')).toEqual([]);
     expect(screen.getByRole('button', { name: 'Play Uoooo Motivation' })).toBeInTheDocument();
     await userEvent.click(screen.getByRole('button', { name: 'Stop 👽 Alien Abduction' }));
@@ -446,6 +462,7 @@ describe('desktop', () => {
 
   it.each([
     ['Quiet while full screen', 'quietWhileFullScreen'],
+    ['Quiet while the screen is locked', 'quietWhileLocked'],
     ['Keep a history', 'keepHistory'],
   ] as const)('turns "%s" off and on', async (name, key) => {
     fakeBackend();
@@ -456,5 +473,57 @@ describe('desktop', () => {
     expect(toggle).toHaveAttribute('aria-checked', 'false');
     await userEvent.click(toggle);
     expect(toggle).toHaveAttribute('aria-checked', 'true');
+  });
+});
+
+describe('volume and gentle start', () => {
+  const slider = () => screen.getByRole('slider', { name: 'Volume' });
+  const slide = (value: number) => fireEvent.change(slider(), { target: { value: String(value) } });
+
+  it('is a range from 0 to 100 % in steps of 5 that announces its value', () => {
+    fakeBackend();
+    renderSettings({ volume: 40 });
+    expect(slider()).toHaveAttribute('type', 'range');
+    expect(slider()).toMatchObject({ min: '0', max: '100', step: '5', value: '40' });
+    expect(slider()).toHaveAttribute('aria-valuetext', 'Volume 40 %');
+  });
+
+  it('changes the sound playing now as it moves, and the next previews play at the new volume', async () => {
+    const backend = fakeBackend();
+    const { changes } = renderSettings({ volume: 40 });
+    await userEvent.click(screen.getByRole('button', { name: 'Play Uoooo Motivation' }));
+    slide(70);
+    slide(0);
+    expect(backend.calls('set_sound_volume')).toEqual([{ volume: 70 }, { volume: 0 }]);
+    expect(changes.volume.mock.calls).toEqual([[70], [0]]);
+    expect(slider()).toHaveAttribute('aria-valuetext', 'Volume 0 %');
+    expect(backend.calls('stop_sound')).toEqual([]);
+    slide(55);
+    await userEvent.click(screen.getByRole('button', { name: 'Play 👽 Alien Abduction' }));
+    expect(backend.calls('play_sound')).toEqual([
+      { name: 'uoooo.mp3', volume: 40 },
+      { name: 'hoooonk.mp3', volume: 55 },
+    ]);
+  });
+
+  it('still moves when the back end cannot change the volume, and says why on the console', async () => {
+    fakeBackend({ set_sound_volume: fails('sending on a closed channel') });
+    const { changes } = renderSettings();
+    slide(35);
+    expect(changes.volume).toHaveBeenCalledWith(35);
+    await waitFor(() =>
+      expect(console.error).toHaveBeenCalledWith('Failed to change the volume:', 'sending on a closed channel'),
+    );
+  });
+
+  it('never fades a preview in, even with gentle start on', async () => {
+    const backend = fakeBackend();
+    renderSettings();
+    const gentle = screen.getByRole('switch', { name: 'Gentle start' });
+    expect(gentle).toHaveAttribute('aria-checked', 'false');
+    await userEvent.click(gentle);
+    expect(gentle).toHaveAttribute('aria-checked', 'true');
+    await userEvent.click(screen.getByRole('button', { name: 'Play Uoooo Motivation' }));
+    expect(backend.calls('play_sound')).toEqual([{ name: 'uoooo.mp3', volume: 100 }]);
   });
 });

@@ -25,6 +25,12 @@ export interface SettingsPanelProps {
   setSounds: Dispatch<SetStateAction<readonly SoundEntry[]>>;
   quietWhileFullScreen: boolean;
   setQuietWhileFullScreen: (quiet: boolean) => void;
+  quietWhileLocked: boolean;
+  setQuietWhileLocked: (quiet: boolean) => void;
+  volume: number;
+  setVolume: (volume: number) => void;
+  gentleStart: boolean;
+  setGentleStart: (gentle: boolean) => void;
   /** Why what the panel shows is not what Hoonk keeps; null when all is kept. */
   problem?: SettingsProblem | null;
   keepHistory: boolean;
@@ -76,10 +82,16 @@ export function SettingsPanel({ onBack, problem = null, ...choices }: SettingsPa
           setActiveSoundId={choices.setActiveSoundId}
           sounds={choices.sounds}
           setSounds={choices.setSounds}
+          volume={choices.volume}
+          setVolume={choices.setVolume}
+          gentleStart={choices.gentleStart}
+          setGentleStart={choices.setGentleStart}
         />
         <DesktopSection
           quietWhileFullScreen={choices.quietWhileFullScreen}
           setQuietWhileFullScreen={choices.setQuietWhileFullScreen}
+          quietWhileLocked={choices.quietWhileLocked}
+          setQuietWhileLocked={choices.setQuietWhileLocked}
           keepHistory={choices.keepHistory}
           setKeepHistory={choices.setKeepHistory}
         />

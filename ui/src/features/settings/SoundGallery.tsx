@@ -2,19 +2,26 @@ import { Music, Upload } from 'lucide-react';
 import { type Dispatch, type SetStateAction, useRef, useState } from 'react';
 
 import { SectionHeading } from '../../components/ui/SectionHeading';
+import { SwitchRow } from '../../components/ui/SwitchRow';
 import { AUDIO_FILE_DIALOG, openFileDialog } from '../../lib/dialog';
 import { invokeCommand } from '../../lib/invoke';
 import { BUILT_IN_SOUND_IDS, type SoundEntry, createImportedSound } from '../../lib/sounds';
 import { SoundRow } from './SoundRow';
+import { VolumeSlider } from './VolumeSlider';
 
 interface SoundGalleryProps {
   activeSoundId: string;
   setActiveSoundId: (id: string) => void;
   sounds: readonly SoundEntry[];
   setSounds: Dispatch<SetStateAction<readonly SoundEntry[]>>;
+  volume: number;
+  setVolume: (volume: number) => void;
+  gentleStart: boolean;
+  setGentleStart: (gentle: boolean) => void;
 }
 
-export function SoundGallery({ activeSoundId, setActiveSoundId, sounds, setSounds }: SoundGalleryProps) {
+export function SoundGallery(props: SoundGalleryProps) {
+  const { activeSoundId, setActiveSoundId, sounds, setSounds, volume, setVolume, gentleStart, setGentleStart } = props;
   // The entry whose preview this panel started last; it stays marked until clicked again or the panel closes.
   const [previewingId, setPreviewingId] = useState<string | null>(null);
   const [previewButtons] = useState(() => new Map<string, HTMLButtonElement>());
@@ -28,7 +35,7 @@ export function SoundGallery({ activeSoundId, setActiveSoundId, sounds, setSound
         setPreviewingId(null);
       } else {
         // The new sound replaces whatever plays; no stop is needed first.
-        await invokeCommand('play_sound', { name: sound.file });
+        await invokeCommand('play_sound', { name: sound.file, volume });
         setPreviewingId(sound.id);
       }
     } catch (error) {
@@ -52,6 +59,14 @@ export function SoundGallery({ activeSoundId, setActiveSoundId, sounds, setSound
     setSounds((list) => list.filter((entry) => entry.id !== sound.id));
   }
 
+  // The sound playing now, a preview or the alarm, follows the slider as it moves.
+  function changeVolume(next: number) {
+    setVolume(next);
+    invokeCommand('set_sound_volume', { volume: next }).catch((error: unknown) => {
+      console.error('Failed to change the volume:', error);
+    });
+  }
+
   async function importSound() {
     try {
       const selected = await openFileDialog(AUDIO_FILE_DIALOG);
@@ -70,6 +85,13 @@ export function SoundGallery({ activeSoundId, setActiveSoundId, sounds, setSound
         subtitle="Choose your motivation or upload custom audio"
       />
       <div className="flex flex-col gap-3">
+        <VolumeSlider volume={volume} setVolume={changeVolume} />
+        <SwitchRow
+          label="Gentle start"
+          description="The alarm fades in over 3 seconds"
+          on={gentleStart}
+          onToggle={() => setGentleStart(!gentleStart)}
+        />
         <ul aria-label="Sounds" className="flex flex-col gap-3">
           {sounds.map((sound) => (
             <SoundRow

@@ -5,6 +5,7 @@ import { Button } from '../../components/ui/Button';
 import { StatTile } from '../../components/ui/StatTile';
 import { StatusDot } from '../../components/ui/StatusDot';
 import { formatFocusTime, formatIdleTime } from '../../lib/format';
+import { formatPauseEnd } from '../../lib/pause';
 import { SPRING } from '../../lib/motion';
 
 export interface StatusPanelProps {
@@ -12,6 +13,8 @@ export interface StatusPanelProps {
   nags: number;
   focusTime: number;
   isPaused: boolean;
+  /** The end of a timed pause, shown while it runs; null for a pause until resumed. */
+  pausedUntil?: number | null;
   /** Days in a row with focus time; null without a history. */
   streak: number | null;
   onOpenSettings: () => void;
@@ -48,9 +51,20 @@ const looks = {
   },
 } as const;
 
+/** A timed pause's end is worth reading ("Timer inactive" stays as faint as the paused look), and a weekday and a
+ * 12-hour time ("Paused until Wed 6:00 AM") must fit beside the History button on one line. */
+const timedPauseLook = 'text-xs tracking-normal whitespace-nowrap text-zinc-400';
+
 export function StatusPanel(props: StatusPanelProps) {
-  const { idleSeconds, nags, focusTime, isPaused, streak, onOpenSettings, onOpenHistory, onPreview, onPause } = props;
+  const { idleSeconds, nags, focusTime, isPaused, pausedUntil = null, streak } = props;
+  const { onOpenSettings, onOpenHistory, onPreview, onPause } = props;
   const look = isPaused ? looks.paused : looks.running;
+  const clockLine = !isPaused
+    ? `Idle for ${formatIdleTime(idleSeconds)}`
+    : pausedUntil === null
+      ? 'Timer inactive'
+      : `Paused until ${formatPauseEnd(pausedUntil, Date.now())}`;
+  const isTimedPause = isPaused && pausedUntil !== null;
   const { PillIcon } = look;
 
   return (
@@ -80,8 +94,8 @@ export function StatusPanel(props: StatusPanelProps) {
         <div className="flex gap-2">
           <div className="flex min-w-0 flex-1 items-center gap-2 rounded-xl border border-white/5 bg-black/40 p-3 inset-shadow-sm">
             <Clock size={16} className={`shrink-0 ${look.clock}`} aria-hidden />
-            <span className={`font-mono text-sm tracking-wider ${look.idleColor}`}>
-              {isPaused ? 'Timer inactive' : `Idle for ${formatIdleTime(idleSeconds)}`}
+            <span className={`font-mono ${isTimedPause ? timedPauseLook : `text-sm tracking-wider ${look.idleColor}`}`}>
+              {clockLine}
             </span>
           </div>
           <button

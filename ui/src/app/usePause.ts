@@ -1,0 +1,79 @@
+import { useCallback, useEffect, useRef } from 'react';
+
+import { invokeCommand, listenToBackend } from '../lib/invoke';
+import { isTimedPause, pauseEnd } from '../lib/pause';
+import type { IdleMonitorStore } from './idleMonitorStore';
+
+export interface PauseOptions {
+  monitor: IdleMonitorStore;
+  /** The end of a timed pause as the settings keep it: what a new run starts with, and where a change goes. */
+  keptUntil: number | null;
+  setKeptUntil: (until: number | null) => void;
+  /** True once the kept settings are in: a kept pause is taken up then, and the back end first hears the state. */
+  isSettled: boolean;
+  isPaused: boolean;
+}
+
+export interface PauseControl {
+  /** The status panel's button: pauses until resumed (a pause that is not kept), or resumes whatever pause runs. */
+  toggle: () => void;
+}
+
+function tellBackend(paused: boolean, until: number | null) {
+  invokeCommand('set_pause_state', { paused, until }).catch((error: unknown) => {
+    console.error('Failed to tell the tray the pause state:', error);
+  });
+}
+
+/**
+ * The pause, around the monitor that runs it. A timed pause is kept as its end instant; the monitor ends it at
+ * that instant whether or not anyone sees the page, and this hook then clears what is kept. The back end hears
+ * every change, for the tray menu, and the state once at start.
+ */
+export function usePause({ monitor, keptUntil, setKeptUntil, isSettled, isPaused }: PauseOptions): PauseControl {
+  // Each new value must reach the listener below without subscribing it again.
+  const setKept = useRef(setKeptUntil);
+  setKept.current = setKeptUntil;
+
+  useEffect(
+    () =>
+      monitor.listen((event) => {
+        if (event.type === 'paused') {
+          setKept.current(event.until);
+          tellBackend(true, event.until);
+        } else if (event.type === 'resumed') {
+          setKept.current(null);
+          tellBackend(false, null);
+        }
+      }),
+    [monitor],
+  );
+
+  // Once, when the kept settings are in: a timed pause that still runs goes on (its 'paused' event tells the back
+  // end); otherwise the back end hears that this run starts unpaused. A pause already past was read as none.
+  const keptAtStart = useRef(keptUntil);
+  keptAtStart.current = keptUntil;
+  useEffect(() => {
+    if (!isSettled) return;
+    const until = keptAtStart.current;
+    if (until !== null) monitor.pause(until);
+    const { isPaused: paused, pausedUntil } = monitor.getSnapshot();
+    if (until !== null && !paused) setKept.current(null); // it ended while the settings loaded
+    if (until === null || !paused) tellBackend(paused, pausedUntil);
+  }, [isSettled, monitor]);
+
+  const toggle = useCallback(() => (isPaused ? monitor.resume() : monitor.pause()), [isPaused, monitor]);
+
+  useEffect(
+    () =>
+      listenToBackend('tray-menu', (payload) => {
+        const id = typeof payload === 'object' && payload !== null ? (payload as { id?: unknown }).id : undefined;
+        if (isTimedPause(id)) monitor.pause(pauseEnd(id, Date.now()));
+        else if (id === 'resume') monitor.resume();
+        else console.error('Unknown tray menu item:', id);
+      }),
+    [monitor],
+  );
+
+  return { toggle };
+}
