@@ -14,8 +14,13 @@ constexpr const char* kRepeat = "isRepeatEnabled";
 constexpr const char* kActiveSound = "activeSoundId";
 constexpr const char* kSounds = "sounds";
 constexpr const char* kQuietWhileFullScreen = "quietWhileFullScreen";
-const std::set<std::string> kKnownKeys = {kVersion,     kThreshold, kRepeat,
-                                          kActiveSound, kSounds,    kQuietWhileFullScreen};
+constexpr const char* kQuietWhileLocked = "quietWhileLocked";
+constexpr const char* kVolume = "volume";
+constexpr const char* kGentleStart = "gentleStart";
+constexpr const char* kPausedUntil = "pausedUntil";
+const std::set<std::string> kKnownKeys = {
+    kVersion,          kThreshold, kRepeat,      kActiveSound, kSounds, kQuietWhileFullScreen,
+    kQuietWhileLocked, kVolume,    kGentleStart, kPausedUntil};
 const std::set<std::string> kKnownEntryKeys = {"id", "name", "file"};
 
 // The largest whole number a page's number holds exactly.
@@ -135,6 +140,22 @@ ReadSettings read_settings(const json& document) {
   }
   if (auto it = document.find(kSounds); it != document.end()) read_sounds(*it, read);
   read_bool(kQuietWhileFullScreen, s.quiet_while_full_screen);
+  read_bool(kQuietWhileLocked, s.quiet_while_locked);
+  if (auto it = document.find(kVolume); it != document.end()) {
+    auto volume = whole_number(*it);
+    if (volume && *volume >= 0 && *volume <= 100)
+      s.volume = static_cast<int>(*volume);
+    else
+      problems.push_back(std::string(kVolume) + " is not a whole number from 0 to 100");
+  }
+  read_bool(kGentleStart, s.gentle_start);
+  if (auto it = document.find(kPausedUntil); it != document.end() && !it->is_null()) {
+    auto until = whole_number(*it);
+    if (until && *until >= 0)
+      s.paused_until = *until;
+    else
+      problems.push_back(std::string(kPausedUntil) + " is not a time in milliseconds or null");
+  }
 
   for (const auto& [key, value] : document.items())
     if (!kKnownKeys.contains(key)) read.document.unknown[key] = value;
@@ -149,7 +170,11 @@ json settings_to_page_json(const Settings& settings) {
           {kRepeat, settings.repeat},
           {kActiveSound, settings.active_sound_id},
           {kSounds, std::move(sounds)},
-          {kQuietWhileFullScreen, settings.quiet_while_full_screen}};
+          {kQuietWhileFullScreen, settings.quiet_while_full_screen},
+          {kQuietWhileLocked, settings.quiet_while_locked},
+          {kVolume, settings.volume},
+          {kGentleStart, settings.gentle_start},
+          {kPausedUntil, settings.paused_until ? json(*settings.paused_until) : json(nullptr)}};
 }
 
 json settings_to_file_json(const SettingsDocument& document) {

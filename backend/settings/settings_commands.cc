@@ -2,10 +2,21 @@
 
 namespace hoonk {
 
+namespace {
+
+// A timed pause whose end has passed is no pause: the page is told none.
+Settings without_expired_pause(Settings settings, std::chrono::system_clock::time_point now) {
+  const auto now_ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
+  if (settings.paused_until && *settings.paused_until <= now_ms) settings.paused_until.reset();
+  return settings;
+}
+
+}  // namespace
+
 std::optional<Reply> run_settings_command(std::string_view cmd, const json& args, SettingsStore& store,
-                                          StartMode start) {
+                                          StartMode start, std::chrono::system_clock::time_point now) {
   if (cmd == "load_settings")
-    return Reply(json{{"settings", settings_to_page_json(store.current())},
+    return Reply(json{{"settings", settings_to_page_json(without_expired_pause(store.current(), now))},
                       {"startMinimized", start == StartMode::Minimized}});
   if (cmd == "save_settings") {
     auto it = args.find("settings");

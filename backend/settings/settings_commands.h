@@ -2,6 +2,7 @@
 // every command of the back end does (the shell refuses other origins before they get here). Main thread.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string_view>
 
@@ -13,10 +14,12 @@ namespace hoonk {
 // How this run was started, as the page needs to know it.
 enum class StartMode { Shown, Minimized };
 
-// load_settings: {} -> {"settings": {...}, "startMinimized": bool}.
+// load_settings: {} -> {"settings": {...}, "startMinimized": bool}; a pausedUntil at or before `now` reads
+// null.
 // save_settings: {"settings": {...}} -> the settings as kept; an error when they are not usable or not saved.
 // Nothing when `cmd` is neither, so the bridge can answer "Command <name> not found".
-std::optional<Reply> run_settings_command(std::string_view cmd, const json& args, SettingsStore& store,
-                                          StartMode start);
+std::optional<Reply> run_settings_command(
+    std::string_view cmd, const json& args, SettingsStore& store, StartMode start,
+    std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
 
 }  // namespace hoonk

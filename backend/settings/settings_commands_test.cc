@@ -54,6 +54,27 @@ TEST_F(SettingsCommandsTest, SaveAnswersWithWhatWasKeptOrSaysWhatIsWrong) {
   EXPECT_EQ(m_store.current().idle_threshold, 30);
 }
 
+// A timed pause is kept across a restart only within its time: once its end has passed, the page hears of
+// none.
+TEST_F(SettingsCommandsTest, AnExpiredPauseLoadsAsNone) {
+  m_store.load();
+  json next = settings_to_page_json(Settings{});
+  next["pausedUntil"] = 1'000'000;
+  ASSERT_TRUE(m_store.save(next).ok());
+  using std::chrono::milliseconds;
+  const std::chrono::system_clock::time_point end{milliseconds(1'000'000)};
+  struct Case {
+    std::chrono::system_clock::time_point now;
+    json expected;
+  };
+  for (const Case& c :
+       {Case{end - milliseconds(1), 1'000'000}, Case{end, nullptr}, Case{end + milliseconds(1), nullptr}}) {
+    auto reply = run_settings_command("load_settings", json::object(), m_store, StartMode::Shown, c.now);
+    ASSERT_TRUE(reply && *reply);
+    EXPECT_EQ(reply->value()["settings"]["pausedUntil"], c.expected);
+  }
+}
+
 TEST_F(SettingsCommandsTest, OtherNamesAreNotTheirs) {
   for (const char* cmd : {"get_idle_time", "Load_settings", "save_settings ", "settings", ""})
     EXPECT_FALSE(run_settings_command(cmd, json::object(), m_store, StartMode::Shown)) << cmd;
