@@ -27,11 +27,11 @@ Reply get_idle_time(CommandEnv& env) {
 }
 
 // The longest rise from silence a sound may be given.
-constexpr double kMaxFadeInMs = 60'000;
+constexpr int kMaxFadeInMs = 60'000;
 
 // A number from `low` to `high`, rounded to a whole one; none when the argument is absent or null.
 Result<std::optional<int>> number_argument(std::string_view cmd, const json& args, std::string_view arg,
-                                           double low, double high) {
+                                           int low, int high) {
   auto it = args.find(arg);
   if (it == args.end() || it->is_null()) return std::optional<int>();
   if (!it->is_number())
@@ -40,7 +40,7 @@ Result<std::optional<int>> number_argument(std::string_view cmd, const json& arg
   const double value = it->get<double>();
   if (!(value >= low && value <= high))
     return make_error(invalid_argument(
-        cmd, arg, it->dump() + " is not from " + json(low).dump() + " to " + json(high).dump()));
+        cmd, arg, it->dump() + " is not from " + std::to_string(low) + " to " + std::to_string(high)));
   return std::optional<int>(static_cast<int>(std::lround(value)));
 }
 
