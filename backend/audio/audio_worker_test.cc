@@ -7,7 +7,6 @@
 #include <chrono>
 #include <mutex>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -121,12 +120,17 @@ class AudioWorkerTest : public ::testing::Test {
       ASSERT_TRUE(m_state->send(SetVolume{std::stoi(std::string(command.substr(7)))}).ok());
     } else {
       ASSERT_TRUE(command.starts_with("play ")) << command;
-      std::istringstream words{std::string(command.substr(5))};
-      std::string name;
-      words >> name;
-      Play play{path(name)};
-      if (int volume; words >> volume) play.volume = volume;
-      if (int fade; words >> fade) play.fade_in = std::chrono::milliseconds(fade);
+      // Split at spaces only: a name may hold other whitespace.
+      std::vector<std::string> words;
+      for (std::string_view rest = command.substr(5);;) {
+        auto space = rest.find(' ');
+        words.emplace_back(rest.substr(0, space));
+        if (space == std::string_view::npos) break;
+        rest.remove_prefix(space + 1);
+      }
+      Play play{path(words[0])};
+      if (words.size() > 1) play.volume = std::stoi(words[1]);
+      if (words.size() > 2) play.fade_in = std::chrono::milliseconds(std::stoi(words[2]));
       ASSERT_TRUE(m_state->send(std::move(play)).ok());
     }
   }
