@@ -16,6 +16,7 @@
 #include "commands/commands.h"
 #include "commands/idle_chain.h"
 #include "commands/idle_platform.h"
+#include "commands/page_idle_platform.h"
 #include "commands/presence_monitor.h"
 #include "commands/presence_platform.h"
 #include "config/app_config.h"
@@ -61,8 +62,10 @@ SetupStep make_setup_app(Receiver<AudioCommand> receiver, std::shared_ptr<Consol
     // Where the page reads the idle time in its own process, that process applies the same presence rule: it
     // hears of the state now, before it starts, and of every change.
     if (Window* window = app.get_window(kMainWindowLabel)) {
-      window->publish_presence(presence->state());
-      presence->on_change([window](const PresenceState& state) { window->publish_presence(state); });
+      window->send_to_page_process(kPagePresenceMessage, page_idle_presence(presence->state()));
+      presence->on_change([window](const PresenceState& state) {
+        window->send_to_page_process(kPagePresenceMessage, page_idle_presence(state));
+      });
     }
     auto tray = build_tray(app, console);
     if (!tray) return forward_error(tray);
@@ -143,7 +146,8 @@ int run(LaunchOptions options) {
   builder.setup(make_setup_app(std::move(receiver), console, presence, pause_items));
   builder.on_window_event(
       [console](Window& window, WindowEvent& event) { handle_window_event(window, event, *console); });
-  builder.page_idle_source(std::string(idle->name()));
+  // Where the page's process can read the same idle source, the page reads the idle time there.
+  builder.page_process_setup(page_idle_setup(idle->name()));
   builder.invoke_handler([idle, presence, resolver, console, settings, pause_items, start = options.start](
                              CallContext& call, const InvokeRequest& request) {
     CommandEnv env{call.window,       *call.app.state().get<AudioState>(), *idle, *resolver, *console,

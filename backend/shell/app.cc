@@ -11,7 +11,8 @@ App::~App() {
 }
 
 Result<int> App::run() {
-  PageContent content{m_parts.context.assets, m_parts.context.config.dev_server_url, m_parts.page_idle_source};
+  PageContent content{m_parts.context.assets, m_parts.context.config.dev_server_url,
+                      m_parts.page_process_setup};
   for (const WindowConfig& window_config : m_parts.context.config.windows) {
     auto window = m_parts.platform->create_window(window_config, content, *this);
     if (!window) return make_error("failed to create window `" + window_config.label + "`: " + window.error());

@@ -45,7 +45,7 @@ class App final : private WindowHost {
     SetupStep setup;
     std::vector<WindowEventHandler> window_handlers;
     CommandDispatcher dispatcher;
-    std::string page_idle_source;
+    std::vector<std::uint8_t> page_process_setup;
   };
   explicit App(Parts parts);
   ~App() override;

@@ -2,9 +2,12 @@
 // defines create_platform(); nothing else in the core knows which desktop it is on.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -32,9 +35,9 @@ class WindowHost {
 struct PageContent {
   const AssetTable* assets = nullptr;         // the built-in assets, served on the app's private scheme
   std::optional<std::string> dev_server_url;  // development builds only
-  // The name of the idle source get_idle_time reads (IdleSource::name()). A platform whose page process can
-  // query that same source answers the page's get_idle_time there, without a round trip; empty for none.
-  std::string idle_source;
+  // What the application hands code of its own that the platform runs in the page's process, as it is: the
+  // shell does not read it. Empty: no such code is loaded.
+  std::vector<std::uint8_t> page_process_setup;
 };
 
 // Whether this process is the one instance of the application in the user's session (see claim_instance).

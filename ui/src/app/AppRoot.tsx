@@ -5,6 +5,7 @@ import { StatusPanel } from '../features/status/StatusPanel';
 import { invokeCommand } from '../lib/invoke';
 import { findActiveSound } from '../lib/sounds';
 import { SplashScreen } from './SplashScreen';
+import { IdleMonitorStore } from './idleMonitorStore';
 import { useIdleMonitor } from './useIdleMonitor';
 import { useSavedSettings } from './useSavedSettings';
 
@@ -17,20 +18,17 @@ type View = 'tray' | 'settings';
 export function AppRoot() {
   const [view, setView] = useState<View>('tray');
   const [isSplashOver, setIsSplashOver] = useState(false);
-  const [isPaused, setIsPaused] = useState(false);
+  const [monitor] = useState(() => new IdleMonitorStore());
   const { settings, update, status, startMinimized } = useSavedSettings();
   const { idleThreshold, isRepeatEnabled, activeSoundId, sounds } = settings;
   const isLoading = status === 'loading';
   const isReady = isSplashOver && !isLoading;
   const viewArea = useRef<HTMLDivElement>(null);
-  const { idleSeconds, nags, focusTime } = useIdleMonitor({
+  const { idleSeconds, nags, focusTime, isPaused } = useIdleMonitor(
+    monitor,
     // Held back until the saved settings are in, so the first tick already works with them.
-    isPaused: isPaused || isLoading,
-    idleThreshold,
-    isRepeatEnabled,
-    activeSoundId,
-    sounds,
-  });
+    isLoading ? null : { idleThreshold, isRepeatEnabled, activeSoundId, sounds },
+  );
 
   useEffect(() => {
     const timer = setTimeout(() => setIsSplashOver(true), SPLASH_MS);
@@ -81,7 +79,7 @@ export function AppRoot() {
               isPaused={isPaused}
               onOpenSettings={() => setView('settings')}
               onPreview={playActiveSound}
-              onPause={() => setIsPaused((paused) => !paused)}
+              onPause={() => (isPaused ? monitor.resume() : monitor.pause())}
             />
           )}
         </div>

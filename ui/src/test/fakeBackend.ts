@@ -1,6 +1,6 @@
 import { vi } from 'vitest';
 
-import { idleSecondsInPage, invokeCommand } from '../lib/invoke';
+import { idleSecondsInPage, invokeCommand, listenToBackend } from '../lib/invoke';
 import { DEFAULT_SETTINGS, type StoredSettings, toStored } from '../lib/settings';
 
 type Handler = (args: Record<string, unknown>) => unknown;
@@ -48,9 +48,26 @@ export function fakeBackend(overrides: Record<string, Handler> = {}) {
     if (!handler) throw `Command ${cmd} not found`;
     return handler(args) as never;
   });
+  // The back end's messages to the page: `emit` plays the back end's part.
+  const listeners = new Map<string, Set<(payload: unknown) => void>>();
+  vi.mocked(listenToBackend).mockImplementation((name, handler) => {
+    const subscription = (payload: unknown) => handler(payload);
+    if (!listeners.has(name)) listeners.set(name, new Set());
+    listeners.get(name)!.add(subscription);
+    return () => listeners.get(name)?.delete(subscription);
+  });
   return {
     state,
     handlers,
+    /**
+     * Sends the page the back end's message `name`, as the shell does: to whoever listens now, synchronously.
+     * Wrap it in `act` when it changes what a component shows.
+     */
+    emit: (name: string, payload: unknown = null) => {
+      for (const handler of [...(listeners.get(name) ?? [])]) handler(payload);
+    },
+    /** How many listen to the back end's message `name` now (to see that a component stops listening). */
+    listening: (name: string) => listeners.get(name)?.size ?? 0,
     /** The argument objects of every call of `cmd`, in order. */
     calls: (cmd: string) => invoke.mock.calls.filter(([name]) => name === cmd).map(([, args]) => args ?? {}),
     /** The command names in the order they were called. */
