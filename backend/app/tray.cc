@@ -84,7 +84,8 @@ void handle_tray_menu_event(App& app, const MenuEvent& event) {
     if (Window* window = app.get_window(kMainWindowLabel)) window->show_restore_focus();
   } else if (is_pause_item(event.id)) {
     // The page is the authority on pausing; the back end only carries the choice.
-    // TRAY-MENU-CHANNEL: sent once the page channel is in main.
+    if (Window* window = app.get_window(kMainWindowLabel))
+      window->send_to_page("tray-menu", json{{"id", event.id}});
   }
 }
 

@@ -71,6 +71,20 @@ TEST_F(TrayTest, BuildsShowThePauseItemsAndQuitWithTheDefaultWindowIcon) {
   EXPECT_TRUE(m_console->lines().empty());
 }
 
+// The pause items are the page's to act on: each reaches its page as `tray-menu` {id}, and nothing else
+// happens.
+TEST_F(TrayTest, PauseItemsAreSentToThePage) {
+  for (const char* id : {"pause-30m", "pause-1h", "pause-tomorrow", "resume"})
+    host().on_tray_menu_event(MenuEvent{id});
+  std::vector<std::pair<std::string, json>> expected;
+  for (const char* id : {"pause-30m", "pause-1h", "pause-tomorrow", "resume"})
+    expected.emplace_back("tray-menu", json{{"id", id}});
+  EXPECT_EQ(window().sent_to_page, expected);
+  EXPECT_TRUE(window().calls.empty()) << "the window is neither shown nor hidden";
+  EXPECT_EQ(m_log.quit_status, -1);
+  EXPECT_TRUE(m_console->lines().empty());
+}
+
 // The page's word on its pause decides which items can be chosen; only real changes reach the platform.
 TEST_F(TrayTest, SetPauseStateSwapsThePauseItemsAndResume) {
   PauseItems items;
@@ -205,8 +219,10 @@ TEST_F(TrayTest, MenuShowsQuitsOrDoesNothing) {
   host().on_tray_menu_event(MenuEvent{"show"});
   EXPECT_TRUE(window().visible && window().focused);
 
-  for (const char* id : {"", "Show", "QUIT", "other"}) host().on_tray_menu_event(MenuEvent{id});
+  for (const char* id : {"", "Show", "QUIT", "other", "Pause-30m", "pause"})
+    host().on_tray_menu_event(MenuEvent{id});
   EXPECT_EQ(window().calls.size(), 6u);
+  EXPECT_TRUE(window().sent_to_page.empty());
   EXPECT_EQ(m_log.quit_status, -1);
 
   host().on_tray_menu_event(MenuEvent{"quit"});
