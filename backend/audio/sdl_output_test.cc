@@ -461,19 +461,18 @@ TEST_F(SdlWorkerTest, AVolumeScalesThePeakAndChangesItAsItPlays) {
   const int full = loudest(m_raw);
   ASSERT_GE(full, 20'000) << "a tone 3 dB under full scale";
 
-  std::size_t from = written();
+  // Each sound opens the device afresh, and the disk driver then starts its file anew.
   play(Play{s_fixtures->path("tone16.wav"), 40});
   ASSERT_TRUE(started());
   ASSERT_TRUE(output_stops());
-  EXPECT_NEAR(loudest(m_raw, from), full * 0.4, full * 0.03);
+  EXPECT_NEAR(loudest(m_raw), full * 0.4, full * 0.03);
 
-  from = written();
   play(Play{s_fixtures->path("long.wav"), 100});
-  ASSERT_TRUE(reaches(from, full * 9 / 10)) << "full again: the Play's own volume";
+  ASSERT_TRUE(reaches(0, full * 9 / 10)) << "full again: the Play's own volume";
   ASSERT_TRUE(m_state->send(SetVolume{20}).ok());
   // What the device had mixed before the change plays out first.
   std::this_thread::sleep_for(400ms);
-  from = written();
+  const std::size_t from = written();
   std::this_thread::sleep_for(500ms);
   EXPECT_NEAR(loudest(m_raw, from), full * 0.2, full * 0.03);
   ASSERT_TRUE(m_state->send(Stop{}).ok());
