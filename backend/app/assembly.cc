@@ -82,8 +82,9 @@ std::filesystem::path settings_file(Platform& platform) {
 }
 
 // Claims the session's one instance, first of all: a later start hands over and ends here, having made no
-// window and said nothing but its one line. `app` is filled in once the application exists; a handover is
-// only answered inside the event loop, which comes later still.
+// window and said nothing but its one line; so does one whose handover the running instance did not answer,
+// with a failure status. `app` is filled in once the application exists; a handover is only
+// answered inside the event loop, which comes later still.
 void claim_instance(Platform& platform, StartMode start, std::shared_ptr<App*> app, Console& console) {
   const Handover handover = start == StartMode::Minimized ? Handover::Quiet : Handover::Show;
   auto role = platform.claim_instance(app_config().identifier, handover, [app, &console] {
@@ -94,6 +95,11 @@ void claim_instance(Platform& platform, StartMode start, std::shared_ptr<App*> a
   if (!role) {
     console.err("Cannot tell whether Hoonk already runs (" + role.error() + "); starting anyway");
     return;
+  }
+  if (role.value() == InstanceRole::Unanswered) {
+    console.err("Hoonk is already running but did not answer; not starting a second one");
+    std::fflush(nullptr);
+    std::exit(1);
   }
   if (role.value() != InstanceRole::Secondary) return;
   console.out(handover == Handover::Show ? "Hoonk is already running: showed its window"
@@ -120,7 +126,12 @@ int run(LaunchOptions options) {
   auto [sender, receiver] = make_channel<AudioCommand>();
   auto audio = std::make_shared<AudioState>(std::move(sender));
   // Read only by the one instance: a start that hands over must not touch the file under the running one.
-  auto settings = std::make_shared<SettingsStore>(settings_file(*platform), console);
+  // Its writer thread answers the page's saves on the main thread, through the platform's loop, which lives
+  // as long as the process.
+  Platform* loop = platform.get();
+  auto settings = std::make_shared<SettingsStore>(
+      settings_file(*platform), console,
+      [loop](std::function<void()> task) { loop->dispatch(std::move(task)); });
   settings->load();
   // A full-screen window with focus or an idle inhibitor counts as the user being there, unless the user
   // turned "Quiet while full screen" off. A locked session counts too while "Quiet while the screen is
@@ -149,12 +160,18 @@ int run(LaunchOptions options) {
   // Where the page's process can read the same idle source, the page reads the idle time there.
   builder.page_process_setup(page_idle_setup(idle->name()));
   builder.invoke_handler([idle, presence, resolver, console, settings, pause_items, start = options.start](
-                             CallContext& call, const InvokeRequest& request) {
+                             CallContext& call, const InvokeRequest& request, Responder& responder) {
     CommandEnv env{call.window,       *call.app.state().get<AudioState>(), *idle, *resolver, *console,
                    &presence->state()};
-    if (auto reply = run_command(request.cmd, request.args, env)) return reply;
-    if (auto reply = run_tray_command(request.cmd, request.args, *pause_items)) return reply;
-    return run_settings_command(request.cmd, request.args, *settings, start);
+    if (auto reply = run_command(request.cmd, request.args, env)) {
+      responder.reply(std::move(*reply));
+      return true;
+    }
+    if (auto reply = run_tray_command(request.cmd, request.args, *pause_items)) {
+      responder.reply(std::move(*reply));
+      return true;
+    }
+    return run_settings_command(request.cmd, request.args, *settings, start, responder);
   });
 
   Context context{std::move(config), &built_in_assets(), &page_grant()};
@@ -162,6 +179,8 @@ int run(LaunchOptions options) {
   if (!app) fatal("error while running the application: " + app.error());
   *the_app = app.value().get();
   auto status = app.value()->run();
+  // The last change the user made reaches the disk before the process ends.
+  settings->flush();
   if (!status) fatal("error while running the application: " + status.error());
   // Nothing runs at exit: the audio worker is neither stopped nor joined, and the application is not torn
   // down under it.

@@ -105,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
             "unusable lock switch, volume, gentle start and pause fall back one by one",
             R"({"quietWhileLocked":"on","volume":101,"gentleStart":1,"pausedUntil":"tomorrow"})",
             Settings{},
-            {"quietWhileLocked", "volume is not a whole number from 0 to 100", "gentleStart", "pausedUntil"}},
+            {"quietWhileLocked", "volume is not from 0 to 100", "gentleStart", "pausedUntil"}},
         ReadCase{"a volume below silence or with a fraction",
                  R"({"volume":-1,"pausedUntil":1.5})",
                  Settings{},

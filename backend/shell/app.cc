@@ -78,10 +78,8 @@ void App::handle_invoke(Window& window, const InvokeSource& source, std::string_
 
   // The back end's own commands come only from the app's own page.
   if (source.origin != PageOrigin::Local) return responder.reject(command_not_allowed(cmd));
-  std::optional<Reply> reply;
-  if (m_parts.dispatcher) reply = m_parts.dispatcher(context, request.value());
-  if (!reply) return responder.reject(command_not_found(cmd));
-  responder.reply(std::move(*reply));
+  if (!m_parts.dispatcher || !m_parts.dispatcher(context, request.value(), responder))
+    responder.reject(command_not_found(cmd));
 }
 
 void App::handle_window_event(Window& window, WindowEvent& event) {

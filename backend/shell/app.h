@@ -25,8 +25,9 @@ class App;
 
 using SetupStep = std::function<Result<void>(App&)>;
 using WindowEventHandler = std::function<void(Window&, WindowEvent&)>;
-// Runs one of the back end's own commands to completion; nothing when the name is not one of them.
-using CommandDispatcher = std::function<std::optional<Reply>(CallContext&, const InvokeRequest&)>;
+// Runs one of the back end's own commands and answers through the responder, at once or later on the main
+// thread (taking it along); false, leaving the responder unanswered, when the name is not one of them.
+using CommandDispatcher = std::function<bool(CallContext&, const InvokeRequest&, Responder&)>;
 
 // The compiled-in inputs of the application.
 struct Context {

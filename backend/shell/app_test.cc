@@ -44,9 +44,10 @@ class AppTest : public ::testing::Test {
                      ++m_setups;
                      return {};
                    })
-                   .invoke_handler([](CallContext&, const InvokeRequest& request) -> std::optional<Reply> {
-                     if (request.cmd == "get_idle_time") return Reply(json(7));
-                     return std::nullopt;
+                   .invoke_handler([](CallContext&, const InvokeRequest& request, Responder& responder) {
+                     if (request.cmd != "get_idle_time") return false;
+                     responder.resolve(json(7));
+                     return true;
                    })
                    .build(std::move(context), std::make_unique<FakePlatform>(m_log));
     EXPECT_TRUE(app);

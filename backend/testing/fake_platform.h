@@ -1,5 +1,6 @@
-// A platform with no desktop: windows are FakeWindows, the loop returns at once with the status asked for.
-// Tray icons, dialogs, addresses and login items are recorded
+// A platform with no desktop: windows are FakeWindows, the loop returns at once with the status asked for,
+// and dispatched tasks wait in the log until the test runs them. Tray icons, dialogs, addresses and login
+// items are recorded
 // in the log; a test answers a dialog or an address through the callbacks kept there.
 #pragma once
 
@@ -8,6 +9,7 @@
 
 #include "shell/platform.h"
 #include "testing/fake_window.h"
+#include "testing/posted_tasks.h"
 
 namespace hoonk::testing {
 
@@ -50,6 +52,7 @@ class FakePlatform final : public Platform {
     std::map<BaseDirectory, std::filesystem::path> base_directories;
     InstanceRole instance_role = InstanceRole::Primary;
     std::function<void()> activated;  // what claim_instance was given, for a test to call
+    PostedTasks dispatched;           // what dispatch() was given, until the test runs it
   };
   explicit FakePlatform(Log& log) : m_log(log) {}
 
@@ -70,6 +73,8 @@ class FakePlatform final : public Platform {
   }
   int run_loop() override { return m_log.quit_status < 0 ? 0 : m_log.quit_status; }
   void quit(int status) override { m_log.quit_status = status; }
+  // Tasks wait until the test runs them (run_dispatched()).
+  void dispatch(std::function<void()> task) override { m_log.dispatched.post(std::move(task)); }
   Result<std::unique_ptr<PlatformTrayIcon>> create_tray_icon(const TrayIconSpec& spec,
                                                              TrayHost& host) override {
     if (m_log.fail_tray) return make_error(*m_log.fail_tray);

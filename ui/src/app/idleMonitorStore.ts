@@ -79,7 +79,8 @@ export class IdleMonitorStore {
   private generation = 0;
   private isTickRunning = false;
   private isStopped = false;
-  private cancelTimers: (() => void) | undefined;
+  private cancelTimer: (() => void) | undefined;
+  private pauseWatch: ReturnType<typeof setTimeout> | undefined;
   private readonly listeners = new Set<() => void>();
   private readonly eventListeners = new Set<(event: MonitorEvent) => void>();
   private hasUnseenChange = false;
@@ -148,30 +149,28 @@ export class IdleMonitorStore {
   /** Every change comes here: ticks under way go stale, and the timers start afresh for the new state. */
   private restart(): void {
     this.generation += 1;
-    this.cancelTimers?.();
-    this.cancelTimers = undefined;
-    if (this.isStopped) return;
-    const cancels: (() => void)[] = [];
-    const { isPaused, pausedUntil } = this.readings;
-    if (isPaused && pausedUntil !== null) {
-      const timeout = this.watchPauseEnd(pausedUntil);
-      cancels.push(() => clearTimeout(timeout));
-    }
-    if (this.settings && isPaused) {
+    this.cancelTimer?.();
+    this.cancelTimer = undefined;
+    this.watchPauseEnd();
+    if (this.isStopped || !this.settings) return;
+    if (this.readings.isPaused) {
       // One tick a second after the pause shows 0; the page then sleeps until something changes.
       const timeout = setTimeout(() => this.update({ idleSeconds: 0 }), MONITOR_INTERVAL_MS);
-      cancels.push(() => clearTimeout(timeout));
-    } else if (this.settings) {
+      this.cancelTimer = () => clearTimeout(timeout);
+    } else {
       const interval = setInterval(this.onTimer, MONITOR_INTERVAL_MS);
-      cancels.push(() => clearInterval(interval));
+      this.cancelTimer = () => clearInterval(interval);
     }
-    this.cancelTimers = () => cancels.forEach((cancel) => cancel());
   }
 
   /** Ends a timed pause at its instant, looking at the wall clock at least every PAUSE_CHECK_MS. */
-  private watchPauseEnd(until: number): ReturnType<typeof setTimeout> {
+  private watchPauseEnd(): void {
+    clearTimeout(this.pauseWatch);
+    this.pauseWatch = undefined;
+    const { isPaused, pausedUntil: until } = this.readings;
+    if (this.isStopped || !isPaused || until === null) return;
     const wait = Math.min(Math.max(until - Date.now(), 0), PAUSE_CHECK_MS);
-    return setTimeout(() => (Date.now() >= until ? this.resume() : this.restart()), wait);
+    this.pauseWatch = setTimeout(() => (Date.now() >= until ? this.resume() : this.watchPauseEnd()), wait);
   }
 
   // ── One tick ────────────────────────────────────────────────────────────────────────────────────────
