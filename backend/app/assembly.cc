@@ -46,16 +46,17 @@ std::optional<std::string> read_env(const char* name) {
 ResolverPaths sound_paths(Platform& platform, const std::string& identifier) {
   ResolverPaths paths;
   if (auto exe = platform.executable_path()) paths.exe_dir = exe.value().parent_path();
-  if (auto resources = platform.base_directory(BaseDirectory::Resource, identifier)) paths.resource_dir = resources.value();
+  if (auto resources = platform.base_directory(BaseDirectory::Resource, identifier))
+    paths.resource_dir = resources.value();
   return paths;
 }
 
-// The setup step: the audio worker first, then the page's presence, then the tray. Runs once on the main thread
-// when the window exists.
+// The setup step: the audio worker first, then the page's presence, then the tray. Runs once on the main
+// thread when the window exists.
 SetupStep make_setup_app(Receiver<AudioCommand> receiver, std::shared_ptr<Console> console,
-                         std::shared_ptr<PresenceMonitor> presence) {
+                         std::shared_ptr<PresenceMonitor> presence, std::shared_ptr<PauseItems> pause_items) {
   auto rx = std::make_shared<Receiver<AudioCommand>>(std::move(receiver));
-  return [rx, console, presence](App& app) -> Result<void> {
+  return [rx, console, presence, pause_items](App& app) -> Result<void> {
     if (auto spawned = spawn_audio_worker(std::move(*rx), &open_sdl_output, console); !spawned)
       fatal(spawned.error());
     // Where the page reads the idle time in its own process, that process applies the same presence rule: it
@@ -68,6 +69,7 @@ SetupStep make_setup_app(Receiver<AudioCommand> receiver, std::shared_ptr<Consol
     }
     auto tray = build_tray(app, console);
     if (!tray) return forward_error(tray);
+    pause_items->attach(*tray.value());
     return {};
   };
 }
@@ -131,30 +133,41 @@ int run(LaunchOptions options) {
       settings_file(*platform), console,
       [loop](std::function<void()> task) { loop->dispatch(std::move(task)); });
   settings->load();
-  // A full-screen window with focus or an idle inhibitor counts as the user being there, unless the user turned
-  // "Quiet while full screen" off.
+  // A full-screen window with focus or an idle inhibitor counts as the user being there, unless the user
+  // turned "Quiet while full screen" off. A locked session counts too while "Quiet while the screen is
+  // locked" is on.
   auto presence = std::make_shared<PresenceMonitor>(platform_presence_signals(), *console,
                                                     settings->current().quiet_while_full_screen);
-  settings->on_change([presence](const Settings& current) { presence->set_enabled(current.quiet_while_full_screen); });
-  std::shared_ptr<IdleSource> idle = choose_idle_source(platform_idle_sources(), *console, presence->describe());
+  settings->on_change([presence](const Settings& current) {
+    presence->set_enabled(current.quiet_while_full_screen);
+    presence->set_rule_enabled(PresenceRule::Locked, current.quiet_while_locked);
+  });
+  std::shared_ptr<IdleSource> idle =
+      choose_idle_source(platform_idle_sources(), *console, presence->describe());
   AppConfig config = app_config();
-  auto resolver = std::make_shared<SoundResolver>(sound_paths(*platform, config.identifier), &read_env, console);
+  auto resolver =
+      std::make_shared<SoundResolver>(sound_paths(*platform, config.identifier), &read_env, console);
 
   Builder builder;
   builder.manage(audio);
   // Other parts of the back end follow the settings through SettingsStore::on_change.
   builder.manage(settings);
   add_services(builder);
-  builder.setup(make_setup_app(std::move(receiver), console, presence));
+  auto pause_items = std::make_shared<PauseItems>();
+  builder.setup(make_setup_app(std::move(receiver), console, presence, pause_items));
   builder.on_window_event(
       [console](Window& window, WindowEvent& event) { handle_window_event(window, event, *console); });
   // Where the page's process can read the same idle source, the page reads the idle time there.
   builder.page_process_setup(page_idle_setup(idle->name()));
-  builder.invoke_handler([idle, presence, resolver, console, settings, start = options.start](
+  builder.invoke_handler([idle, presence, resolver, console, settings, pause_items, start = options.start](
                              CallContext& call, const InvokeRequest& request, Responder& responder) {
-    CommandEnv env{call.window, *call.app.state().get<AudioState>(), *idle, *resolver, *console,
+    CommandEnv env{call.window,       *call.app.state().get<AudioState>(), *idle, *resolver, *console,
                    &presence->state()};
     if (auto reply = run_command(request.cmd, request.args, env)) {
+      responder.reply(std::move(*reply));
+      return true;
+    }
+    if (auto reply = run_tray_command(request.cmd, request.args, *pause_items)) {
       responder.reply(std::move(*reply));
       return true;
     }
@@ -169,8 +182,8 @@ int run(LaunchOptions options) {
   // The last change the user made reaches the disk before the process ends.
   settings->flush();
   if (!status) fatal("error while running the application: " + status.error());
-  // Nothing runs at exit: the audio worker is neither stopped nor joined, and the application is not torn down
-  // under it.
+  // Nothing runs at exit: the audio worker is neither stopped nor joined, and the application is not torn
+  // down under it.
   std::fflush(nullptr);
   std::exit(status.value());
 }

@@ -4,15 +4,66 @@
 
 namespace hoonk {
 
+namespace {
+
+bool is_pause_item(std::string_view id) {
+  for (const char* pause : kPauseItemIds)
+    if (id == pause) return true;
+  return id == kResumeItemId;
+}
+
+}  // namespace
+
+void PauseItems::attach(TrayIcon& tray) {
+  m_tray = &tray;
+  apply();
+}
+
+void PauseItems::set_paused(bool paused) {
+  m_paused = paused;
+  apply();
+}
+
+void PauseItems::apply() {
+  if (!m_tray) return;
+  // The ids are the menu's own: these cannot fail.
+  for (const char* id : kPauseItemIds) (void)m_tray->set_item_enabled(id, !m_paused);
+  (void)m_tray->set_item_enabled(kResumeItemId, m_paused);
+}
+
+std::optional<Reply> run_tray_command(std::string_view cmd, const json& args, PauseItems& items) {
+  if (cmd != "set_pause_state") return std::nullopt;
+  auto paused = args.find("paused");
+  if (paused == args.end()) return Reply(make_error(invalid_argument(cmd, "paused", "missing")));
+  if (!paused->is_boolean())
+    return Reply(make_error(invalid_argument(
+        cmd, "paused", std::string("invalid type: ") + paused->type_name() + ", expected a boolean")));
+  if (auto until = args.find("until"); until != args.end() && !until->is_null() && !until->is_number())
+    return Reply(make_error(invalid_argument(
+        cmd, "until", std::string("invalid type: ") + until->type_name() + ", expected a number or null")));
+  items.set_paused(paused->get<bool>());
+  return Reply(json(nullptr));
+}
+
 Result<TrayIcon*> build_tray(App& app, std::shared_ptr<Console> console) {
-  // Made in the order Quit, Show; shown in the order Show, Quit.
-  auto quit = MenuItem::create("quit", "Quit", MenuItem::State::Enabled, std::nullopt);
-  if (!quit) return forward_error(quit);
-  auto show = MenuItem::create("show", "Show", MenuItem::State::Enabled, std::nullopt);
-  if (!show) return forward_error(show);
+  // Shown in this order; not paused at first: the page says otherwise once it knows.
+  struct Item {
+    const char* id;
+    const char* label;
+    MenuItem::State state;
+  };
+  const Item items[] = {{"show", "Show", MenuItem::State::Enabled},
+                        {kPauseItemIds[0], "Pause for 30 minutes", MenuItem::State::Enabled},
+                        {kPauseItemIds[1], "Pause for 1 hour", MenuItem::State::Enabled},
+                        {kPauseItemIds[2], "Pause until tomorrow", MenuItem::State::Enabled},
+                        {kResumeItemId, "Resume", MenuItem::State::Disabled},
+                        {"quit", "Quit", MenuItem::State::Enabled}};
   Menu menu;
-  if (auto ok = menu.append(std::move(show).value()); !ok) return forward_error(ok);
-  if (auto ok = menu.append(std::move(quit).value()); !ok) return forward_error(ok);
+  for (const Item& item : items) {
+    auto made = MenuItem::create(item.id, item.label, item.state, std::nullopt);
+    if (!made) return forward_error(made);
+    if (auto ok = menu.append(std::move(made).value()); !ok) return forward_error(ok);
+  }
 
   const Icon& icon = app.config().default_icon;
   if (icon.rgba.empty()) return make_error("the configuration has no default window icon");
@@ -31,6 +82,10 @@ void handle_tray_menu_event(App& app, const MenuEvent& event) {
     app.exit(0);
   } else if (event.id == "show") {
     if (Window* window = app.get_window(kMainWindowLabel)) window->show_restore_focus();
+  } else if (is_pause_item(event.id)) {
+    // The page is the authority on pausing; the back end only carries the choice.
+    if (Window* window = app.get_window(kMainWindowLabel))
+      window->send_to_page("tray-menu", json{{"id", event.id}});
   }
 }
 

@@ -1,21 +1,51 @@
-// The tray icon: the application's default window icon with a menu of Show and Quit. A left click on the icon
-// shows or hides the window `main`; Show shows it; Quit ends the application with status 0. How the menu
-// opens is the desktop's business. Main thread only.
+// The tray icon: the application's default window icon with a menu of Show, the pause items (Pause for 30
+// minutes, Pause for 1 hour, Pause until tomorrow, Resume) and Quit. A left click on the icon shows or hides
+// the window `main`; Show shows it; Quit ends the application with status 0; a pause item is the page's
+// business: the page hears `tray-menu` {id}, decides, and says with set_pause_state which items apply. How
+// the menu opens is the desktop's business. Main thread only.
 #pragma once
 
 #include <memory>
 
 #include "base/console.h"
 #include "shell/app.h"
+#include "shell/invoke.h"
 
 namespace hoonk {
+
+// The ids of the menu's pause items, in their order.
+inline constexpr const char* kPauseItemIds[] = {"pause-30m", "pause-1h", "pause-tomorrow"};
+inline constexpr const char* kResumeItemId = "resume";
+
+// Whether the pause items or Resume can be chosen: the page's word on its pause, kept here because the page
+// may speak before the tray exists, and applied to the tray once it does.
+class PauseItems {
+ public:
+  // The tray lives until the process ends.
+  void attach(TrayIcon& tray);
+  // Not paused: the three pause items enabled and Resume disabled; paused: the opposite.
+  void set_paused(bool paused);
+  bool paused() const { return m_paused; }
+
+ private:
+  void apply();
+
+  TrayIcon* m_tray = nullptr;
+  bool m_paused = false;
+};
+
+// set_pause_state {paused: boolean, until: number | null} -> null: the page's pause as the tray shows it
+// (`until`, the end of a timed pause in Unix milliseconds, is checked but not used yet). Nothing when `cmd`
+// is another, so the bridge can answer "Command <name> not found". It answers the app's own page only, as
+// every command does.
+std::optional<Reply> run_tray_command(std::string_view cmd, const json& args, PauseItems& items);
 
 // Creates the menu and the icon, attaches both handlers and registers the icon with `app`, which keeps it
 // until the process ends. The first error met, if any; `console` receives the icon handler's lines.
 Result<TrayIcon*> build_tray(App& app, std::shared_ptr<Console> console);
 
-// "quit": exit with status 0. "show": show, restore and focus the window `main`. Anything else: nothing.
-// Writes nothing.
+// "quit": exit with status 0. "show": show, restore and focus the window `main`. A pause item or "resume":
+// the message `tray-menu` {id} to the page of the window `main`. Anything else: nothing. Writes nothing.
 void handle_tray_menu_event(App& app, const MenuEvent& event);
 
 // A click of the left button (pressed or released alike) toggles the window `main`, with "Tray Left Clicked"

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "config/app_config.h"
 #include "shell/builder.h"
 #include "testing/capturing_console.h"
@@ -45,15 +47,21 @@ class TrayTest : public ::testing::Test {
   TrayIcon* m_tray = nullptr;
 };
 
-TEST_F(TrayTest, BuildsShowThenQuitWithTheDefaultWindowIcon) {
+TEST_F(TrayTest, BuildsShowThePauseItemsAndQuitWithTheDefaultWindowIcon) {
   ASSERT_EQ(m_log.trays.size(), 1u);
   const TrayIconSpec& spec = m_log.trays[0]->spec;
-  ASSERT_EQ(spec.menu.items().size(), 2u);
-  const MenuItem& show = spec.menu.items()[0];
-  const MenuItem& quit = spec.menu.items()[1];
-  EXPECT_EQ(std::tie(show.id, show.label, show.enabled), std::make_tuple("show", "Show", true));
-  EXPECT_EQ(std::tie(quit.id, quit.label, quit.enabled), std::make_tuple("quit", "Quit", true));
-  EXPECT_FALSE(show.accelerator || quit.accelerator);
+  std::vector<std::tuple<std::string, std::string, bool>> items;
+  for (const MenuItem& item : spec.menu.items()) {
+    items.emplace_back(item.id, item.label, item.enabled);
+    EXPECT_FALSE(item.accelerator) << item.id;
+  }
+  EXPECT_EQ(items, (std::vector<std::tuple<std::string, std::string, bool>>{
+                       {"show", "Show", true},
+                       {"pause-30m", "Pause for 30 minutes", true},
+                       {"pause-1h", "Pause for 1 hour", true},
+                       {"pause-tomorrow", "Pause until tomorrow", true},
+                       {"resume", "Resume", false},
+                       {"quit", "Quit", true}}));
   Icon icon = app_config().default_icon;
   EXPECT_EQ(spec.icon.width, 32);
   EXPECT_EQ(spec.icon.height, 32);
@@ -61,6 +69,76 @@ TEST_F(TrayTest, BuildsShowThenQuitWithTheDefaultWindowIcon) {
   EXPECT_EQ(m_app->get_tray_icon(m_tray->id()), m_tray);
   EXPECT_TRUE(window().calls.empty()) << "building the tray does not touch the window";
   EXPECT_TRUE(m_console->lines().empty());
+}
+
+// The pause items are the page's to act on: each reaches its page as `tray-menu` {id}, and nothing else
+// happens.
+TEST_F(TrayTest, PauseItemsAreSentToThePage) {
+  for (const char* id : {"pause-30m", "pause-1h", "pause-tomorrow", "resume"})
+    host().on_tray_menu_event(MenuEvent{id});
+  std::vector<std::pair<std::string, json>> expected;
+  for (const char* id : {"pause-30m", "pause-1h", "pause-tomorrow", "resume"})
+    expected.emplace_back("tray-menu", json{{"id", id}});
+  EXPECT_EQ(window().sent_to_page, expected);
+  EXPECT_TRUE(window().calls.empty()) << "the window is neither shown nor hidden";
+  EXPECT_EQ(m_log.quit_status, -1);
+  EXPECT_TRUE(m_console->lines().empty());
+}
+
+// The page's word on its pause decides which items can be chosen; only real changes reach the platform.
+TEST_F(TrayTest, SetPauseStateSwapsThePauseItemsAndResume) {
+  PauseItems items;
+  items.attach(*m_tray);
+  EXPECT_TRUE(m_log.trays[0]->enabled_changes.empty()) << "not paused is how the menu starts";
+  struct Case {
+    json args;
+    std::vector<std::string> changes;
+  };
+  const Case cases[] = {
+      {{{"paused", true}, {"until", 1766000000000}},
+       {"pause-30m off", "pause-1h off", "pause-tomorrow off", "resume on"}},
+      {{{"paused", true}, {"until", nullptr}}, {}},
+      {{{"paused", false}}, {"pause-30m on", "pause-1h on", "pause-tomorrow on", "resume off"}},
+  };
+  for (const Case& c : cases) {
+    m_log.trays[0]->enabled_changes.clear();
+    auto reply = run_tray_command("set_pause_state", c.args, items);
+    ASSERT_TRUE(reply && *reply) << c.args;
+    EXPECT_EQ(reply->value(), nullptr);
+    EXPECT_EQ(m_log.trays[0]->enabled_changes, c.changes) << c.args;
+  }
+  std::vector<bool> enabled;
+  for (const MenuItem& item : m_tray->menu().items()) enabled.push_back(item.enabled);
+  EXPECT_EQ(enabled, (std::vector<bool>{true, true, true, true, false, true})) << "the core's menu follows";
+}
+
+TEST_F(TrayTest, SetPauseStateRefusesUnusableArgumentsAndChangesNothing) {
+  PauseItems items;
+  items.attach(*m_tray);
+  const std::pair<json, const char*> cases[] = {
+      {json::object(), "invalid args `paused` for command `set_pause_state`: missing"},
+      {{{"paused", "yes"}},
+       "invalid args `paused` for command `set_pause_state`: invalid type: string, expected a boolean"},
+      {{{"paused", true}, {"until", "14:30"}},
+       "invalid args `until` for command `set_pause_state`: invalid type: string, expected a number or null"},
+  };
+  for (const auto& [args, error] : cases) {
+    auto reply = run_tray_command("set_pause_state", args, items);
+    ASSERT_TRUE(reply && !*reply) << args;
+    EXPECT_EQ(reply->error(), error);
+  }
+  EXPECT_FALSE(items.paused());
+  EXPECT_TRUE(m_log.trays[0]->enabled_changes.empty());
+  EXPECT_FALSE(run_tray_command("set_pause_State", {{"paused", true}}, items));
+}
+
+// The page may speak before the tray exists: the tray shows the word when it comes.
+TEST_F(TrayTest, APauseSaidBeforeTheTrayIsShownWhenItComes) {
+  PauseItems items;
+  items.set_paused(true);
+  items.attach(*m_tray);
+  EXPECT_EQ(m_log.trays[0]->enabled_changes,
+            (Lines{"pause-30m off", "pause-1h off", "pause-tomorrow off", "resume on"}));
 }
 
 TEST_F(TrayTest, LeftClickTogglesTheWindow) {
@@ -141,8 +219,10 @@ TEST_F(TrayTest, MenuShowsQuitsOrDoesNothing) {
   host().on_tray_menu_event(MenuEvent{"show"});
   EXPECT_TRUE(window().visible && window().focused);
 
-  for (const char* id : {"", "Show", "QUIT", "other"}) host().on_tray_menu_event(MenuEvent{id});
+  for (const char* id : {"", "Show", "QUIT", "other", "Pause-30m", "pause"})
+    host().on_tray_menu_event(MenuEvent{id});
   EXPECT_EQ(window().calls.size(), 6u);
+  EXPECT_TRUE(window().sent_to_page.empty());
   EXPECT_EQ(m_log.quit_status, -1);
 
   host().on_tray_menu_event(MenuEvent{"quit"});

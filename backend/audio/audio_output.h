@@ -3,6 +3,7 @@
 // output that made it.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -12,6 +13,12 @@
 
 namespace hoonk {
 
+// How a sound starts: its volume in percent (0–100) and how long it takes to rise to it from silence.
+struct PlayOptions {
+  int volume = 100;
+  std::chrono::milliseconds fade_in{0};
+};
+
 // One playback queue on the output, holding at most one sound. Releasing it stops what it plays at once,
 // without waiting for it to drain.
 class AudioSink {
@@ -19,8 +26,12 @@ class AudioSink {
   virtual ~AudioSink() = default;
 
   // Decodes a whole file held in memory, recognising its format by its content (WAV, FLAC, Ogg Vorbis, MP3),
-  // and starts it at once, at full volume and normal speed. It plays once. The error is the decoder's reason.
-  virtual Result<void> play(std::vector<std::byte> file) = 0;
+  // and starts it at once, at the volume given (rising to it over `fade_in` when that is not zero) and normal
+  // speed. It plays once. The error is the decoder's reason.
+  virtual Result<void> play(std::vector<std::byte> file, PlayOptions options) = 0;
+
+  // Changes the volume (0–100) of the sound at once, also in the middle of its rise.
+  virtual void set_volume(int volume) = 0;
 
   // Whether the sound is still sounding. The worker asks now and then while it is, which lets the output
   // give the device back once the sound has ended; once false it stays false. An error when the output went

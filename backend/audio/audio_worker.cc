@@ -56,8 +56,15 @@ class Worker {
     m_current.reset();
   }
 
+  // Said nowhere: a slider dragged across its range sends many of these.
+  void handle(SetVolume& set) {
+    m_volume = set.volume;
+    if (m_current) m_current->set_volume(m_volume);
+  }
+
   void handle(Play& play) {
     const std::string quoted = quoted_path(play.path);
+    if (play.volume) m_volume = *play.volume;
     m_console->out("Told to Play: " + quoted);
     // Silence first, before anything is known about the new file: a Play that fails still stops the old one.
     m_current.reset();
@@ -81,7 +88,8 @@ class Worker {
       m_console->err("Failed to open file at " + quoted + ": " + file.error());
       return;
     }
-    if (auto started = sink.value()->play(std::move(file).value()); !started) {
+    if (auto started = sink.value()->play(std::move(file).value(), PlayOptions{m_volume, play.fade_in});
+        !started) {
       m_console->err("Failed to decode audio at " + quoted + ": " + started.error());
       return;
     }
@@ -96,6 +104,7 @@ class Worker {
   // The sink that the last successful Play started; it stays here, silent, after its sound has ended.
   std::unique_ptr<AudioSink> m_current;
   std::string m_current_path;  // quoted, for the line that says the output went away under it
+  int m_volume = kFullVolume;  // the level last set; Plays without a volume of their own take it
 };
 
 void run_worker(Receiver<AudioCommand> rx, const AudioOutputOpener& open_output,

@@ -19,7 +19,8 @@ namespace hoonk {
 // plays, releases the output and ends. An output that goes away under a playing sound is reported once, on
 // standard error, as "Failed to play audio at " + quoted path + ": " + reason; the worker goes on, and the
 // next Play opens the output afresh. Fails only when the thread cannot be created ("failed to spawn
-// thread: " + reason); the receiving end is then dropped too. Callable from any thread.
+// thread: " + reason); the receiving end is then dropped too. SetVolume changes the playing sound and the
+// level of later Plays without a line of its own. Callable from any thread.
 Result<void> spawn_audio_worker(Receiver<AudioCommand> rx, AudioOutputOpener open_output,
                                 std::shared_ptr<Console> console);
 

@@ -45,13 +45,17 @@ class FakeSink final : public AudioSink {
   }
   ~FakeSink() override { m_console->out(m_name + " released"); }
 
-  Result<void> play(std::vector<std::byte> file) override {
+  Result<void> play(std::vector<std::byte> file, PlayOptions options) override {
     std::string content(reinterpret_cast<const char*>(file.data()), file.size());
     if (content.starts_with("bad")) return make_error("fake decode error");
-    m_console->out(m_name + " play " + content);
+    std::string how;
+    if (options.volume != kFullVolume) how += " at " + std::to_string(options.volume) + "%";
+    if (options.fade_in.count()) how += " rising over " + std::to_string(options.fade_in.count()) + " ms";
+    m_console->out(m_name + " play " + content + how);
     m_sounding = !m_control->sounds_end_at_once;
     return {};
   }
+  void set_volume(int volume) override { m_console->out(m_name + " volume " + std::to_string(volume) + "%"); }
   Result<bool> is_sounding() override {
     ++m_control->sounding_checks;
     if (m_sounding && m_control->output_lost) {
@@ -107,13 +111,27 @@ class AudioWorkerTest : public ::testing::Test {
     ASSERT_TRUE(spawn_audio_worker(std::move(rx), opener, m_console).ok());
   }
 
-  // "play a" plays the file a in the test's folder, "stop" stops.
+  // "play a" plays the file a in the test's folder, "play a 40 3000" at 40 % rising over 3 s, "volume 40"
+  // sets the volume, "stop" stops.
   void send(std::string_view command) {
     if (command == "stop") {
       ASSERT_TRUE(m_state->send(Stop{}).ok());
+    } else if (command.starts_with("volume ")) {
+      ASSERT_TRUE(m_state->send(SetVolume{std::stoi(std::string(command.substr(7)))}).ok());
     } else {
       ASSERT_TRUE(command.starts_with("play ")) << command;
-      ASSERT_TRUE(m_state->send(Play{path(command.substr(5))}).ok());
+      // Split at spaces only: a name may hold other whitespace.
+      std::vector<std::string> words;
+      for (std::string_view rest = command.substr(5);;) {
+        auto space = rest.find(' ');
+        words.emplace_back(rest.substr(0, space));
+        if (space == std::string_view::npos) break;
+        rest.remove_prefix(space + 1);
+      }
+      Play play{path(words[0])};
+      if (words.size() > 1) play.volume = std::stoi(words[1]);
+      if (words.size() > 2) play.fade_in = std::chrono::milliseconds(std::stoi(words[2]));
+      ASSERT_TRUE(m_state->send(std::move(play)).ok());
     }
   }
   std::string path(std::string_view name) const { return (m_dir / name).string(); }
@@ -246,6 +264,33 @@ INSTANTIATE_TEST_SUITE_P(
             1 << 30,
             false,
             true},
+        Scenario{"AVolumeReachesThePlayingSoundAndTheLaterOnesWithoutTheirOwn",
+                 {"play a 40 3000", "volume 70", "play b", "play a 100", "volume 5", "stop", "volume 20",
+                  "play b"},
+                 {R"(out: Told to Play: "<dir>/a")",
+                  "out: [sink 1] created",
+                  "out: [sink 1] play A at 40% rising over 3000 ms",
+                  kStarting,
+                  "out: [sink 1] volume 70%",
+                  R"(out: Told to Play: "<dir>/b")",
+                  "out: [sink 1] released",
+                  "out: [sink 2] created",
+                  "out: [sink 2] play B at 70%",
+                  kStarting,
+                  R"(out: Told to Play: "<dir>/a")",
+                  "out: [sink 2] released",
+                  "out: [sink 3] created",
+                  "out: [sink 3] play A",
+                  kStarting,
+                  "out: [sink 3] volume 5%",
+                  kStop,
+                  "out: [sink 3] released",
+                  R"(out: Told to Play: "<dir>/b")",
+                  "out: [sink 4] created",
+                  "out: [sink 4] play B at 20%",
+                  kStarting,
+                  "out: [sink 4] released",
+                  "out: [output] released"}},
         Scenario{"PathIsQuoted",
                  {"play we\"ird\nname"},
                  {R"(out: Told to Play: "<dir>/we\"ird\nname")", "out: [sink 1] created",

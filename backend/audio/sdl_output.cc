@@ -3,6 +3,8 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_mixer.h>
 
+#include <algorithm>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,6 +42,17 @@ Mix_MusicType music_type(AudioFormat format) {
   return MUS_NONE;
 }
 
+// Percent (0–100) to SDL_mixer's volume scale (0–MIX_MAX_VOLUME), rounded.
+int mixer_volume(int percent) {
+  percent = std::clamp(percent, 0, 100);
+  return (percent * MIX_MAX_VOLUME + 50) / 100;
+}
+
+int fade_ms(std::chrono::milliseconds fade) {
+  return static_cast<int>(
+      std::min<std::chrono::milliseconds::rep>(fade.count(), std::numeric_limits<int>::max()));
+}
+
 class SdlOutput;
 
 class SdlSink final : public AudioSink {
@@ -49,7 +62,8 @@ class SdlSink final : public AudioSink {
   SdlSink(const SdlSink&) = delete;
   SdlSink& operator=(const SdlSink&) = delete;
 
-  Result<void> play(std::vector<std::byte> file) override;
+  Result<void> play(std::vector<std::byte> file, PlayOptions options) override;
+  void set_volume(int volume) override;
   Result<bool> is_sounding() override;
 
  private:
@@ -151,7 +165,7 @@ SdlSink::~SdlSink() {
   m_output.sink_released();
 }
 
-Result<void> SdlSink::play(std::vector<std::byte> file) {
+Result<void> SdlSink::play(std::vector<std::byte> file, PlayOptions options) {
   if (m_music) return make_error("the sink already holds a sound");
   if (file.empty()) return make_error("the file is empty");
   auto format = sniff_audio_format(file);
@@ -168,7 +182,11 @@ Result<void> SdlSink::play(std::vector<std::byte> file) {
   SDL_ClearError();
   SDL_RWops* rw = SDL_RWFromConstMem(m_file.data(), static_cast<int>(m_file.size()));
   if (rw) m_music = Mix_LoadMUSType_RW(rw, music_type(*format), /*freesrc=*/1);
-  if (!m_music || Mix_PlayMusic(m_music, /*loops=*/0) != 0) {
+  // SDL_mixer's music volume is its own setting, kept between sounds: each sound sets it before it starts.
+  if (m_music) Mix_VolumeMusic(mixer_volume(options.volume));
+  const bool fades = options.fade_in.count() > 0;
+  if (!m_music || (fades ? Mix_FadeInMusic(m_music, /*loops=*/0, fade_ms(options.fade_in))
+                         : Mix_PlayMusic(m_music, /*loops=*/0)) != 0) {
     std::string why = sdl_error();
     release();
     m_file = {};
@@ -185,6 +203,11 @@ Result<bool> SdlSink::is_sounding() {
   m_output.sink_silent();
   if (lost) return make_error("the output device went away");
   return false;
+}
+
+void SdlSink::set_volume(int volume) {
+  // Also during a fade: SDL_mixer scales each step of the rise by the music volume.
+  if (m_music) Mix_VolumeMusic(mixer_volume(volume));
 }
 
 void SdlSink::release() {

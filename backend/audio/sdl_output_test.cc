@@ -56,12 +56,13 @@ class WatchedOutput final : public AudioOutput {
   std::shared_ptr<std::promise<void>> m_released;
 };
 
-// Loudest sample in what the disk driver wrote so far (signed 16-bit, stereo, 44.1 kHz).
-int loudest(const fs::path& raw) {
+// Loudest sample in what the disk driver wrote so far (signed 16-bit, stereo, 44.1 kHz), from byte `from` up
+// to byte `to`.
+int loudest(const fs::path& raw, std::size_t from = 0, std::size_t to = std::string::npos) {
   std::ifstream in(raw, std::ios::binary);
   std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
   int peak = 0;
-  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+  for (std::size_t i = from; i + 1 < bytes.size() && i < to; i += 2) {
     auto sample = static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[i]) |
                                             (static_cast<std::uint8_t>(bytes[i + 1]) << 8));
     peak = std::max(peak, std::abs(static_cast<int>(sample)));
@@ -89,6 +90,10 @@ class Fixtures {
     sox("-c 2 " + at("tone.flac"));
     sox("-c 2 " + at("tone.ogg"));
     sox("-c 1 " + at("mono.flac"));
+    if (std::system(
+            ("sox -R -n -r 44100 -c 2 -b 16 " + at("long.wav") + " synth 3.5 sine 440 gain -3 2>/dev/null")
+                .c_str()) != 0)
+      m_error = "sox failed for long.wav";
     // The same FLAC file with a header that claims five channels; its frames still hold one.
     auto flac = read(m_dir / "mono.flac");
     if (flac.size() > 20) flac[20] = static_cast<char>((flac[20] & ~0x0E) | (4 << 1));
@@ -171,9 +176,11 @@ class SdlWorkerTest : public ::testing::Test {
   }
 
   // Plays a file and waits for the worker to have handled it: its "Told to Play" line and one more.
-  void play(const std::string& path) {
+  void play(const std::string& path) { play(Play{path}); }
+  void play(Play command) {
     std::size_t before = m_console->lines().size();
-    ASSERT_TRUE(m_state->send(Play{path}).ok());
+    const std::string path = command.path;
+    ASSERT_TRUE(m_state->send(std::move(command)).ok());
     ASSERT_TRUE(m_console->wait_for_lines(before + 2, kWait)) << "no answer to " << path;
     auto all = m_console->lines();
     m_last.assign(all.begin() + static_cast<long>(before), all.end());
@@ -183,7 +190,8 @@ class SdlWorkerTest : public ::testing::Test {
   // Waits until the disk driver's file stops growing (no new bytes for half a second): the device was closed.
   bool output_stops() const {
     auto size = fs::file_size(m_raw);
-    for (auto deadline = std::chrono::steady_clock::now() + kWait; std::chrono::steady_clock::now() < deadline;) {
+    for (auto deadline = std::chrono::steady_clock::now() + kWait;
+         std::chrono::steady_clock::now() < deadline;) {
       std::this_thread::sleep_for(500ms);
       auto now = fs::file_size(m_raw);
       if (now == size) return true;
@@ -197,6 +205,17 @@ class SdlWorkerTest : public ::testing::Test {
     for (auto deadline = std::chrono::steady_clock::now() + kWait;
          std::chrono::steady_clock::now() < deadline; std::this_thread::sleep_for(20ms)) {
       if (loudest(m_raw) >= kAudible) return true;
+    }
+    return false;
+  }
+
+  std::size_t written() const { return fs::file_size(m_raw); }
+
+  // Waits until the bytes written after `from` hold a sample at least this loud.
+  bool reaches(std::size_t from, int level) const {
+    for (auto deadline = std::chrono::steady_clock::now() + kWait;
+         std::chrono::steady_clock::now() < deadline; std::this_thread::sleep_for(20ms)) {
+      if (loudest(m_raw, from) >= level) return true;
     }
     return false;
   }
@@ -428,6 +447,60 @@ TEST_F(SdlWorkerTest, OutputThatGoesAwayMidPlay) {
   std::signal(SIGPIPE, old_handler);
 }
 
+// Bytes of the disk driver's output per millisecond, in whole frames.
+std::size_t bytes_for(std::chrono::milliseconds ms) {
+  return static_cast<std::size_t>(ms.count() * 441 / 10) * 4;
+}
+
+// The level of a Play, and of a SetVolume while the sound plays, scales the samples themselves.
+TEST_F(SdlWorkerTest, AVolumeScalesThePeakAndChangesItAsItPlays) {
+  spawn();
+  play(s_fixtures->path("tone16.wav"));
+  ASSERT_TRUE(started());
+  ASSERT_TRUE(output_stops());
+  const int full = loudest(m_raw);
+  ASSERT_GE(full, 20'000) << "a tone 3 dB under full scale";
+
+  // Each sound opens the device afresh, and the disk driver then starts its file anew.
+  play(Play{s_fixtures->path("tone16.wav"), 40});
+  ASSERT_TRUE(started());
+  ASSERT_TRUE(output_stops());
+  EXPECT_NEAR(loudest(m_raw), full * 0.4, full * 0.03);
+
+  play(Play{s_fixtures->path("long.wav"), 100});
+  ASSERT_TRUE(reaches(0, full * 9 / 10)) << "full again: the Play's own volume";
+  ASSERT_TRUE(m_state->send(SetVolume{20}).ok());
+  // What the device had mixed before the change plays out first.
+  std::this_thread::sleep_for(400ms);
+  const std::size_t from = written();
+  std::this_thread::sleep_for(500ms);
+  EXPECT_NEAR(loudest(m_raw, from), full * 0.2, full * 0.03);
+  ASSERT_TRUE(m_state->send(Stop{}).ok());
+}
+
+// A gentle start rises from near silence: its first 100 ms are far quieter than its third second.
+TEST_F(SdlWorkerTest, AGentleStartRisesOverItsFade) {
+  spawn();
+  play(Play{s_fixtures->path("long.wav"), 100, 3000ms});
+  ASSERT_TRUE(started());
+  ASSERT_TRUE(sounds());
+  // The first sample that is not silence: the sound's start (its first steps are the quietest).
+  std::size_t start = 0;
+  {
+    std::ifstream in(m_raw, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+    while (start + 1 < bytes.size() && bytes[start] == 0 && bytes[start + 1] == 0) start += 2;
+    start -= start % 4;
+  }
+  ASSERT_TRUE(reaches(start + bytes_for(3100ms), 1)) << "three seconds of it were written";
+  std::this_thread::sleep_for(200ms);
+  const int first = loudest(m_raw, start, start + bytes_for(100ms));
+  const int third = loudest(m_raw, start + bytes_for(2000ms), start + bytes_for(3000ms));
+  EXPECT_GE(third, 15'000);
+  EXPECT_LT(first, third / 4) << "first 100 ms " << first << ", third second " << third;
+  ASSERT_TRUE(m_state->send(Stop{}).ok());
+}
+
 TEST_F(SdlWorkerTest, PlaysOnTheDummyDriver) {
   spawn("dummy");
   play((kMusicDir / "hoooonk.mp3").string());
@@ -441,7 +514,8 @@ TEST_F(SdlWorkerTest, NoOutputAtStartIsTriedAgainByEachPlay) {
   spawn();
   ASSERT_TRUE(m_console->wait_for_lines(1, kWait));
   ASSERT_EQ(m_console->err_lines().size(), 1u);
-  EXPECT_TRUE(m_console->err_lines()[0].starts_with("Failed to get output stream: ")) << m_console->err_lines()[0];
+  EXPECT_TRUE(m_console->err_lines()[0].starts_with("Failed to get output stream: "))
+      << m_console->err_lines()[0];
 
   play((kMusicDir / "hoooonk.mp3").string());
   ASSERT_EQ(m_last.size(), 2u);

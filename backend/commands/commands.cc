@@ -1,5 +1,7 @@
 #include "commands/commands.h"
 
+#include <cmath>
+
 #include "base/quote.h"
 #include "commands/idle_seconds.h"
 
@@ -19,18 +21,41 @@ Reply show_main_window(CommandEnv& env) {
 Reply get_idle_time(CommandEnv& env) {
   auto idle = env.idle.idle_time();
   // A failure stays a failure (it reads 0); the rule only ever shortens a real reading.
-  if (idle && env.presence) idle = apply_presence(idle.value(), *env.presence, std::chrono::steady_clock::now());
+  if (idle && env.presence)
+    idle = apply_presence(idle.value(), *env.presence, std::chrono::steady_clock::now());
   return Reply(json(whole_idle_seconds(idle)));
+}
+
+// The longest rise from silence a sound may be given.
+constexpr int kMaxFadeInMs = 60'000;
+
+// A number from `low` to `high`, rounded to a whole one; none when the argument is absent or null.
+Result<std::optional<int>> number_argument(std::string_view cmd, const json& args, std::string_view arg,
+                                           int low, int high) {
+  auto it = args.find(arg);
+  if (it == args.end() || it->is_null()) return std::optional<int>();
+  if (!it->is_number())
+    return make_error(
+        invalid_argument(cmd, arg, std::string("invalid type: ") + it->type_name() + ", expected a number"));
+  const double value = it->get<double>();
+  if (!(value >= low && value <= high))
+    return make_error(invalid_argument(
+        cmd, arg, it->dump() + " is not from " + std::to_string(low) + " to " + std::to_string(high)));
+  return std::optional<int>(static_cast<int>(std::lround(value)));
 }
 
 Reply play_sound(const json& args, CommandEnv& env) {
   std::string name(kDefaultSound);
   if (auto it = args.find("name"); it != args.end() && !it->is_null()) {
     if (!it->is_string())
-      return make_error(invalid_argument("play_sound", "name",
-                                         std::string("invalid type: ") + it->type_name() + ", expected a string"));
+      return make_error(invalid_argument(
+          "play_sound", "name", std::string("invalid type: ") + it->type_name() + ", expected a string"));
     name = it->get<std::string>();
   }
+  auto volume = number_argument("play_sound", args, "volume", 0, kFullVolume);
+  if (!volume) return forward_error(volume);
+  auto fade_in = number_argument("play_sound", args, "fadeInMs", 0, kMaxFadeInMs);
+  if (!fade_in) return forward_error(fade_in);
   env.console.out("Request to play sound: " + name);
 
   // The existence tests happen here, before the lock.
@@ -38,7 +63,16 @@ Reply play_sound(const json& args, CommandEnv& env) {
   if (!path) return forward_error(path);
   env.console.out("🎯 SUCCESS: Resolved path to: " + quoted_path(path.value()));
 
-  if (auto sent = env.audio.send(Play{std::move(path).value()}); !sent) return forward_error(sent);
+  Play play{std::move(path).value(), volume.value(), std::chrono::milliseconds(fade_in.value().value_or(0))};
+  if (auto sent = env.audio.send(std::move(play)); !sent) return forward_error(sent);
+  return null_reply();
+}
+
+Reply set_sound_volume(const json& args, CommandEnv& env) {
+  auto volume = number_argument("set_sound_volume", args, "volume", 0, kFullVolume);
+  if (!volume) return forward_error(volume);
+  if (!volume.value()) return make_error(invalid_argument("set_sound_volume", "volume", "missing"));
+  if (auto sent = env.audio.send(SetVolume{*volume.value()}); !sent) return forward_error(sent);
   return null_reply();
 }
 
@@ -54,6 +88,7 @@ std::optional<Reply> run_command(std::string_view cmd, const json& args, Command
   if (cmd == "get_idle_time") return get_idle_time(env);
   if (cmd == "play_sound") return play_sound(args, env);
   if (cmd == "stop_sound") return stop_sound(env);
+  if (cmd == "set_sound_volume") return set_sound_volume(args, env);
   return std::nullopt;
 }
 

@@ -1,6 +1,10 @@
-// The four commands the page calls: show_main_window, get_idle_time, play_sound and stop_sound. Each runs to
-// completion and replies before it returns; none waits on the audio worker. Called on the thread that delivers the
-// page's calls (the main thread).
+// The commands the page calls: show_main_window, get_idle_time, play_sound, stop_sound and set_sound_volume.
+// Each runs to completion and replies before it returns; none waits on the audio worker. Called on the thread
+// that delivers the page's calls (the main thread).
+//
+// play_sound {name?, volume?, fadeInMs?}: volume 0–100 (none: the level set last, full unless set) and a rise
+// from silence of 0–60000 ms (none: 0). set_sound_volume {volume}: 0–100, for the sound playing now and the
+// later ones without a volume of their own. Both reply null.
 #pragma once
 
 #include <optional>
@@ -26,7 +30,7 @@ struct CommandEnv {
   const PresenceState* presence = nullptr;
 };
 
-// Runs `cmd` when it is one of the four (names compared exactly); nothing otherwise, so the bridge can answer
+// Runs `cmd` when it is one of these (names compared exactly); nothing otherwise, so the bridge can answer
 // "Command <name> not found".
 std::optional<Reply> run_command(std::string_view cmd, const json& args, CommandEnv& env);
 

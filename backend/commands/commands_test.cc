@@ -22,8 +22,8 @@ class FakeIdle final : public IdleSource {
   std::string_view name() const override { return "fake"; }
 };
 
-// The real channel and resolver over a temporary resource folder holding the two built-in sounds; the test keeps
-// the worker's end to see what reaches it.
+// The real channel and resolver over a temporary resource folder holding the two built-in sounds; the test
+// keeps the worker's end to see what reaches it.
 class CommandsTest : public ::testing::Test {
  protected:
   CommandsTest() : m_dir(fs::temp_directory_path() / ("hoonk-commands-" + std::to_string(::getpid()))) {
@@ -37,8 +37,8 @@ class CommandsTest : public ::testing::Test {
   ~CommandsTest() override { fs::remove_all(m_dir); }
 
   Reply call(std::string_view cmd, json args = json::object()) {
-    SoundResolver resolver(ResolverPaths{m_dir, std::nullopt}, [](const char*) { return std::nullopt; },
-                           m_console_ptr);
+    SoundResolver resolver(
+        ResolverPaths{m_dir, std::nullopt}, [](const char*) { return std::nullopt; }, m_console_ptr);
     CommandEnv env{m_window, *m_audio, m_idle, resolver, *m_console_ptr, m_presence};
     auto reply = run_command(cmd, args, env);
     if (!reply) return make_error("<not handled>");
@@ -69,28 +69,49 @@ TEST_F(CommandsTest, PlaySoundArgumentShapes) {
   const std::string resolved = '"' + (m_dir / "music" / "hoooonk.mp3").string() + '"';
   struct Case {
     json args;
-    std::optional<std::string> error;     // nothing: replies null
-    std::vector<std::string> out;         // standard output lines
+    std::optional<std::string> error;      // nothing: replies null
+    std::vector<std::string> out;          // standard output lines
     std::optional<std::string> sent_path;  // the Play that reaches the worker
   };
   const Case cases[] = {
-      {json::object(), {}, {"Request to play sound: hoooonk.mp3", "🎯 SUCCESS: Resolved path to: " + resolved},
+      {json::object(),
+       {},
+       {"Request to play sound: hoooonk.mp3", "🎯 SUCCESS: Resolved path to: " + resolved},
        (m_dir / "music" / "hoooonk.mp3").string()},
-      {json{{"name", nullptr}}, {}, {"Request to play sound: hoooonk.mp3", "🎯 SUCCESS: Resolved path to: " + resolved},
+      {json{{"name", nullptr}},
+       {},
+       {"Request to play sound: hoooonk.mp3", "🎯 SUCCESS: Resolved path to: " + resolved},
        (m_dir / "music" / "hoooonk.mp3").string()},
-      {json{{"name", "uoooo.mp3"}, {"unused", 1}}, {},
+      {json{{"name", "uoooo.mp3"}, {"unused", 1}},
+       {},
        {"Request to play sound: uoooo.mp3",
         "🎯 SUCCESS: Resolved path to: \"" + (m_dir / "music" / "uoooo.mp3").string() + "\""},
        (m_dir / "music" / "uoooo.mp3").string()},
-      {json{{"name", "/nowhere/a \"b\".mp3"}}, {},
-       {"Request to play sound: /nowhere/a \"b\".mp3", R"(🎯 SUCCESS: Resolved path to: "/nowhere/a \"b\".mp3")"},
+      {json{{"name", "/nowhere/a \"b\".mp3"}},
+       {},
+       {"Request to play sound: /nowhere/a \"b\".mp3",
+        R"(🎯 SUCCESS: Resolved path to: "/nowhere/a \"b\".mp3")"},
        "/nowhere/a \"b\".mp3"},
-      {json{{"name", "missing.mp3"}}, "❌ ERROR: Sound file 'missing.mp3' not found in any location!",
-       {"Request to play sound: missing.mp3"}, {}},
-      {json{{"name", 5}}, "invalid args `name` for command `play_sound`: invalid type: number, expected a string", {}, {}},
-      {json{{"name", true}}, "invalid args `name` for command `play_sound`: invalid type: boolean, expected a string", {}, {}},
-      {json{{"name", json::array()}}, "invalid args `name` for command `play_sound`: invalid type: array, expected a string", {}, {}},
-      {json{{"name", json::object()}}, "invalid args `name` for command `play_sound`: invalid type: object, expected a string", {}, {}},
+      {json{{"name", "missing.mp3"}},
+       "❌ ERROR: Sound file 'missing.mp3' not found in any location!",
+       {"Request to play sound: missing.mp3"},
+       {}},
+      {json{{"name", 5}},
+       "invalid args `name` for command `play_sound`: invalid type: number, expected a string",
+       {},
+       {}},
+      {json{{"name", true}},
+       "invalid args `name` for command `play_sound`: invalid type: boolean, expected a string",
+       {},
+       {}},
+      {json{{"name", json::array()}},
+       "invalid args `name` for command `play_sound`: invalid type: array, expected a string",
+       {},
+       {}},
+      {json{{"name", json::object()}},
+       "invalid args `name` for command `play_sound`: invalid type: object, expected a string",
+       {},
+       {}},
   };
   for (const auto& c : cases) {
     auto before = m_console.out_lines().size();
@@ -115,6 +136,78 @@ TEST_F(CommandsTest, PlaySoundArgumentShapes) {
   // A name found nowhere also went to standard error, once.
   EXPECT_EQ(m_console.err_lines(),
             std::vector<std::string>{"❌ ERROR: Sound file 'missing.mp3' not found in any location!"});
+}
+
+// The volume and the rise from silence reach the worker with the Play; unusable ones are refused before any
+// line is written or anything is sent.
+TEST_F(CommandsTest, PlaySoundVolumeAndFadeIn) {
+  struct Case {
+    json args;
+    std::optional<std::string> error;
+    std::optional<int> volume;
+    int fade_ms = 0;
+  };
+  const std::string bad = "invalid args `";
+  const Case cases[] = {
+      {json{{"volume", 40}}, {}, 40},
+      {json{{"volume", 0}, {"fadeInMs", 3000}}, {}, 0, 3000},
+      {json{{"volume", 100}, {"fadeInMs", 0}}, {}, 100},
+      {json{{"volume", 42.6}}, {}, 43},
+      {json{{"volume", nullptr}, {"fadeInMs", nullptr}}, {}, std::nullopt},
+      {json{{"volume", 101}}, bad + "volume` for command `play_sound`: 101 is not from 0 to 100"},
+      {json{{"volume", -1}}, bad + "volume` for command `play_sound`: -1 is not from 0 to 100"},
+      {json{{"volume", "40"}},
+       bad + "volume` for command `play_sound`: invalid type: string, expected a number"},
+      {json{{"fadeInMs", -5}}, bad + "fadeInMs` for command `play_sound`: -5 is not from 0 to 60000"},
+      {json{{"fadeInMs", 60001}}, bad + "fadeInMs` for command `play_sound`: 60001 is not from 0 to 60000"},
+      {json{{"fadeInMs", true}},
+       bad + "fadeInMs` for command `play_sound`: invalid type: boolean, expected a number"},
+  };
+  for (const auto& c : cases) {
+    auto before = m_console.lines().size();
+    Reply reply = call("play_sound", c.args);
+    auto sent = drain();
+    if (c.error) {
+      ASSERT_FALSE(reply) << c.args;
+      EXPECT_EQ(reply.error(), *c.error);
+      EXPECT_EQ(m_console.lines().size(), before) << c.args;
+      EXPECT_TRUE(sent.empty()) << c.args;
+      continue;
+    }
+    ASSERT_TRUE(reply) << c.args << ": " << reply.error();
+    ASSERT_EQ(sent.size(), 1u) << c.args;
+    const Play& play = std::get<Play>(sent[0]);
+    EXPECT_EQ(play.volume, c.volume) << c.args;
+    EXPECT_EQ(play.fade_in, std::chrono::milliseconds(c.fade_ms)) << c.args;
+  }
+}
+
+TEST_F(CommandsTest, SetSoundVolumeSendsTheLevelOrSaysWhatIsWrong) {
+  const std::string bad = "invalid args `volume` for command `set_sound_volume`: ";
+  const std::pair<json, std::optional<std::string>> cases[] = {
+      {json{{"volume", 25}}, std::nullopt},
+      {json::object(), bad + "missing"},
+      {json{{"volume", nullptr}}, bad + "missing"},
+      {json{{"volume", 250}}, bad + "250 is not from 0 to 100"},
+      {json{{"volume", "loud"}}, bad + "invalid type: string, expected a number"},
+  };
+  for (const auto& [args, error] : cases) {
+    Reply reply = call("set_sound_volume", args);
+    auto sent = drain();
+    if (error) {
+      ASSERT_FALSE(reply) << args;
+      EXPECT_EQ(reply.error(), *error);
+      EXPECT_TRUE(sent.empty());
+    } else {
+      ASSERT_TRUE(reply) << reply.error();
+      EXPECT_EQ(reply.value(), nullptr);
+      ASSERT_EQ(sent.size(), 1u);
+      EXPECT_EQ(std::get<SetVolume>(sent[0]).volume, 25);
+    }
+  }
+  EXPECT_TRUE(m_console.lines().empty()) << "a volume change writes no line";
+  m_rx.reset();
+  EXPECT_EQ(call("set_sound_volume", json{{"volume", 5}}).error(), "sending on a closed channel");
 }
 
 TEST_F(CommandsTest, StopSoundQueuesStopEvenWhenNothingPlays) {
@@ -203,8 +296,8 @@ TEST_F(CommandsTest, ShowMainWindowShowsRestoresFocusesAndIgnoresFailures) {
 
 TEST_F(CommandsTest, NamesAreExactAndCaseSensitive) {
   for (auto name : {"Show_main_window", "get_idle_time ", "PLAY_SOUND", "stop", "", "plugin:dialog|open"}) {
-    SoundResolver resolver(ResolverPaths{m_dir, std::nullopt}, [](const char*) { return std::nullopt; },
-                           m_console_ptr);
+    SoundResolver resolver(
+        ResolverPaths{m_dir, std::nullopt}, [](const char*) { return std::nullopt; }, m_console_ptr);
     CommandEnv env{m_window, *m_audio, m_idle, resolver, m_console};
     EXPECT_FALSE(run_command(name, json::object(), env)) << name;
   }

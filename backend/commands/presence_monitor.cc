@@ -5,15 +5,20 @@ namespace hoonk {
 PresenceMonitor::PresenceMonitor(std::vector<std::unique_ptr<PresenceSignal>> signals, Console& console,
                                  bool enabled, Clock clock)
     : m_signals(std::move(signals)), m_console(console), m_clock(std::move(clock)) {
+  m_full_screen_on = enabled;
   m_state.enabled = enabled;
   for (auto& signal : m_signals) signal->watch([this] { update(); });
   update();
 }
 
-void PresenceMonitor::set_enabled(bool enabled) {
-  if (m_state.enabled == enabled) return;
-  m_state.enabled = enabled;
-  changed();
+void PresenceMonitor::set_rule_enabled(PresenceRule rule, bool enabled) {
+  bool& on = rule == PresenceRule::FullScreen ? m_full_screen_on : m_locked_on;
+  if (on == enabled) return;
+  on = enabled;
+  const bool was_enabled = m_state.enabled;
+  m_state.enabled = m_full_screen_on || m_locked_on;
+  // What counts may have changed with the switch; update() reports a change of presence itself.
+  if (!update() && m_state.enabled != was_enabled) changed();
 }
 
 std::string PresenceMonitor::describe() const {
@@ -25,14 +30,19 @@ std::string PresenceMonitor::describe() const {
   return text;
 }
 
-void PresenceMonitor::update() {
+bool PresenceMonitor::counts(const PresenceSignal& signal) const {
+  if (!m_state.enabled) return true;  // followed all the same, to no effect
+  return signal.rule() == PresenceRule::FullScreen ? m_full_screen_on : m_locked_on;
+}
+
+bool PresenceMonitor::update() {
   std::string holding;
   for (const auto& signal : m_signals) {
-    if (!signal->active()) continue;
+    if (!signal->active() || !counts(*signal)) continue;
     if (!holding.empty()) holding += ", ";
     holding += signal->name();
   }
-  if (!set_present(m_state, !holding.empty(), m_clock())) return;
+  if (!set_present(m_state, !holding.empty(), m_clock())) return false;
   // With the user's switch off, presence is followed but changes nothing, so nothing is said of it.
   if (m_state.enabled) {
     if (m_state.present)
@@ -41,6 +51,7 @@ void PresenceMonitor::update() {
       m_console.out("Present without input no more; idle time counts from now");
   }
   changed();
+  return true;
 }
 
 void PresenceMonitor::changed() {

@@ -1,5 +1,7 @@
 // Combines what this desktop can tell about the user being there without input (a full-screen window with
-// focus, an idle inhibitor) into the one PresenceState that get_idle_time applies to the raw idle time.
+// focus, an idle inhibitor, a locked session) into the one PresenceState that get_idle_time applies to the
+// raw idle time. Each signal answers to one of the user's switches: "Quiet while full screen" (on by default)
+// or "Quiet while the screen is locked" (off by default).
 //
 // Threads: the GTK main thread only. The signals report their changes on it, and the monitor's change
 // callbacks run on it.
@@ -17,6 +19,9 @@
 
 namespace hoonk {
 
+// The user's switch that decides whether a signal counts.
+enum class PresenceRule { FullScreen, Locked };
+
 // One way of telling that the user is there although no input arrives.
 class PresenceSignal {
  public:
@@ -28,6 +33,8 @@ class PresenceSignal {
   virtual bool active() const = 0;
   // Called once by the monitor: the signal calls `changed` whenever active() may have changed.
   virtual void watch(std::function<void()> changed) = 0;
+  // The switch that governs it.
+  virtual PresenceRule rule() const { return PresenceRule::FullScreen; }
 };
 
 class PresenceMonitor {
@@ -36,7 +43,8 @@ class PresenceMonitor {
   using ChangeCallback = std::function<void(const PresenceState&)>;
 
   // `console` gets one line when the user starts and stops counting as present. `enabled` is the user's
-  // choice as kept (see set_enabled), so that a film already running at start is judged by it.
+  // full-screen choice as kept (see set_enabled), so that a film already running at start is judged by it;
+  // the lock rule starts off.
   PresenceMonitor(std::vector<std::unique_ptr<PresenceSignal>> signals, Console& console, bool enabled = true,
                   Clock clock = &std::chrono::steady_clock::now);
   PresenceMonitor(const PresenceMonitor&) = delete;
@@ -47,7 +55,10 @@ class PresenceMonitor {
 
   // The user's "Quiet while full screen" choice. Presence is followed either way, so turning it on during a
   // film counts the film at once.
-  void set_enabled(bool enabled);
+  void set_enabled(bool enabled) { set_rule_enabled(PresenceRule::FullScreen, enabled); }
+  // Either switch. A signal counts while its switch is on; while both are off, presence is followed as it
+  // always was and changes nothing (state().enabled is false).
+  void set_rule_enabled(PresenceRule rule, bool enabled);
 
   // Called after every change of state(), in the order added.
   void on_change(ChangeCallback callback) { m_callbacks.push_back(std::move(callback)); }
@@ -56,13 +67,17 @@ class PresenceMonitor {
   std::string describe() const;
 
  private:
-  void update();
+  // Whether anything changed (and was reported).
+  bool update();
+  bool counts(const PresenceSignal& signal) const;
   void changed();
 
   std::vector<std::unique_ptr<PresenceSignal>> m_signals;
   Console& m_console;
   Clock m_clock;
   PresenceState m_state;
+  bool m_full_screen_on = true;
+  bool m_locked_on = false;
   std::vector<ChangeCallback> m_callbacks;
 };
 

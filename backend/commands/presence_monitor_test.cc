@@ -14,9 +14,11 @@ using testing::CapturingConsole;
 // A signal the test switches by hand.
 class FakeSignal final : public PresenceSignal {
  public:
-  FakeSignal(std::string name, bool active) : m_name(std::move(name)), m_active(active) {}
+  FakeSignal(std::string name, bool active, PresenceRule rule = PresenceRule::FullScreen)
+      : m_name(std::move(name)), m_active(active), m_rule(rule) {}
   std::string_view name() const override { return m_name; }
   bool active() const override { return m_active; }
+  PresenceRule rule() const override { return m_rule; }
   void watch(std::function<void()> changed) override { m_changed = std::move(changed); }
 
   void set(bool active) {
@@ -27,6 +29,7 @@ class FakeSignal final : public PresenceSignal {
  private:
   std::string m_name;
   bool m_active;
+  PresenceRule m_rule;
   std::function<void()> m_changed;
 };
 
@@ -111,6 +114,44 @@ TEST_F(PresenceMonitorTest, SaysNothingOfPresenceWhileOff) {
   m_full_screen->set(false);
   EXPECT_EQ(m_console.out_lines(), std::vector<std::string>{});
   EXPECT_EQ(apply_presence(600s, m_monitor->state(), m_now), 600s);
+}
+
+// A locked session counts only under its own switch, which starts off; each switch rules only its signals.
+TEST(PresenceMonitorLockTest, ALockCountsOnlyWhileItsSwitchIsOn) {
+  CapturingConsole console;
+  Clock::time_point now{1000s};
+  auto film = std::make_unique<FakeSignal>("full screen", false);
+  auto lock = std::make_unique<FakeSignal>("screen locked", true, PresenceRule::Locked);
+  FakeSignal* film_signal = film.get();
+  FakeSignal* lock_signal = lock.get();
+  std::vector<std::unique_ptr<PresenceSignal>> signals;
+  signals.push_back(std::move(film));
+  signals.push_back(std::move(lock));
+  PresenceMonitor monitor(std::move(signals), console, true, [&] { return now; });
+  EXPECT_FALSE(monitor.state().present) << "locked at start, with the lock switch off";
+  EXPECT_EQ(apply_presence(600s, monitor.state(), now), 600s);
+
+  monitor.set_rule_enabled(PresenceRule::Locked, true);
+  EXPECT_TRUE(monitor.state().present) << "turned on behind the lock";
+  now += 30s;
+  lock_signal->set(false);
+  EXPECT_EQ(monitor.state().ended_at, now);
+  EXPECT_EQ(apply_presence(600s, monitor.state(), now + 4s), 4s) << "counts from the unlock";
+
+  // Full screen off, lock on: a film is no presence, a lock is.
+  monitor.set_enabled(false);
+  film_signal->set(true);
+  EXPECT_FALSE(monitor.state().present);
+  lock_signal->set(true);
+  EXPECT_TRUE(monitor.state().present);
+  EXPECT_TRUE(monitor.state().enabled);
+  monitor.set_rule_enabled(PresenceRule::Locked, false);
+  EXPECT_FALSE(monitor.state().enabled) << "both switches off: raw idle time";
+  EXPECT_EQ(apply_presence(600s, monitor.state(), now), 600s);
+  EXPECT_EQ(console.out_lines(),
+            (std::vector<std::string>{"Present without input: screen locked",
+                                      "Present without input no more; idle time counts from now",
+                                      "Present without input: screen locked"}));
 }
 
 TEST_F(PresenceMonitorTest, DescribesWhatItWatches) {

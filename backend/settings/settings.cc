@@ -160,6 +160,22 @@ json write_sounds(const Settings& from) {
   return sounds;
 }
 
+// The end of a timed pause: Unix milliseconds, or null for none.
+Problem read_paused_until(const json& value, Settings& into, Mending, std::vector<std::string>&) {
+  if (value.is_null()) {
+    into.paused_until.reset();
+    return std::nullopt;
+  }
+  auto until = whole_number(value);
+  if (!until || *until < 0) return std::string("pausedUntil is not a time in milliseconds or null");
+  into.paused_until = *until;
+  return std::nullopt;
+}
+
+json write_paused_until(const Settings& from) {
+  return from.paused_until ? json(*from.paused_until) : json(nullptr);
+}
+
 // Every value that is kept, in the order the file lists them. A new value is one line here and a member of
 // Settings.
 const std::vector<Field>& fields() {
@@ -169,6 +185,10 @@ const std::vector<Field>& fields() {
       text_field("activeSoundId", &Settings::active_sound_id, "a sound id"),
       Field{kSounds, read_sounds, write_sounds},
       boolean_field("quietWhileFullScreen", &Settings::quiet_while_full_screen),
+      boolean_field("quietWhileLocked", &Settings::quiet_while_locked),
+      whole_number_field("volume", &Settings::volume, "percent", 0, 100),
+      boolean_field("gentleStart", &Settings::gentle_start),
+      Field{"pausedUntil", read_paused_until, write_paused_until},
   };
   return table;
 }

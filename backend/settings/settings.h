@@ -1,8 +1,9 @@
 // The user's choices that outlive a run, as the back end reads and writes them: the alarm threshold, repeat,
-// the active sound, the imported sounds of the gallery and the full-screen switch. Counters and pause are per
-// run and never kept. Reading is lenient: a value of the wrong shape falls back to its default (or, for a
-// gallery entry, is mended or dropped) and the reader says which, so nothing is thrown away unnoticed.
-// GUI-free; plain data, any thread.
+// the active sound, the imported sounds of the gallery, the full-screen and lock switches, the volume, the
+// gentle start and the end of a timed pause. Counters and a pause without an end are per run and never kept.
+// Reading is lenient: a value of the wrong shape falls back to its default (or, for a gallery entry, is
+// mended or dropped) and the reader says which, so nothing is thrown away unnoticed. GUI-free; plain data,
+// any thread.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +35,12 @@ struct Settings {
   std::vector<ImportedSound> sounds;
   // Whether a full-screen window or an idle inhibitor counts as the user being there.
   bool quiet_while_full_screen = true;
+  // Whether a locked session counts as the user being there.
+  bool quiet_while_locked = false;
+  std::int64_t volume = 100;  // percent of each sound's own level, for alarms and previews
+  bool gentle_start = false;  // alarms rise from silence (the page asks for the fade)
+  // When a timed pause ends, in Unix milliseconds; none without one. The page decides what it means.
+  std::optional<std::int64_t> paused_until;
   bool operator==(const Settings&) const = default;
 };
 

@@ -6,6 +6,13 @@ namespace hoonk {
 
 namespace {
 
+// A timed pause whose end has passed is no pause: the page is told none.
+Settings without_expired_pause(Settings settings, std::chrono::system_clock::time_point now) {
+  const auto now_ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
+  if (settings.paused_until && *settings.paused_until <= now_ms) settings.paused_until.reset();
+  return settings;
+}
+
 json refused_json(const std::vector<Refusal>& refused) {
   json list = json::array();
   for (const Refusal& r : refused) list.push_back({{"key", r.key}, {"reason", r.reason}});
@@ -15,9 +22,9 @@ json refused_json(const std::vector<Refusal>& refused) {
 }  // namespace
 
 bool run_settings_command(std::string_view cmd, const json& args, SettingsStore& store, StartMode start,
-                          Responder& responder) {
+                          Responder& responder, std::chrono::system_clock::time_point now) {
   if (cmd == "load_settings") {
-    responder.resolve(json{{"settings", settings_to_page_json(store.current())},
+    responder.resolve(json{{"settings", settings_to_page_json(without_expired_pause(store.current(), now))},
                            {"startMinimized", start == StartMode::Minimized}});
     return true;
   }

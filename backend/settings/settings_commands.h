@@ -2,6 +2,7 @@
 // every command of the back end does (the shell refuses other origins before they get here). Main thread.
 #pragma once
 
+#include <chrono>
 #include <string_view>
 
 #include "settings/settings_store.h"
@@ -12,7 +13,8 @@ namespace hoonk {
 // How this run was started, as the page needs to know it.
 enum class StartMode { Shown, Minimized };
 
-// load_settings: {} -> {"settings": {...}, "startMinimized": bool}.
+// load_settings: {} -> {"settings": {...}, "startMinimized": bool}; a pausedUntil at or before `now` reads
+// null.
 // save_settings: {"settings": {...}} -> the settings as kept, with "refused": [{"key", "reason"}] naming each
 // value that was not usable (the run keeps what it had for those; the others are kept all the same). It
 // answers once the file holds the save, or with an error when the settings are not an object or are not kept
@@ -20,6 +22,7 @@ enum class StartMode { Shown, Minimized };
 // False, leaving `responder` as it was, when `cmd` is neither, so the bridge can answer "Command <name> not
 // found".
 bool run_settings_command(std::string_view cmd, const json& args, SettingsStore& store, StartMode start,
-                          Responder& responder);
+                          Responder& responder,
+                          std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
 
 }  // namespace hoonk

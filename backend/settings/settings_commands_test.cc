@@ -81,6 +81,30 @@ TEST_F(SettingsCommandsTest, SaveWithoutAnObjectSaysWhatIsWrong) {
   }
 }
 
+// A timed pause is kept across a restart only within its time: once its end has passed, the page hears of
+// none.
+TEST_F(SettingsCommandsTest, AnExpiredPauseLoadsAsNone) {
+  m_store.load();
+  json next = settings_to_page_json(Settings{});
+  next["pausedUntil"] = 1'000'000;
+  ASSERT_TRUE(run("save_settings", {{"settings", next}}));
+  using std::chrono::milliseconds;
+  const std::chrono::system_clock::time_point end{milliseconds(1'000'000)};
+  struct Case {
+    std::chrono::system_clock::time_point now;
+    json expected;
+  };
+  for (const Case& c :
+       {Case{end - milliseconds(1), 1'000'000}, Case{end, nullptr}, Case{end + milliseconds(1), nullptr}}) {
+    std::optional<Reply> reply;
+    Responder responder([&](Reply r) { reply = std::move(r); });
+    ASSERT_TRUE(
+        run_settings_command("load_settings", json::object(), m_store, StartMode::Shown, responder, c.now));
+    ASSERT_TRUE(reply && *reply);
+    EXPECT_EQ(reply->value()["settings"]["pausedUntil"], c.expected);
+  }
+}
+
 TEST_F(SettingsCommandsTest, OtherNamesAreNotTheirs) {
   for (const char* cmd : {"get_idle_time", "Load_settings", "save_settings ", "settings", ""}) {
     bool answered = false;

@@ -90,6 +90,26 @@ INSTANTIATE_TEST_SUITE_P(
                                sound("a-3", "A3", "/a3.mp3")};
                  }),
                  {"\"a\" is taken; it is now \"a-2\"", "it is now \"a-3\""}},
+        ReadCase{"lock switch, volume, gentle start and a timed pause",
+                 R"({"quietWhileLocked":true,"volume":40,"gentleStart":true,"pausedUntil":1766000000000})",
+                 with([](Settings& s) {
+                   s.quiet_while_locked = true, s.volume = 40, s.gentle_start = true;
+                   s.paused_until = 1766000000000;
+                 }),
+                 {}},
+        ReadCase{"the edges of the volume and no pause",
+                 R"({"volume":0,"pausedUntil":null})",
+                 with([](Settings& s) { s.volume = 0; }),
+                 {}},
+        ReadCase{
+            "unusable lock switch, volume, gentle start and pause fall back one by one",
+            R"({"quietWhileLocked":"on","volume":101,"gentleStart":1,"pausedUntil":"tomorrow"})",
+            Settings{},
+            {"quietWhileLocked", "volume is not from 0 to 100", "gentleStart", "pausedUntil"}},
+        ReadCase{"a volume below silence or with a fraction",
+                 R"({"volume":-1,"pausedUntil":1.5})",
+                 Settings{},
+                 {"volume", "pausedUntil"}},
         ReadCase{"an entry without id or name keeps its file",
                  R"({"sounds":[{"file":"/music/ring.ogg"},{"id":"x","name":3,"file":"/y/"}]})",
                  with([](Settings& s) {
@@ -127,6 +147,10 @@ TEST(ReadSettings, PageShapeHasNoVersionAndNoExtras) {
   EXPECT_EQ(page["sounds"][0], (json{{"id", "a"}, {"name", "A"}, {"file", "/a.mp3"}}));
   EXPECT_EQ(page["idleThreshold"], 180);
   EXPECT_EQ(page["quietWhileFullScreen"], true);
+  EXPECT_EQ(page["quietWhileLocked"], false);
+  EXPECT_EQ(page["volume"], 100);
+  EXPECT_EQ(page["gentleStart"], false);
+  EXPECT_EQ(page["pausedUntil"], nullptr);
 }
 
 }  // namespace

@@ -20,11 +20,28 @@ Result<void> Menu::append(MenuItem item) {
   return {};
 }
 
+Result<void> Menu::set_enabled(std::string_view id, bool enabled) {
+  auto it = std::find_if(m_items.begin(), m_items.end(), [&](const MenuItem& i) { return i.id == id; });
+  if (it == m_items.end()) return make_error("the menu has no item `" + std::string(id) + "`");
+  it->enabled = enabled;
+  return {};
+}
+
 TrayIcon::TrayIcon(App& app, std::string id, MenuEventHandler on_menu, TrayIconEventHandler on_icon)
     : m_app(app), m_id(std::move(id)), m_on_menu(std::move(on_menu)), m_on_icon(std::move(on_icon)) {}
 
 // The platform's icon goes first: it may still hold a pointer to this host.
 TrayIcon::~TrayIcon() { m_platform_icon.reset(); }
+
+Result<void> TrayIcon::set_item_enabled(std::string_view id, bool enabled) {
+  auto it = std::find_if(m_menu.items().begin(), m_menu.items().end(),
+                         [&](const MenuItem& i) { return i.id == id; });
+  if (it == m_menu.items().end()) return make_error("the tray menu has no item `" + std::string(id) + "`");
+  if (it->enabled == enabled) return {};
+  (void)m_menu.set_enabled(id, enabled);
+  if (m_platform_icon) m_platform_icon->set_item_enabled(it->id, enabled);
+  return {};
+}
 
 void TrayIcon::on_tray_menu_event(const MenuEvent& event) {
   if (m_on_menu) m_on_menu(m_app, event);
@@ -63,11 +80,10 @@ Result<TrayIcon*> TrayIconBuilder::build(App& app) {
     return make_error("the tray icon has no image");
   auto icon =
       std::make_unique<TrayIcon>(app, app.next_tray_icon_id(), std::move(m_on_menu), std::move(m_on_icon));
-  TrayIconSpec spec{icon->id(), app.config().identifier, app.config().product_name, *m_icon,
-                    std::move(m_menu)};
+  TrayIconSpec spec{icon->id(), app.config().identifier, app.config().product_name, *m_icon, m_menu};
   auto platform_icon = app.platform().create_tray_icon(spec, icon->host());
   if (!platform_icon) return make_error("cannot create the tray icon: " + platform_icon.error());
-  icon->attach(std::move(platform_icon).value());
+  icon->attach(std::move(platform_icon).value(), std::move(m_menu));
   return app.add_tray_icon(std::move(icon));
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/result.h"
@@ -34,6 +35,8 @@ class Menu {
  public:
   Result<void> append(MenuItem item);
   const std::vector<MenuItem>& items() const { return m_items; }
+  // An error when no item has this id.
+  Result<void> set_enabled(std::string_view id, bool enabled);
 
  private:
   std::vector<MenuItem> m_items;
@@ -87,6 +90,9 @@ class TrayHost {
 class PlatformTrayIcon {
  public:
   virtual ~PlatformTrayIcon() = default;
+  // Greys an item of the menu out or makes it choosable again, in the menu shown now if one is open. The id
+  // is one of the spec's items.
+  virtual void set_item_enabled(const std::string& id, bool enabled) = 0;
 };
 
 class TrayIcon;
@@ -104,7 +110,15 @@ class TrayIcon final : private TrayHost {
   const std::string& id() const { return m_id; }
   App& app() { return m_app; }
   TrayHost& host() { return *this; }
-  void attach(std::unique_ptr<PlatformTrayIcon> platform_icon) { m_platform_icon = std::move(platform_icon); }
+  void attach(std::unique_ptr<PlatformTrayIcon> platform_icon, Menu menu) {
+    m_platform_icon = std::move(platform_icon);
+    m_menu = std::move(menu);
+  }
+
+  // The menu as it stands, with each item's enabled state.
+  const Menu& menu() const { return m_menu; }
+  // An error when the menu has no item with this id; a state it already has changes nothing.
+  Result<void> set_item_enabled(std::string_view id, bool enabled);
 
  private:
   void on_tray_menu_event(const MenuEvent& event) override;
@@ -115,6 +129,7 @@ class TrayIcon final : private TrayHost {
   MenuEventHandler m_on_menu;
   TrayIconEventHandler m_on_icon;
   std::unique_ptr<PlatformTrayIcon> m_platform_icon;
+  Menu m_menu;
 };
 
 // Gathers an icon's parts, then creates it through the platform and registers it with the app.

@@ -27,8 +27,10 @@ std::unique_ptr<App> make_app(FakePlatform::Log& log) {
 
 TEST(MenuItem, NeedsAnIdAndALabel) {
   EXPECT_TRUE(MenuItem::create("show", "Show", MenuItem::State::Enabled, std::nullopt));
-  EXPECT_EQ(MenuItem::create("", "Show", MenuItem::State::Enabled, std::nullopt).error(), "a menu item needs an id");
-  EXPECT_EQ(MenuItem::create("show", "", MenuItem::State::Enabled, std::nullopt).error(), "the menu item `show` needs a label");
+  EXPECT_EQ(MenuItem::create("", "Show", MenuItem::State::Enabled, std::nullopt).error(),
+            "a menu item needs an id");
+  EXPECT_EQ(MenuItem::create("show", "", MenuItem::State::Enabled, std::nullopt).error(),
+            "the menu item `show` needs a label");
 }
 
 TEST(Menu, KeepsOrderAndRefusesADuplicateId) {
@@ -81,6 +83,28 @@ TEST(TrayIconBuilder, HandsTheSpecToThePlatformAndRoutesEventsWithTheIconsId) {
   EXPECT_TRUE(log.trays[0]->alive);
   app.reset();
   EXPECT_FALSE(log.trays[0]->alive);
+}
+
+// An item's state is the core's to keep and the platform's to show; unknown ids and no-op changes stop here.
+TEST(TrayIcon, SetsAnItemsEnabledStateThroughThePlatform) {
+  FakePlatform::Log log;
+  auto app = make_app(log);
+  Menu menu;
+  ASSERT_TRUE(menu.append(MenuItem{"show", "Show"}));
+  ASSERT_TRUE(menu.append(MenuItem{"resume", "Resume", false}));
+  auto icon = TrayIconBuilder().menu(std::move(menu)).icon(Icon{2, 2, kPixels}).build(*app);
+  ASSERT_TRUE(icon) << icon.error();
+  TrayIcon& tray = *icon.value();
+
+  ASSERT_TRUE(tray.set_item_enabled("resume", true));
+  ASSERT_TRUE(tray.set_item_enabled("resume", true));
+  ASSERT_TRUE(tray.set_item_enabled("show", false));
+  auto missing = tray.set_item_enabled("pause", false);
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error(), "the tray menu has no item `pause`");
+  EXPECT_EQ(log.trays[0]->enabled_changes, (std::vector<std::string>{"resume on", "show off"}));
+  EXPECT_FALSE(tray.menu().items()[0].enabled);
+  EXPECT_TRUE(tray.menu().items()[1].enabled);
 }
 
 TEST(TrayIconBuilder, FailsWithoutAnImageOrWhenThePlatformFails) {

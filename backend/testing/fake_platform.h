@@ -25,6 +25,7 @@ class FakePlatform final : public Platform {
       TrayIconSpec spec;
       TrayHost* host = nullptr;
       bool alive = true;
+      std::vector<std::string> enabled_changes;  // "<id> on" / "<id> off", in order
     };
     std::vector<std::shared_ptr<Tray>> trays;
     std::optional<std::string> fail_tray;  // create_tray_icon fails with this text
@@ -65,7 +66,8 @@ class FakePlatform final : public Platform {
     m_log.windows.push_back(window.get());
     return std::unique_ptr<Window>(std::move(window));
   }
-  Result<InstanceRole> claim_instance(const std::string&, Handover, std::function<void()> activated) override {
+  Result<InstanceRole> claim_instance(const std::string&, Handover,
+                                      std::function<void()> activated) override {
     m_log.activated = std::move(activated);
     return m_log.instance_role;
   }
@@ -114,12 +116,14 @@ class FakePlatform final : public Platform {
     return apps_own ? it->second / identifier : it->second;
   }
 
-
  private:
   // Marks its record dead when the core lets the icon go.
   struct FakeTrayIcon final : PlatformTrayIcon {
     explicit FakeTrayIcon(std::shared_ptr<Log::Tray> t) : tray(std::move(t)) {}
     ~FakeTrayIcon() override { tray->alive = false; }
+    void set_item_enabled(const std::string& id, bool enabled) override {
+      tray->enabled_changes.push_back(id + (enabled ? " on" : " off"));
+    }
     std::shared_ptr<Log::Tray> tray;
   };
 

@@ -586,3 +586,16 @@ export async function findTrayIcon(xvfb, name = 'Hoonk', timeout = 10000) {
     { timeout, what: 'the tray icon in the XEmbed tray' },
   );
 }
+
+// A stand-in for logind's session lock (tests/e2e/tools/logind_standin.c) on `systemBus`, a bus from startBus()
+// that the app is given as its system bus (DBUS_SYSTEM_BUS_ADDRESS). helper.ask('lock') / helper.ask('unlock').
+export async function startLogind(systemBus, { locked = false } = {}) {
+  const logind = startHelper(
+    join(BUILD, 'tools', 'logind-standin'),
+    locked ? ['locked'] : [],
+    { DBUS_SYSTEM_BUS_ADDRESS: systemBus.address },
+    { input: true },
+  );
+  await logind.waitForLine(/^ready$/);
+  return logind;
+}

@@ -49,7 +49,8 @@ test('the start-up line names what counts as presence', () => {
   const lines = app.out().filter((l) => l.startsWith('Idle time source:'));
   assert.deepEqual(lines, [
     `Idle time source: X11 XScreenSaver; present without input while: ${FULL_SCREEN}, ` +
-      'an application inhibits idle (GNOME session manager, KDE power management)',
+      'an application inhibits idle (GNOME session manager, KDE power management), ' +
+      'the screen is locked (logind, GNOME screen saver, freedesktop screen saver)',
   ]);
 });
 

@@ -64,6 +64,19 @@ async function menuIds(bus, service) {
   return Object.fromEntries([...layout.matchAll(/<\((\d+), \{[^}]*'label': <'([^']*)'>/g)].map((m) => [m[2], m[1]]));
 }
 
+// Whether each item of the exported menu can be chosen, by label (dbusmenu leaves "enabled" out while true).
+async function menuEnabled(bus, service) {
+  const layout = await bus.call(service, '/MenuBar', 'com.canonical.dbusmenu.GetLayout', '0', '-1', '@as []');
+  return Object.fromEntries(
+    [...layout.matchAll(/<\((\d+), (\{[^}]*\})/g)].map((m) => [
+      m[2].match(/'label': <'([^']*)'>/)?.[1],
+      !/'enabled': <false>/.test(m[2]),
+    ]),
+  );
+}
+
+const MENU = ['Show', 'Pause for 30 minutes', 'Pause for 1 hour', 'Pause until tomorrow', 'Resume', 'Quit'];
+
 test('a StatusNotifierItem host: Activate toggles the window, the menu shows it and quits', { timeout: 90000 }, async () => {
   await withDesktop(async ({ xvfb, bus, track }) => {
     const watcher = track(await startSniWatcher(bus));
@@ -112,9 +125,9 @@ test('a StatusNotifierItem host: Activate toggles the window, the menu shows it 
     assert.equal((await app.windowInfo()).viewable, false);
     assert.deepEqual(outSince(app, mark), []);
 
-    // The menu a host draws from the exported layout: Show, then Quit.
+    // The menu a host draws from the exported layout: Show, the pause items, then Quit.
     const ids = await menuIds(bus, service);
-    assert.deepEqual(Object.keys(ids), ['Show', 'Quit']);
+    assert.deepEqual(Object.keys(ids), MENU);
     mark = app.mark();
     await bus.call(service, '/MenuBar', 'com.canonical.dbusmenu.Event', ids.Show, 'clicked', '<0>', '0');
     await app.waitViewable(true);
@@ -151,7 +164,7 @@ test('no tray at start: one line on stderr, the app runs on, and a watcher that 
   });
 });
 
-test('an XEmbed tray: a left click toggles the window, the right button opens Show and Quit', { timeout: 90000 }, async () => {
+test('an XEmbed tray: a left click toggles the window, the right button opens the menu', { timeout: 90000 }, async () => {
   await withDesktop(async ({ xvfb, bus, track }) => {
     track(await startTrayer(xvfb));
     // A watcher with no host to show its items: the item registers, and the XEmbed icon stays.
@@ -180,13 +193,60 @@ test('an XEmbed tray: a left click toggles the window, the right button opens Sh
     await waitForMenu(xvfb);
     await xdotool('key', 'Down', 'Return');
     await app.waitViewable(true);
-    // Quit, the second item.
+    // Quit, the last item: the keys pass over Resume, which cannot be chosen while nothing is paused.
     await xdotool('mousemove', cx, cy, 'click', '3');
     await waitForMenu(xvfb);
-    await xdotool('key', 'Down', 'Down', 'Return');
+    await xdotool('key', 'Down', 'Down', 'Down', 'Down', 'Down', 'Return');
     assert.deepEqual(await app.waitForExit(), { code: 0, signal: null });
     assert.deepEqual(outSince(app, mark), [], 'neither the right button nor the menu writes a line');
     assert.ok(!app.err().some((l) => NO_TRAY.test(l)), 'the XEmbed tray counts as a tray');
     assert.ok(!app.err().some((l) => /CRITICAL|WARNING/.test(l) && !TEST_SETUP_NOTICE.test(l)), app.err().join('\n'));
+  });
+});
+
+// The pause items are the page's business: each reaches the page as the message `tray-menu` {id}, and the
+// page's set_pause_state decides which of them can be chosen, in the exported menu as in the XEmbed one.
+test('the pause items reach the page, and set_pause_state swaps which can be chosen', { timeout: 90000 }, async () => {
+  await withDesktop(async ({ xvfb, bus, track }) => {
+    const watcher = track(await startSniWatcher(bus));
+    const app = track(await launchApp(xvfb, { bus }));
+    const service = await watcher.registered();
+    const page = await app.connectInspector(30000);
+    await page.evaluate(
+      "(window.__heard = [], window.addEventListener('hoonk:backend', (e) => window.__heard.push(e.detail)), true)",
+    );
+    const ids = await menuIds(bus, service);
+    const notPaused = { Show: true, 'Pause for 30 minutes': true, 'Pause for 1 hour': true, 'Pause until tomorrow': true, Resume: false, Quit: true };
+    assert.deepEqual(await menuEnabled(bus, service), notPaused);
+
+    const mark = app.mark();
+    for (const label of ['Pause for 30 minutes', 'Pause for 1 hour', 'Pause until tomorrow'])
+      await bus.call(service, '/MenuBar', 'com.canonical.dbusmenu.Event', ids[label], 'clicked', '<0>', '0');
+    const heard = await waitFor(
+      async () => {
+        const all = await page.evaluate('window.__heard');
+        return all.filter((m) => m.name === 'tray-menu').length >= 3 ? all : null;
+      },
+      { what: 'three tray-menu messages in the page' },
+    );
+    assert.deepEqual(
+      heard.filter((m) => m.name === 'tray-menu').map((m) => m.payload).slice(0, 3),
+      [{ id: 'pause-30m' }, { id: 'pause-1h' }, { id: 'pause-tomorrow' }],
+    );
+
+    assert.deepEqual(await page.invoke('set_pause_state', { paused: true, until: Date.now() + 1800000 }), { value: null });
+    await waitFor(async () => (await menuEnabled(bus, service)).Resume, { what: 'Resume to be enabled' });
+    assert.deepEqual(await menuEnabled(bus, service), {
+      Show: true, 'Pause for 30 minutes': false, 'Pause for 1 hour': false, 'Pause until tomorrow': false, Resume: true, Quit: true,
+    });
+    await bus.call(service, '/MenuBar', 'com.canonical.dbusmenu.Event', ids.Resume, 'clicked', '<0>', '0');
+    await waitFor(
+      async () => (await page.evaluate('window.__heard')).some((m) => m.name === 'tray-menu' && m.payload.id === 'resume'),
+      { what: 'the resume message' },
+    );
+    assert.deepEqual(await page.invoke('set_pause_state', { paused: false, until: null }), { value: null });
+    await waitFor(async () => !(await menuEnabled(bus, service)).Resume, { what: 'Resume to be disabled' });
+    assert.deepEqual(await menuEnabled(bus, service), notPaused);
+    assert.deepEqual(outSince(app, mark), [], 'the pause items write nothing');
   });
 });

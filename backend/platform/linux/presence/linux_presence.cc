@@ -1,16 +1,19 @@
 // The Linux definition of platform_presence_signals(): a full-screen window with focus where there is an X
 // server (an X11 session, or XWayland's X clients on a Wayland one), and the session services' idle
-// inhibitors on the session bus. On a Wayland session with ext-idle-notify the compositor already reports no
+// inhibitors on the session bus, and the session's lock (logind on the system bus, the session bus's screen
+// savers). On a Wayland session with ext-idle-notify the compositor already reports no
 // idleness under an inhibitor; asking the session services as well only says the same thing twice.
 #include <gdk/gdkx.h>
 #include <gio/gio.h>
 #include <gtk/gtk.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
 #include "commands/presence_platform.h"
 #include "platform/linux/gobject_ptr.h"
 #include "platform/linux/presence/dbus_inhibitor_watch.h"
+#include "platform/linux/presence/session_lock_watch.h"
 #include "platform/linux/presence/x11_fullscreen_watch.h"
 
 namespace hoonk {
@@ -37,6 +40,14 @@ std::string session_bus_address() {
   return found ? found.get() : "";
 }
 
+std::string system_bus_address() {
+  std::string address = env("DBUS_SYSTEM_BUS_ADDRESS");
+  if (!address.empty()) return address;
+  // The well-known socket; whether a bus listens there is found out in the background.
+  linux::GCharPtr found(g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SYSTEM, nullptr, nullptr));
+  return found ? found.get() : "";
+}
+
 }  // namespace
 
 std::vector<std::unique_ptr<PresenceSignal>> platform_presence_signals() {
@@ -46,6 +57,13 @@ std::vector<std::unique_ptr<PresenceSignal>> platform_presence_signals() {
   if (auto inhibitors = linux::DBusInhibitorWatch::create(
           session_bus_address(), {linux::gnome_session_inhibitors(), linux::kde_screen_inhibitors()}))
     signals.push_back(std::move(inhibitors).value());
+  linux::SessionLockWatch::Options lock{system_bus_address(),
+                                        session_bus_address(),
+                                        static_cast<std::uint32_t>(::getpid()),
+                                        env("XDG_SESSION_ID"),
+                                        {linux::gnome_screen_saver(), linux::freedesktop_screen_saver()}};
+  signals.push_back(
+      std::make_unique<linux::SessionLockWatch>(std::move(lock), std::make_shared<StdConsole>()));
   return signals;
 }
 

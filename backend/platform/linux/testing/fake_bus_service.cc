@@ -21,12 +21,12 @@ std::string take_message(GError* error) {
 struct FakeBusService::Service {
   FakeBusService* owner = nullptr;
   std::string bus_name;
-  std::string object_path;
+  std::vector<std::string> object_paths;
   OnCall on_call;
   GMainContext* context = nullptr;
   GMainLoop* loop = nullptr;
   GDBusConnection* connection = nullptr;
-  guint registration = 0;
+  std::vector<guint> registrations;
   std::vector<GDBusMethodInvocation*> held;
 
   static void dispatch(GDBusConnection*, const char*, const char*, const char*, const char* method,
@@ -45,10 +45,18 @@ struct FakeBusService::Service {
     GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(xml.c_str(), &error);
     if (!node) return make_error("introspection: " + take_message(error));
     static const GDBusInterfaceVTable vtable = {&Service::dispatch, nullptr, nullptr, {}};
-    registration = g_dbus_connection_register_object(connection, object_path.c_str(), node->interfaces[0],
-                                                     &vtable, this, nullptr, &error);
+    for (const auto& path : object_paths) {
+      for (GDBusInterfaceInfo** interface = node->interfaces; *interface; ++interface) {
+        guint id = g_dbus_connection_register_object(connection, path.c_str(), *interface, &vtable, this,
+                                                     nullptr, &error);
+        if (!id) {
+          g_dbus_node_info_unref(node);
+          return make_error("register: " + take_message(error));
+        }
+        registrations.push_back(id);
+      }
+    }
     g_dbus_node_info_unref(node);
-    if (!registration) return make_error("register: " + take_message(error));
     // Owning the name synchronously means the caller can call as soon as start() returns.
     GVariant* reply = g_dbus_connection_call_sync(
         connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
@@ -76,7 +84,7 @@ struct FakeBusService::Service {
         connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ReleaseName",
         g_variant_new("(s)", bus_name.c_str()), nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
     if (reply) g_variant_unref(reply);
-    if (registration) g_dbus_connection_unregister_object(connection, registration);
+    for (guint id : registrations) g_dbus_connection_unregister_object(connection, id);
     g_dbus_connection_close_sync(connection, nullptr, nullptr);
     g_object_unref(connection);
     connection = nullptr;
@@ -90,11 +98,20 @@ Result<std::unique_ptr<FakeBusService>> FakeBusService::start(const std::string&
                                                               const std::string& object_path,
                                                               const std::string& introspection_xml,
                                                               OnCall on_call) {
+  return start(bus_address, bus_name, std::vector<std::string>{object_path}, introspection_xml,
+               std::move(on_call));
+}
+
+Result<std::unique_ptr<FakeBusService>> FakeBusService::start(const std::string& bus_address,
+                                                              const std::string& bus_name,
+                                                              std::vector<std::string> object_paths,
+                                                              const std::string& introspection_xml,
+                                                              OnCall on_call) {
   std::unique_ptr<FakeBusService> fake(new FakeBusService());
   Service* service = fake->m_service.get();
   service->owner = fake.get();
   service->bus_name = bus_name;
-  service->object_path = object_path;
+  service->object_paths = std::move(object_paths);
   service->on_call = std::move(on_call);
   service->context = g_main_context_new();
   service->loop = g_main_loop_new(service->context, FALSE);
@@ -134,10 +151,11 @@ FakeBusService::~FakeBusService() {
 }
 
 Result<void> FakeBusService::emit(const std::string& interface, const std::string& signal,
-                                  GVariant* parameters) {
+                                  GVariant* parameters, const std::string& object_path) {
   GError* error = nullptr;
-  if (!g_dbus_connection_emit_signal(m_service->connection, nullptr, m_service->object_path.c_str(),
-                                     interface.c_str(), signal.c_str(), parameters, &error))
+  const std::string& path = object_path.empty() ? m_service->object_paths.front() : object_path;
+  if (!g_dbus_connection_emit_signal(m_service->connection, nullptr, path.c_str(), interface.c_str(),
+                                     signal.c_str(), parameters, &error))
     return make_error("emit " + signal + ": " + take_message(error));
   return {};
 }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "base/result.h"
 
@@ -29,10 +30,18 @@ class FakeBusService {
                                                        const std::string& bus_name,
                                                        const std::string& object_path,
                                                        const std::string& introspection_xml, OnCall on_call);
+  // The same with every interface of `introspection_xml` at each of `object_paths` (the first is the main
+  // one), for services that answer on more than one object. Property reads reach `on_call` as "Get".
+  static Result<std::unique_ptr<FakeBusService>> start(const std::string& bus_address,
+                                                       const std::string& bus_name,
+                                                       std::vector<std::string> object_paths,
+                                                       const std::string& introspection_xml, OnCall on_call);
   ~FakeBusService();
 
-  // Emits `signal` of `interface` from the object; takes the floating reference of `parameters`.
-  Result<void> emit(const std::string& interface, const std::string& signal, GVariant* parameters);
+  // Emits `signal` of `interface` from the main object, or from `object_path` when given; takes the
+  // floating reference of `parameters`.
+  Result<void> emit(const std::string& interface, const std::string& signal, GVariant* parameters,
+                    const std::string& object_path = "");
 
   // Keeps `invocation` unanswered until the service is destroyed (a hung service). Service thread only.
   void hold(GDBusMethodInvocation* invocation);

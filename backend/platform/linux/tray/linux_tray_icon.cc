@@ -94,6 +94,17 @@ void LinuxTrayIcon::build_menu(const Menu& menu) {
   gtk_widget_show_all(m_menu);
 }
 
+void LinuxTrayIcon::set_item_enabled(const std::string& id, bool enabled) {
+  (void)m_spec.menu.set_enabled(id, enabled);
+  GList* entries = gtk_container_get_children(GTK_CONTAINER(m_menu));
+  for (GList* e = entries; e; e = e->next) {
+    const char* entry_id = static_cast<const char*>(g_object_get_data(G_OBJECT(e->data), "hoonk-menu-id"));
+    if (entry_id && id == entry_id) gtk_widget_set_sensitive(GTK_WIDGET(e->data), enabled);
+  }
+  g_list_free(entries);
+  if (m_sni) m_sni->set_item_enabled(id, enabled);
+}
+
 void LinuxTrayIcon::build_status_icon(const Icon& icon) {
   GBytes* bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());
   GdkPixbuf* pixbuf =

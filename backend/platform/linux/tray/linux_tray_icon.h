@@ -30,13 +30,17 @@ class LinuxTrayIcon final : public PlatformTrayIcon {
                                                        NoBusNotice notice = NoBusNotice::Say);
   ~LinuxTrayIcon() override;
 
+  // In the XEmbed icon's menu and the StatusNotifierItem's exported one alike, and in an item made later.
+  void set_item_enabled(const std::string& id, bool enabled) override;
+
   // How long the icon may take to find a tray before the application says it has none; while the bus has yet
   // to answer, the notice waits a second at a time, up to kNoTrayPatienceSeconds in all.
   static constexpr guint kNoTrayNoticeSeconds = 3;
   static constexpr guint kNoTrayPatienceSeconds = 30;
 
  private:
-  LinuxTrayIcon(const TrayIconSpec& spec, TrayHost& host, std::shared_ptr<Console> console, NoBusNotice notice);
+  LinuxTrayIcon(const TrayIconSpec& spec, TrayHost& host, std::shared_ptr<Console> console,
+                NoBusNotice notice);
   static void on_bus_ready(GObject*, GAsyncResult* result, gpointer self);
   void start_status_notifier_item(GDBusConnection* bus);
   void build_menu(const Menu& menu);

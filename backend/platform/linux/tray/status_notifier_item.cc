@@ -146,6 +146,16 @@ void StatusNotifierItem::export_menu(const Menu& menu) {
   dbusmenu_server_set_root(m_menu_server.get(), m_menu_root.get());
 }
 
+void StatusNotifierItem::set_item_enabled(const std::string& id, bool enabled) {
+  if (!m_menu_root) return;
+  for (GList* c = dbusmenu_menuitem_get_children(m_menu_root.get()); c; c = c->next) {
+    auto* entry = static_cast<DbusmenuMenuitem*>(c->data);
+    const char* entry_id = static_cast<const char*>(g_object_get_data(G_OBJECT(entry), "hoonk-menu-id"));
+    if (entry_id && id == entry_id)
+      dbusmenu_menuitem_property_set_bool(entry, DBUSMENU_MENUITEM_PROP_ENABLED, enabled);
+  }
+}
+
 void StatusNotifierItem::on_menu_item_activated(DbusmenuMenuitem* item, guint, gpointer self) {
   auto* sni = static_cast<StatusNotifierItem*>(self);
   const char* id = static_cast<const char*>(g_object_get_data(G_OBJECT(item), "hoonk-menu-id"));

@@ -41,6 +41,10 @@ class StatusNotifierItem {
   StatusNotifierItem(const StatusNotifierItem&) = delete;
   StatusNotifierItem& operator=(const StatusNotifierItem&) = delete;
 
+  // Changes the exported item's "enabled" property; the host hears of it through dbusmenu's
+  // ItemsPropertiesUpdated.
+  void set_item_enabled(const std::string& id, bool enabled);
+
   // Registered with a watcher that has a host to show it.
   bool shown() const { return m_registered && m_host_registered; }
   // Whether the bus has yet to say if the item is shown: the watcher's presence, the registration or the

@@ -1,0 +1,375 @@
+#include "platform/linux/presence/session_lock_watch.h"
+
+#include <gio/gio.h>
+
+#include <utility>
+
+namespace hoonk::linux {
+
+namespace {
+
+// A service that hangs must not leave a question open forever; the next change asks again.
+constexpr int kCallTimeoutMs = 5000;
+
+constexpr const char* kLogind = "org.freedesktop.login1";
+constexpr const char* kLogindPath = "/org/freedesktop/login1";
+constexpr const char* kManager = "org.freedesktop.login1.Manager";
+constexpr const char* kSession = "org.freedesktop.login1.Session";
+constexpr const char* kProperties = "org.freedesktop.DBus.Properties";
+
+bool cancelled(GError* error) { return g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED); }
+
+std::string take_message(GError* error) {
+  std::string message = error ? error->message : "unknown error";
+  if (error) g_error_free(error);
+  return message;
+}
+
+void drop(GCancellable*& question) {
+  if (!question) return;
+  g_cancellable_cancel(question);
+  g_object_unref(question);
+  question = nullptr;
+}
+
+}  // namespace
+
+ScreenSaverService gnome_screen_saver() {
+  return {"GNOME screen saver", "org.gnome.ScreenSaver", "/org/gnome/ScreenSaver", "org.gnome.ScreenSaver"};
+}
+
+ScreenSaverService freedesktop_screen_saver() {
+  return {"freedesktop screen saver", "org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver",
+          "org.freedesktop.ScreenSaver"};
+}
+
+// A bus connection of our own, made in the background: GLib's shared one ends the process when its bus goes
+// away. `ready` hears of the connection or of why there is none; `closed` of the bus going away later.
+struct SessionLockWatch::Connection {
+  using Ready = std::function<void(GDBusConnection*, const std::string& error)>;
+
+  Connection(const std::string& address, Ready on_ready, std::function<void()> on_closed)
+      : ready(std::move(on_ready)), closed(std::move(on_closed)) {
+    g_dbus_connection_new_for_address(
+        address.c_str(),
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, connecting, &Connection::on_connected, this);
+  }
+  ~Connection() {
+    drop(connecting);
+    if (!bus) return;
+    g_signal_handler_disconnect(bus, closed_handler);
+    g_dbus_connection_close(bus, nullptr, nullptr, nullptr);
+    g_object_unref(bus);
+  }
+
+  static void on_connected(GObject*, GAsyncResult* result, gpointer data) {
+    GError* error = nullptr;
+    GDBusConnection* connection = g_dbus_connection_new_for_address_finish(result, &error);
+    if (!connection && cancelled(error)) return g_error_free(error);  // the watch is gone
+    auto* self = static_cast<Connection*>(data);
+    if (!connection) return self->ready(nullptr, take_message(error));
+    self->bus = connection;
+    self->closed_handler = g_signal_connect(connection, "closed",
+                                            G_CALLBACK(+[](GDBusConnection*, gboolean, GError*, gpointer c) {
+                                              static_cast<Connection*>(c)->closed();
+                                            }),
+                                            self);
+    self->ready(connection, "");
+  }
+
+  Ready ready;
+  std::function<void()> closed;
+  GCancellable* connecting = g_cancellable_new();
+  GDBusConnection* bus = nullptr;
+  gulong closed_handler = 0;
+};
+
+struct SessionLockWatch::ScreenSaver {
+  SessionLockWatch* owner = nullptr;
+  ScreenSaverService service;
+  unsigned name_watch = 0;
+  unsigned subscription = 0;
+  GCancellable* question = nullptr;  // owned; the call in flight, if any
+  bool active = false;
+};
+
+SessionLockWatch::SessionLockWatch(Options options, std::shared_ptr<Console> console)
+    : m_options(std::move(options)), m_console(std::move(console)) {
+  std::string sources;
+  auto add = [&](const std::string& label) { sources += (sources.empty() ? "" : ", ") + label; };
+  if (!m_options.system_bus_address.empty()) add("logind");
+  for (const auto& service : m_options.screen_savers) {
+    auto saver = std::make_unique<ScreenSaver>();
+    saver->owner = this;
+    saver->service = service;
+    if (!m_options.session_bus_address.empty()) add(service.label);
+    m_screen_savers.push_back(std::move(saver));
+  }
+  m_name = "the screen is locked (" + (sources.empty() ? std::string("nothing to ask") : sources) + ")";
+
+  if (m_options.system_bus_address.empty()) {
+    say_logind_unavailable("no system bus");
+  } else {
+    m_system = std::make_unique<Connection>(
+        m_options.system_bus_address,
+        [this](GDBusConnection* bus, const std::string& error) { on_system_bus(bus, error); },
+        [this] {
+          // The system bus is gone, and logind's word with it.
+          drop(m_logind_question);
+          set_logind(false);
+        });
+  }
+  if (!m_options.session_bus_address.empty()) {
+    m_session = std::make_unique<Connection>(
+        m_options.session_bus_address,
+        [this](GDBusConnection* bus, const std::string& error) { on_session_bus(bus, error); },
+        [this] {
+          for (auto& saver : m_screen_savers) {
+            drop(saver->question);
+            set_screen_saver(*saver, false);
+          }
+        });
+  }
+}
+
+SessionLockWatch::~SessionLockWatch() {
+  // Every callback still on its way sees its cancellable cancelled and touches nothing of ours.
+  drop(m_logind_question);
+  if (m_login_watch) g_bus_unwatch_name(m_login_watch);
+  if (m_properties_subscription)
+    g_dbus_connection_signal_unsubscribe(m_system->bus, m_properties_subscription);
+  for (auto& saver : m_screen_savers) {
+    drop(saver->question);
+    if (saver->name_watch) g_bus_unwatch_name(saver->name_watch);
+    if (saver->subscription) g_dbus_connection_signal_unsubscribe(m_session->bus, saver->subscription);
+  }
+  m_system.reset();
+  m_session.reset();
+}
+
+bool SessionLockWatch::active() const {
+  if (m_logind_locked) return true;
+  for (const auto& saver : m_screen_savers)
+    if (saver->active) return true;
+  return false;
+}
+
+// ---- logind ----
+
+void SessionLockWatch::on_system_bus(GDBusConnection* bus, const std::string& error) {
+  if (!bus) return say_logind_unavailable("no system bus (" + error + ")");
+  // Called at once with logind's presence or absence, then on every change.
+  m_login_watch = g_bus_watch_name_on_connection(
+      bus, kLogind, G_BUS_NAME_WATCHER_FLAGS_NONE,
+      [](GDBusConnection*, const char*, const char*, gpointer self) {
+        static_cast<SessionLockWatch*>(self)->look_up_session(0);
+      },
+      [](GDBusConnection*, const char*, gpointer self) {
+        auto* watch = static_cast<SessionLockWatch*>(self);
+        watch->forget_session();
+        watch->say_logind_unavailable("logind is not on the system bus");
+      },
+      this, nullptr);
+}
+
+// The session that owns this process; where logind puts the process in none (a service started outside the
+// login session), the one XDG_SESSION_ID names, then the user's own display session ("auto").
+void SessionLockWatch::look_up_session(std::size_t step) {
+  forget_session();
+  GVariant* parameters = nullptr;
+  const char* method = "GetSession";
+  if (step == 0) {
+    method = "GetSessionByPID";
+    parameters = g_variant_new("(u)", m_options.pid);
+  } else if (step == 1 && !m_options.session_id.empty()) {
+    parameters = g_variant_new("(s)", m_options.session_id.c_str());
+  } else if (step <= 2) {
+    step = 2;
+    parameters = g_variant_new("(s)", "auto");
+  } else {
+    return say_logind_unavailable("logind knows no session of this process (" + m_lookup_error + ")");
+  }
+  m_logind_question = g_cancellable_new();
+  struct Lookup {
+    SessionLockWatch* watch;
+    std::size_t step;
+  };
+  g_dbus_connection_call(
+      m_system->bus, kLogind, kLogindPath, kManager, method, parameters, G_VARIANT_TYPE("(o)"),
+      G_DBUS_CALL_FLAGS_NO_AUTO_START, kCallTimeoutMs, m_logind_question,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<Lookup> lookup(static_cast<Lookup*>(data));
+        GError* error = nullptr;
+        GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+        if (!reply && cancelled(error)) return g_error_free(error);
+        SessionLockWatch* watch = lookup->watch;
+        drop(watch->m_logind_question);
+        if (!reply) {
+          watch->m_lookup_error = take_message(error);
+          return watch->look_up_session(lookup->step + 1);
+        }
+        const char* path = nullptr;
+        g_variant_get(reply, "(&o)", &path);
+        watch->follow_session(path);
+        g_variant_unref(reply);
+      },
+      new Lookup{this, step});
+}
+
+void SessionLockWatch::follow_session(const std::string& path) {
+  m_session_path = path;
+  m_properties_subscription = g_dbus_connection_signal_subscribe(
+      m_system->bus, kLogind, kProperties, "PropertiesChanged", path.c_str(), kSession,
+      G_DBUS_SIGNAL_FLAGS_NONE,
+      [](GDBusConnection*, const char*, const char*, const char*, const char*, GVariant* parameters,
+         gpointer self) { static_cast<SessionLockWatch*>(self)->on_session_properties(parameters); },
+      this, nullptr);
+  // Asked after subscribing, so that no change between the answer and the subscription is missed.
+  ask_locked_hint();
+}
+
+void SessionLockWatch::ask_locked_hint() {
+  drop(m_logind_question);
+  m_logind_question = g_cancellable_new();
+  g_dbus_connection_call(
+      m_system->bus, kLogind, m_session_path.c_str(), kProperties, "Get",
+      g_variant_new("(ss)", kSession, "LockedHint"), G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NO_AUTO_START,
+      kCallTimeoutMs, m_logind_question,
+      [](GObject* source, GAsyncResult* result, gpointer self) {
+        GError* error = nullptr;
+        GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+        if (!reply && cancelled(error)) return g_error_free(error);
+        auto* watch = static_cast<SessionLockWatch*>(self);
+        drop(watch->m_logind_question);
+        // A logind too old to have the property, or one that cannot answer, says nothing of a lock.
+        bool locked = false;
+        if (reply) {
+          GVariant* value = nullptr;
+          g_variant_get(reply, "(v)", &value);
+          if (g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN)) locked = g_variant_get_boolean(value);
+          g_variant_unref(value);
+          g_variant_unref(reply);
+        } else {
+          g_error_free(error);
+        }
+        watch->set_logind(locked);
+      },
+      this);
+}
+
+void SessionLockWatch::on_session_properties(GVariant* parameters) {
+  if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(sa{sv}as)"))) return;
+  GVariant* changed = g_variant_get_child_value(parameters, 1);
+  gboolean locked = FALSE;
+  const bool told = g_variant_lookup(changed, "LockedHint", "b", &locked);
+  g_variant_unref(changed);
+  if (told) {
+    // The newest word wins over a question still open.
+    drop(m_logind_question);
+    return set_logind(locked);
+  }
+  GVariant* invalidated = g_variant_get_child_value(parameters, 2);
+  gsize count = 0;
+  const char** names = g_variant_get_strv(invalidated, &count);
+  bool ask = false;
+  for (gsize i = 0; i < count; ++i) ask = ask || std::string_view(names[i]) == "LockedHint";
+  g_free(names);
+  g_variant_unref(invalidated);
+  if (ask) ask_locked_hint();
+}
+
+void SessionLockWatch::forget_session() {
+  drop(m_logind_question);
+  if (m_properties_subscription)
+    g_dbus_connection_signal_unsubscribe(m_system->bus, m_properties_subscription);
+  m_properties_subscription = 0;
+  m_session_path.clear();
+  set_logind(false);
+}
+
+void SessionLockWatch::set_logind(bool locked) {
+  const bool before = active();
+  m_logind_locked = locked;
+  if (active() != before && m_changed) m_changed();
+}
+
+void SessionLockWatch::say_logind_unavailable(const std::string& why) {
+  if (std::exchange(m_said_unavailable, true)) return;
+  std::string watched;
+  if (!m_options.session_bus_address.empty())
+    for (const auto& saver : m_screen_savers) watched += (watched.empty() ? "" : ", ") + saver->service.label;
+  m_console->out("Screen lock: " + why + "; " +
+                 (watched.empty() ? std::string("no lock is watched") : "watching only " + watched));
+}
+
+// ---- screen savers ----
+
+void SessionLockWatch::on_session_bus(GDBusConnection* bus, const std::string&) {
+  // No session bus: nothing to ask there, and nothing locked by its word.
+  if (!bus) return;
+  for (auto& saver : m_screen_savers) {
+    const auto& s = saver->service;
+    saver->subscription = g_dbus_connection_signal_subscribe(
+        bus, s.bus_name.c_str(), s.interface.c_str(), "ActiveChanged", nullptr, nullptr,
+        G_DBUS_SIGNAL_FLAGS_NONE,
+        [](GDBusConnection*, const char*, const char*, const char*, const char*, GVariant* parameters,
+           gpointer data) {
+          auto* saver = static_cast<ScreenSaver*>(data);
+          if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(b)"))) return;
+          gboolean active = FALSE;
+          g_variant_get(parameters, "(b)", &active);
+          drop(saver->question);
+          saver->owner->set_screen_saver(*saver, active);
+        },
+        saver.get(), nullptr);
+    saver->name_watch = g_bus_watch_name_on_connection(
+        bus, s.bus_name.c_str(), G_BUS_NAME_WATCHER_FLAGS_NONE,
+        [](GDBusConnection*, const char*, const char*, gpointer data) {
+          auto* saver = static_cast<ScreenSaver*>(data);
+          saver->owner->ask_screen_saver(*saver);
+        },
+        [](GDBusConnection*, const char*, gpointer data) {
+          auto* saver = static_cast<ScreenSaver*>(data);
+          drop(saver->question);
+          saver->owner->set_screen_saver(*saver, false);
+        },
+        saver.get(), nullptr);
+  }
+}
+
+void SessionLockWatch::ask_screen_saver(ScreenSaver& saver) {
+  drop(saver.question);
+  saver.question = g_cancellable_new();
+  const auto& s = saver.service;
+  g_dbus_connection_call(
+      m_session->bus, s.bus_name.c_str(), s.object_path.c_str(), s.interface.c_str(), "GetActive", nullptr,
+      G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, kCallTimeoutMs, saver.question,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        GError* error = nullptr;
+        GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+        if (!reply && cancelled(error)) return g_error_free(error);
+        auto* saver = static_cast<ScreenSaver*>(data);
+        drop(saver->question);
+        // A screen saver without GetActive (some only take inhibitions) or one that cannot answer: not
+        // locked.
+        gboolean active = FALSE;
+        if (reply) {
+          g_variant_get(reply, "(b)", &active);
+          g_variant_unref(reply);
+        } else {
+          g_error_free(error);
+        }
+        saver->owner->set_screen_saver(*saver, active);
+      },
+      &saver);
+}
+
+void SessionLockWatch::set_screen_saver(ScreenSaver& saver, bool active) {
+  const bool before = this->active();
+  saver.active = active;
+  if (this->active() != before && m_changed) m_changed();
+}
+
+}  // namespace hoonk::linux
