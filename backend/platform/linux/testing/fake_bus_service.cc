@@ -134,10 +134,11 @@ FakeBusService::~FakeBusService() {
 }
 
 Result<void> FakeBusService::emit(const std::string& interface, const std::string& signal,
-                                  GVariant* parameters) {
+                                  GVariant* parameters, const std::string& destination) {
   GError* error = nullptr;
-  if (!g_dbus_connection_emit_signal(m_service->connection, nullptr, m_service->object_path.c_str(),
-                                     interface.c_str(), signal.c_str(), parameters, &error))
+  if (!g_dbus_connection_emit_signal(
+          m_service->connection, destination.empty() ? nullptr : destination.c_str(),
+          m_service->object_path.c_str(), interface.c_str(), signal.c_str(), parameters, &error))
     return make_error("emit " + signal + ": " + take_message(error));
   return {};
 }

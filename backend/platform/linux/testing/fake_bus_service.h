@@ -31,8 +31,10 @@ class FakeBusService {
                                                        const std::string& introspection_xml, OnCall on_call);
   ~FakeBusService();
 
-  // Emits `signal` of `interface` from the object; takes the floating reference of `parameters`.
-  Result<void> emit(const std::string& interface, const std::string& signal, GVariant* parameters);
+  // Emits `signal` of `interface` from the object, to everyone or only to the bus name `destination`; takes
+  // the floating reference of `parameters`.
+  Result<void> emit(const std::string& interface, const std::string& signal, GVariant* parameters,
+                    const std::string& destination = {});
 
   // Keeps `invocation` unanswered until the service is destroyed (a hung service). Service thread only.
   void hold(GDBusMethodInvocation* invocation);
