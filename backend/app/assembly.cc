@@ -49,12 +49,12 @@ ResolverPaths sound_paths(Platform& platform, const std::string& identifier) {
   return paths;
 }
 
-// The setup step: the audio worker first, then the page's presence, then the tray. Runs once on the main thread
-// when the window exists.
+// The setup step: the audio worker first, then the page's presence, then the tray, kept in `tray` for the
+// window's close. Runs once on the main thread when the window exists.
 SetupStep make_setup_app(Receiver<AudioCommand> receiver, std::shared_ptr<Console> console,
-                         std::shared_ptr<PresenceMonitor> presence) {
+                         std::shared_ptr<PresenceMonitor> presence, std::shared_ptr<TrayIcon*> tray) {
   auto rx = std::make_shared<Receiver<AudioCommand>>(std::move(receiver));
-  return [rx, console, presence](App& app) -> Result<void> {
+  return [rx, console, presence, tray](App& app) -> Result<void> {
     if (auto spawned = spawn_audio_worker(std::move(*rx), &open_sdl_output, console); !spawned)
       fatal(spawned.error());
     // Where the page reads the idle time in its own process, that process applies the same presence rule: it
@@ -63,8 +63,9 @@ SetupStep make_setup_app(Receiver<AudioCommand> receiver, std::shared_ptr<Consol
       window->publish_presence(presence->state());
       presence->on_change([window](const PresenceState& state) { window->publish_presence(state); });
     }
-    auto tray = build_tray(app, console);
-    if (!tray) return forward_error(tray);
+    auto built = build_tray(app, console);
+    if (!built) return forward_error(built);
+    *tray = built.value();
     return {};
   };
 }
@@ -131,9 +132,12 @@ int run(LaunchOptions options) {
   // Other parts of the back end follow the settings through SettingsStore::on_change.
   builder.manage(settings);
   add_services(builder);
-  builder.setup(make_setup_app(std::move(receiver), console, presence));
-  builder.on_window_event(
-      [console](Window& window, WindowEvent& event) { handle_window_event(window, event, *console); });
+  // The tray icon lives as long as the app; until it exists there is no tray to return from.
+  auto tray = std::make_shared<TrayIcon*>(nullptr);
+  builder.setup(make_setup_app(std::move(receiver), console, presence, tray));
+  builder.on_window_event([console, tray](Window& window, WindowEvent& event) {
+    handle_window_event(window, event, *console, *tray && (*tray)->shown());
+  });
   builder.page_idle_source(std::string(idle->name()));
   builder.invoke_handler([idle, presence, resolver, console, settings, start = options.start](
                              CallContext& call, const InvokeRequest& request) {

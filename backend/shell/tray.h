@@ -87,6 +87,9 @@ class TrayHost {
 class PlatformTrayIcon {
  public:
   virtual ~PlatformTrayIcon() = default;
+  // A tray shows the icon now, so a hidden window can be brought back through it. Platforms whose icons are
+  // always shown keep this.
+  virtual bool shown() const { return true; }
 };
 
 class TrayIcon;
@@ -105,6 +108,8 @@ class TrayIcon final : private TrayHost {
   App& app() { return m_app; }
   TrayHost& host() { return *this; }
   void attach(std::unique_ptr<PlatformTrayIcon> platform_icon) { m_platform_icon = std::move(platform_icon); }
+  // A tray shows this icon now (desktops gain and lose trays while Hoonk runs).
+  bool shown() const { return m_platform_icon && m_platform_icon->shown(); }
 
  private:
   void on_tray_menu_event(const MenuEvent& event) override;

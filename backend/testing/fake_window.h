@@ -19,7 +19,7 @@ class FakeWindow final : public Window {
   bool fail_visible_query = false;
   bool resizable = false;
   bool maximized = false;
-  std::vector<std::string> calls;  // "show", "hide", "unminimize", "focus" in order
+  std::vector<std::string> calls;  // "show", "hide", "minimize", "unminimize", "focus" in order
 
  protected:
   Result<void> act(const char* name) {
@@ -35,6 +35,11 @@ class FakeWindow final : public Window {
   Result<void> hide_impl() override {
     auto r = act("hide");
     if (r) visible = false, focused = false;
+    return r;
+  }
+  Result<void> minimize_impl() override {
+    auto r = act("minimize");
+    if (r) minimized = true, focused = false;
     return r;
   }
   Result<void> unminimize_impl() override {
