@@ -4,7 +4,7 @@
 // real Hoonk is started on it with GDK's Wayland back end and no X display.
 // Needs: mutter, kwin-wayland, sway (scripts/setup installs them), setpriv (util-linux), gdbus, and the
 // wayland-idle-poke tool (tests/e2e/tools).
-import { spawn } from 'node:child_process';
+import { execFile, spawn } from 'node:child_process';
 import { once } from 'node:events';
 import {
   chmodSync,
@@ -19,7 +19,10 @@ import {
   writeFileSync,
 } from 'node:fs';
 import { basename, join } from 'node:path';
+import { promisify } from 'node:util';
 import { BUILD, launchApp, startBus, tempDir, waitFor, sleep } from './harness.mjs';
+
+const execFileP = promisify(execFile);
 
 // Where a program is, or null.
 function which(program) {
@@ -98,8 +101,8 @@ function desktopEnv(bus, runtime, extra = {}) {
   return env;
 }
 
-// Input the compositor counts, through org_kde_kwin_idle's simulated activity (KWin, Sway): a client that stays
-// connected, so that each poke costs one round trip.
+// Input the compositor counts, through org_kde_kwin_idle's simulated activity (KWin counts it for the whole
+// seat): a client that stays connected, so that each poke costs one round trip.
 async function startPoker(socket, env) {
   const proc = spawn(join(BUILD, 'tools', 'wayland-idle-poke'), [], {
     env: { ...env, WAYLAND_DISPLAY: socket },
@@ -222,7 +225,9 @@ export async function startKwin() {
 }
 
 // Sway refuses to run as root: as root, it runs as a throwaway user of its own (no account needed), in a
-// runtime folder that user owns; our clients, root, reach its socket by its full path.
+// runtime folder that user owns; our clients, root, reach its sockets by their full paths. Input: the pointer
+// moved through Sway's IPC (`seat seat0 cursor move`), which Sway counts as activity on the seat; Sway 1.7's
+// simulate_user_activity only restarts the asking client's own timeout.
 export async function startSway() {
   const bus = await startBus();
   const asRoot = process.getuid() === 0;
@@ -250,16 +255,23 @@ export async function startSway() {
   // sandbox lends the web process the socket named by WAYLAND_DISPLAY in XDG_RUNTIME_DIR, never a full path.
   const clientRuntime = runtimeDir();
   symlinkSync(socket, join(clientRuntime, basename(socket)));
-  const poker = await startPoker(socket, desktopEnv(bus, clientRuntime));
+  const ipc = await waitFor(() => readdirSync(runtime).find((f) => f.startsWith('sway-ipc.')), {
+    what: "Sway's IPC socket",
+  });
+  let step = 1;
   return {
     name: 'Sway',
     bus,
     runtime: clientRuntime,
     socket,
     log: sway.log,
-    input: poker.input,
+    async input() {
+      const before = Date.now();
+      step = -step;
+      await execFileP('swaymsg', ['-s', join(runtime, ipc), '--', 'seat', 'seat0', 'cursor', 'move', String(step), '0']);
+      return before;
+    },
     async stop() {
-      poker.stop();
       await sway.stop();
       await bus.stop();
       for (const dir of [runtime, clientRuntime, home]) rmSync(dir, { recursive: true, force: true });
