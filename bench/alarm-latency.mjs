@@ -63,7 +63,7 @@ function watchSound(path) {
 }
 
 const xvfb = await startXvfb();
-const app = await launchApp(xvfb);
+const app = await launchApp(xvfb, { trayHost: true });
 const results = { shown: [], hidden: [] };
 const watch = watchSound(app.audioFile);
 try {

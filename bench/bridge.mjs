@@ -60,7 +60,7 @@ function summary(ticks) {
 }
 
 const xvfb = await startXvfb();
-const app = await launchApp(xvfb, { audio: 'dummy' });
+const app = await launchApp(xvfb, { audio: 'dummy', trayHost: true });
 const rows = [];
 try {
   await app.waitViewable(true, 15000);

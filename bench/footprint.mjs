@@ -75,7 +75,7 @@ try {
   if (states.length) {
     const env = { ...extraEnv };
     if (opts['no-inspector']) env.WEBKIT_INSPECTOR_HTTP_SERVER = '';
-    const app = await launchApp(xvfb, { env });
+    const app = await launchApp(xvfb, { env, trayHost: true });
     try {
       await app.waitViewable(true, 15000);
       for (const state of states) {

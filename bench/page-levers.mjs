@@ -46,7 +46,7 @@ const variants = sets[opts.set];
 if (!variants) throw new Error(`unknown set ${opts.set}`);
 
 const xvfb = await startXvfb();
-const app = await launchApp(xvfb);
+const app = await launchApp(xvfb, { trayHost: true });
 try {
   await app.waitViewable(true, 20000);
   const page = await app.connectInspector();

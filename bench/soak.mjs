@@ -22,7 +22,7 @@ const seconds = Math.round(Number(opts.minutes) * 60);
 if (!(seconds >= 30)) throw new Error('--minutes must be at least 0.5');
 
 const xvfb = await startXvfb();
-const app = await launchApp(xvfb);
+const app = await launchApp(xvfb, { trayHost: true });
 let failed = false;
 try {
   await app.waitViewable(true, 15000);

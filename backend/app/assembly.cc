@@ -51,12 +51,13 @@ ResolverPaths sound_paths(Platform& platform, const std::string& identifier) {
   return paths;
 }
 
-// The setup step: the audio worker first, then the page's presence, then the tray. Runs once on the main
-// thread when the window exists.
+// The setup step: the audio worker first, then the page's presence, then the tray, kept in `tray` for the
+// window's close. Runs once on the main thread when the window exists.
 SetupStep make_setup_app(Receiver<AudioCommand> receiver, std::shared_ptr<Console> console,
-                         std::shared_ptr<PresenceMonitor> presence, std::shared_ptr<PauseItems> pause_items) {
+                         std::shared_ptr<PresenceMonitor> presence, std::shared_ptr<PauseItems> pause_items,
+                         std::shared_ptr<TrayIcon*> tray) {
   auto rx = std::make_shared<Receiver<AudioCommand>>(std::move(receiver));
-  return [rx, console, presence, pause_items](App& app) -> Result<void> {
+  return [rx, console, presence, pause_items, tray](App& app) -> Result<void> {
     if (auto spawned = spawn_audio_worker(std::move(*rx), &open_sdl_output, console); !spawned)
       fatal(spawned.error());
     // Where the page reads the idle time in its own process, that process applies the same presence rule: it
@@ -67,9 +68,10 @@ SetupStep make_setup_app(Receiver<AudioCommand> receiver, std::shared_ptr<Consol
         window->send_to_page_process(kPagePresenceMessage, page_idle_presence(state));
       });
     }
-    auto tray = build_tray(app, console);
-    if (!tray) return forward_error(tray);
-    pause_items->attach(*tray.value());
+    auto built = build_tray(app, console);
+    if (!built) return forward_error(built);
+    *tray = built.value();
+    pause_items->attach(**tray);
     return {};
   };
 }
@@ -154,9 +156,12 @@ int run(LaunchOptions options) {
   builder.manage(settings);
   add_services(builder);
   auto pause_items = std::make_shared<PauseItems>();
-  builder.setup(make_setup_app(std::move(receiver), console, presence, pause_items));
-  builder.on_window_event(
-      [console](Window& window, WindowEvent& event) { handle_window_event(window, event, *console); });
+  // The tray icon lives as long as the app; until it exists there is no tray to return from.
+  auto tray = std::make_shared<TrayIcon*>(nullptr);
+  builder.setup(make_setup_app(std::move(receiver), console, presence, pause_items, tray));
+  builder.on_window_event([console, tray](Window& window, WindowEvent& event) {
+    handle_window_event(window, event, *console, *tray && (*tray)->shown());
+  });
   // Where the page's process can read the same idle source, the page reads the idle time there.
   builder.page_process_setup(page_idle_setup(idle->name()));
   builder.invoke_handler([idle, presence, resolver, console, settings, pause_items, start = options.start](

@@ -95,8 +95,10 @@ void handle_tray_icon_event(TrayIcon& tray, const TrayIconEvent& event, Console&
   console.out("Tray Left Clicked");
   Window* window = tray.app().get_window(kMainWindowLabel);
   if (!window) return;
+  // A minimized window (closed while no tray showed the icon) is brought back like a hidden one.
   auto visible = window->is_visible();
-  if (visible && visible.value()) {
+  auto facts = window->facts();
+  if (visible && visible.value() && !(facts && facts.value().minimized)) {
     console.out("Hiding window");
     (void)window->hide();
   } else {

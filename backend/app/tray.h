@@ -48,8 +48,9 @@ Result<TrayIcon*> build_tray(App& app, std::shared_ptr<Console> console);
 // the message `tray-menu` {id} to the page of the window `main`. Anything else: nothing. Writes nothing.
 void handle_tray_menu_event(App& app, const MenuEvent& event);
 
-// A click of the left button (pressed or released alike) toggles the window `main`, with "Tray Left Clicked"
-// and then "Showing window" or "Hiding window" on `console`. Every other event is ignored.
+// A click of the left button (pressed or released alike) toggles the window `main` (a minimized window counts
+// as not shown), with "Tray Left Clicked" and then "Showing window" or "Hiding window" on `console`. Every
+// other event is ignored.
 void handle_tray_icon_event(TrayIcon& tray, const TrayIconEvent& event, Console& console);
 
 }  // namespace hoonk

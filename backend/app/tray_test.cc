@@ -146,6 +146,7 @@ TEST_F(TrayTest, LeftClickTogglesTheWindow) {
     const char* name;
     bool visible;
     bool fail_visible_query;
+    bool minimized;
     Lines lines;
     Lines calls;
     bool visible_after;
@@ -154,16 +155,32 @@ TEST_F(TrayTest, LeftClickTogglesTheWindow) {
       {"hidden",
        false,
        false,
+       false,
        {"Tray Left Clicked", "Showing window"},
        {"show", "unminimize", "focus"},
        true},
-      {"visible", true, false, {"Tray Left Clicked", "Hiding window"}, {"hide"}, false},
+      {"visible", true, false, false, {"Tray Left Clicked", "Hiding window"}, {"hide"}, false},
+      // Closed while there was no tray: brought back, not hidden.
+      {"minimized",
+       true,
+       false,
+       true,
+       {"Tray Left Clicked", "Showing window"},
+       {"show", "unminimize", "focus"},
+       true},
       // A question that fails counts as not visible.
-      {"unknown", true, true, {"Tray Left Clicked", "Showing window"}, {"show", "unminimize", "focus"}, true},
+      {"unknown",
+       true,
+       true,
+       false,
+       {"Tray Left Clicked", "Showing window"},
+       {"show", "unminimize", "focus"},
+       true},
   };
   for (const auto& c : cases) {
     window().visible = c.visible;
     window().fail_visible_query = c.fail_visible_query;
+    window().minimized = c.minimized;
     window().calls.clear();
     auto console = std::make_shared<CapturingConsole>();
     handle_tray_icon_event(*m_tray, kLeftUp, *console);

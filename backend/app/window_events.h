@@ -1,4 +1,6 @@
-// Closing the window only hides it: the page, its monitor and its state live on. Main thread.
+// Closing the window never ends Hoonk: the page, its monitor and its state live on. While a tray shows
+// Hoonk's icon, the way back, closing hides the window; on a desktop without a tray (stock GNOME) it
+// minimizes it instead, so that it stays in the dock and the window switcher. Main thread.
 #pragma once
 
 #include "base/console.h"
@@ -6,6 +8,7 @@
 
 namespace hoonk {
 
-void handle_window_event(Window& window, WindowEvent& event, Console& console);
+// tray_shown: a tray shows Hoonk's icon at this moment.
+void handle_window_event(Window& window, WindowEvent& event, Console& console, bool tray_shown);
 
 }  // namespace hoonk

@@ -93,6 +93,9 @@ class PlatformTrayIcon {
   // Greys an item of the menu out or makes it choosable again, in the menu shown now if one is open. The id
   // is one of the spec's items.
   virtual void set_item_enabled(const std::string& id, bool enabled) = 0;
+  // A tray shows the icon now, so a hidden window can be brought back through it. Platforms whose icons are
+  // always shown keep this.
+  virtual bool shown() const { return true; }
 };
 
 class TrayIcon;
@@ -119,6 +122,8 @@ class TrayIcon final : private TrayHost {
   const Menu& menu() const { return m_menu; }
   // An error when the menu has no item with this id; a state it already has changes nothing.
   Result<void> set_item_enabled(std::string_view id, bool enabled);
+  // A tray shows this icon now (desktops gain and lose trays while Hoonk runs).
+  bool shown() const { return m_platform_icon && m_platform_icon->shown(); }
 
  private:
   void on_tray_menu_event(const MenuEvent& event) override;

@@ -59,6 +59,7 @@ class Window {
 
   Result<void> show() { return show_impl(); }
   Result<void> hide() { return hide_impl(); }
+  Result<void> minimize() { return minimize_impl(); }
   Result<void> unminimize() { return unminimize_impl(); }
   Result<void> set_focus() { return set_focus_impl(); }
   Result<bool> is_visible() const { return is_visible_impl(); }
@@ -93,6 +94,7 @@ class Window {
  protected:
   virtual Result<void> show_impl() = 0;
   virtual Result<void> hide_impl() = 0;
+  virtual Result<void> minimize_impl() = 0;
   virtual Result<void> unminimize_impl() = 0;
   virtual Result<void> set_focus_impl() = 0;
   virtual Result<bool> is_visible_impl() const = 0;

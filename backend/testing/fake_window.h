@@ -21,7 +21,7 @@ class FakeWindow final : public Window {
   bool fail_visible_query = false;
   bool resizable = false;
   bool maximized = false;
-  std::vector<std::string> calls;  // "show", "hide", "unminimize", "focus" in order
+  std::vector<std::string> calls;  // "show", "hide", "minimize", "unminimize", "focus" in order
   // The messages sent to the page and to its process, by name, in order.
   std::vector<std::pair<std::string, nlohmann::json>> sent_to_page;
   std::vector<std::pair<std::string, std::vector<std::uint8_t>>> sent_to_page_process;
@@ -40,6 +40,11 @@ class FakeWindow final : public Window {
   Result<void> hide_impl() override {
     auto r = act("hide");
     if (r) visible = false, focused = false;
+    return r;
+  }
+  Result<void> minimize_impl() override {
+    auto r = act("minimize");
+    if (r) minimized = true, focused = false;
     return r;
   }
   Result<void> unminimize_impl() override {

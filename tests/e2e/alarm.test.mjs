@@ -9,7 +9,7 @@ let xvfb;
 let app;
 before(async () => {
   xvfb = await startXvfb();
-  app = await launchApp(xvfb);
+  app = await launchApp(xvfb, { trayHost: true });
   await app.waitViewable(true, 15000);
 });
 after(async () => {

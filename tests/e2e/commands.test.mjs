@@ -11,7 +11,7 @@ let app;
 let page;
 before(async () => {
   xvfb = await startXvfb();
-  app = await launchApp(xvfb);
+  app = await launchApp(xvfb, { trayHost: true });
   await app.waitViewable(true, 15000);
   page = await app.connectInspector();
 });

@@ -248,10 +248,13 @@ class Inspector {
 // Starts the app. `audio`: 'disk' (default; output in app.audioFile), 'dummy' or 'none' (no device at all).
 // `bus`: a bus from startBus() to share with the test; by default the app gets a private one of its own,
 // stopped with it; false: no session bus at all. `exe`: another program to start the same way (an installed
-// one, a benchmark's baseline).
-export async function launchApp(xvfb, { env = {}, audio = 'disk', args = [], bus, exe = EXE } = {}) {
+// one, a benchmark's baseline). `trayHost`: a stand-in tray (a StatusNotifierWatcher with a host) runs on the
+// app's bus from before its start until app.stop(), so that closing the window hides it; without any tray
+// closing only minimizes, and a bare Xvfb has no window manager to act on that.
+export async function launchApp(xvfb, { env = {}, audio = 'disk', args = [], bus, exe = EXE, trayHost = false } = {}) {
   const dir = tempDir();
   const ownBus = bus === undefined ? await startBus() : null;
+  const tray = trayHost && bus !== false ? await startSniWatcher(bus ?? ownBus) : null;
   const busEnv = bus === false ? { DBUS_SESSION_BUS_ADDRESS: `unix:path=${join(dir, 'no-bus')}` } : (bus ?? ownBus).env;
   const inspectorPort = await freePort();
   const audioFile = join(dir, 'audio.raw');
@@ -262,25 +265,24 @@ export async function launchApp(xvfb, { env = {}, audio = 'disk', args = [], bus
         ? { SDL_AUDIODRIVER: 'dummy' }
         : { SDL_AUDIODRIVER: 'nonexistent' };
   const started = Date.now();
-  const proc = spawn(exe, args, {
-    cwd: dir,
-    env: {
-      ...process.env,
-      ...xvfb.env,
-      ...busEnv,
-      // No accessibility bus: it would start daemons of its own.
-      NO_AT_BRIDGE: '1',
-      WAYLAND_DISPLAY: '',
-      HOME: dir,
-      XDG_CONFIG_HOME: join(dir, 'config'),
-      XDG_CACHE_HOME: join(dir, 'cache'),
-      XDG_DATA_HOME: join(dir, 'data'),
-      WEBKIT_INSPECTOR_HTTP_SERVER: `127.0.0.1:${inspectorPort}`,
-      ...audioEnv,
-      ...env,
-    },
-    stdio: ['ignore', 'pipe', 'pipe'],
-  });
+  const procEnv = {
+    ...process.env,
+    ...xvfb.env,
+    ...busEnv,
+    // No accessibility bus: it would start daemons of its own.
+    NO_AT_BRIDGE: '1',
+    WAYLAND_DISPLAY: '',
+    HOME: dir,
+    XDG_CONFIG_HOME: join(dir, 'config'),
+    XDG_CACHE_HOME: join(dir, 'cache'),
+    XDG_DATA_HOME: join(dir, 'data'),
+    WEBKIT_INSPECTOR_HTTP_SERVER: `127.0.0.1:${inspectorPort}`,
+    ...audioEnv,
+    ...env,
+  };
+  // A variable given as null is not set at all (e.g. DISPLAY on a Wayland desktop without XWayland).
+  for (const [name, value] of Object.entries(procEnv)) if (value === null) delete procEnv[name];
+  const proc = spawn(exe, args, { cwd: dir, env: procEnv, stdio: ['ignore', 'pipe', 'pipe'] });
   const app = {
     proc,
     dir,
@@ -473,6 +475,7 @@ export async function launchApp(xvfb, { env = {}, audio = 'disk', args = [], bus
       if (app.exited === null) proc.kill('SIGKILL');
       await exitPromise;
     }
+    await tray?.stop();
     await ownBus?.stop();
   };
   app.audio = (threshold) => audioStats(audioFile, threshold);
@@ -539,9 +542,11 @@ export async function makeActiveAndFullScreen(xvfb, id) {
 }
 
 // A stand-in StatusNotifierWatcher on `bus` (tests/e2e/tools/sni_test_watcher.c). `host: false` makes it say
-// that no host shows the items it keeps.
+// that no host shows the items it keeps; watcher.ask('host') and watcher.ask('no-host') make one come and go.
 export async function startSniWatcher(bus, { host = true } = {}) {
-  const watcher = startHelper(join(BUILD, 'tools', 'sni-test-watcher'), host ? [] : ['--no-host'], bus.env);
+  const watcher = startHelper(join(BUILD, 'tools', 'sni-test-watcher'), host ? [] : ['--no-host'], bus.env, {
+    input: true,
+  });
   await watcher.waitForLine(/^ready$/);
   // The bus name of the next item that registers.
   watcher.registered = async (timeout = 10000) => (await watcher.waitForLine(/^registered /, timeout)).split(' ')[1];

@@ -10,7 +10,7 @@ let app;
 let page;
 before(async () => {
   xvfb = await startXvfb();
-  app = await launchApp(xvfb);
+  app = await launchApp(xvfb, { trayHost: true });
   await app.waitViewable(true, 15000);
   page = await app.connectInspector();
   await app.chooseThreshold('10s');

@@ -32,7 +32,7 @@ async function started(app, { shown = true } = {}) {
 
 test('a second start hands over to the first, which shows its window, and ends with status 0', { timeout: 90000 }, async () => {
   const bus = await startBus();
-  const first = await launchApp(xvfb, { bus });
+  const first = await launchApp(xvfb, { bus, trayHost: true });
   try {
     const page = await started(first);
     await first.closeWindow();

@@ -2,8 +2,9 @@
  * registrations and prints one line per event on stdout:
  *   ready                       the name is owned
  *   registered <service>        an item registered (<service> as the item gave it)
- * With --no-host it says that no host shows the items (IsStatusNotifierHostRegistered is false).
- * Runs until killed. */
+ * With --no-host it says that no host shows the items (IsStatusNotifierHostRegistered is false). A line
+ * "host" or "no-host" on stdin makes a host come or go (the property changes and StatusNotifierHostRegistered
+ * or StatusNotifierHostUnregistered is sent), answered by "ok". Runs until killed. */
 #include <gio/gio.h>
 #include <stdio.h>
 #include <string.h>
@@ -56,6 +57,28 @@ static GVariant* get_property(GDBusConnection* bus, const gchar* sender, const g
   return g_variant_new_strv((const gchar* const*)items->pdata, items->len);
 }
 
+static GDBusConnection* the_bus;
+
+static gboolean on_stdin(GIOChannel* channel, GIOCondition condition, gpointer data) {
+  (void)condition;
+  (void)data;
+  gchar* line = NULL;
+  if (g_io_channel_read_line(channel, &line, NULL, NULL, NULL) != G_IO_STATUS_NORMAL) return G_SOURCE_REMOVE;
+  g_strstrip(line);
+  gboolean wanted = strcmp(line, "host") == 0;
+  if (wanted || strcmp(line, "no-host") == 0) {
+    host = wanted;
+    g_dbus_connection_emit_signal(the_bus, NULL, "/StatusNotifierWatcher", "org.kde.StatusNotifierWatcher",
+                                  wanted ? "StatusNotifierHostRegistered" : "StatusNotifierHostUnregistered",
+                                  NULL, NULL);
+    g_dbus_connection_flush_sync(the_bus, NULL, NULL);
+    printf("ok\n");
+    fflush(stdout);
+  }
+  g_free(line);
+  return G_SOURCE_CONTINUE;
+}
+
 static void acquired(GDBusConnection* bus, const gchar* name, gpointer data) {
   (void)bus;
   (void)name;
@@ -81,6 +104,9 @@ int main(int argc, char** argv) {
     fprintf(stderr, "sni-test-watcher: %s\n", error->message);
     return 1;
   }
+  the_bus = bus;
+  GIOChannel* input = g_io_channel_unix_new(0);
+  g_io_add_watch(input, G_IO_IN | G_IO_HUP, on_stdin, NULL);
   GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(introspection, NULL);
   static const GDBusInterfaceVTable vtable = {method_call, get_property, NULL, {0}};
   g_dbus_connection_register_object(bus, "/StatusNotifierWatcher", node->interfaces[0], &vtable, NULL, NULL,

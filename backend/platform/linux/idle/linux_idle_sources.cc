@@ -4,6 +4,7 @@
 
 #include "commands/idle_platform.h"
 #include "platform/linux/idle/ext_idle_notify_source.h"
+#include "platform/linux/idle/kde_idle_source.h"
 #include "platform/linux/idle/mutter_idle_source.h"
 #include "platform/linux/idle/x11_idle_source.h"
 
@@ -38,6 +39,11 @@ IdleSourceCandidate ext_idle_notify(const LinuxIdleEnvironment& e) {
           [display = e.wayland_display] { return as_idle_source(ExtIdleNotifySource::create(display)); }};
 }
 
+IdleSourceCandidate kde_idle(const LinuxIdleEnvironment& e) {
+  return {std::string(KdeIdleSource::kName),
+          [display = e.wayland_display] { return as_idle_source(KdeIdleSource::create(display)); }};
+}
+
 }  // namespace
 
 LinuxIdleEnvironment LinuxIdleEnvironment::from_process() {
@@ -46,7 +52,7 @@ LinuxIdleEnvironment LinuxIdleEnvironment::from_process() {
 
 std::vector<IdleSourceCandidate> linux_idle_sources(const LinuxIdleEnvironment& environment) {
   if (!environment.wayland_display.empty())
-    return {ext_idle_notify(environment), mutter(environment), x11(environment)};
+    return {ext_idle_notify(environment), kde_idle(environment), mutter(environment), x11(environment)};
   return {x11(environment), mutter(environment)};
 }
 

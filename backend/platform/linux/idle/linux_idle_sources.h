@@ -20,7 +20,8 @@ struct LinuxIdleEnvironment {
   static LinuxIdleEnvironment from_process();
 };
 
-// With WAYLAND_DISPLAY: ext-idle-notify-v1, Mutter over D-Bus, X11 (XWayland). Otherwise: X11, Mutter.
+// With WAYLAND_DISPLAY: ext-idle-notify-v1, org_kde_kwin_idle (older wlroots compositors such as Sway 1.7),
+// Mutter over D-Bus, X11 (XWayland). Otherwise: X11, Mutter.
 std::vector<IdleSourceCandidate> linux_idle_sources(const LinuxIdleEnvironment& environment);
 
 }  // namespace hoonk

@@ -31,15 +31,15 @@ std::vector<std::string> names(const std::vector<IdleSourceCandidate>& candidate
 
 TEST(LinuxIdleSourcesTest, OrderFollowsTheKindOfSession) {
   EXPECT_EQ(names(linux_idle_sources({.wayland_display = "wayland-0", .x11_display = ":0"})),
-            (std::vector<std::string>{"Wayland ext-idle-notify-v1", "GNOME Mutter IdleMonitor (D-Bus)",
-                                      "X11 XScreenSaver"}));
+            (std::vector<std::string>{"Wayland ext-idle-notify-v1", "Wayland org_kde_kwin_idle",
+                                      "GNOME Mutter IdleMonitor (D-Bus)", "X11 XScreenSaver"}));
   EXPECT_EQ(names(linux_idle_sources({.wayland_display = "", .x11_display = ":0"})),
             (std::vector<std::string>{"X11 XScreenSaver", "GNOME Mutter IdleMonitor (D-Bus)"}));
 }
 
 // One desktop, made of real servers and stand-ins, and the source the chain should end up with on it.
 struct Desktop {
-  enum class Wayland { None, WithIdleNotify, WithoutIdleNotify } wayland;
+  enum class Wayland { None, WithIdleNotify, WithBoth, WithKdeIdleOnly, WithoutIdleNotify } wayland;
   bool mutter;
   enum class X11 { None, WithScreenSaver, WithoutScreenSaver } x11;
 };
@@ -61,7 +61,10 @@ TEST_P(LinuxIdleChainTest, PicksTheFirstSourceThatWorks) {
   std::unique_ptr<FakeIdleCompositor> compositor;
   if (d.wayland != Desktop::Wayland::None) {
     auto started =
-        FakeIdleCompositor::start({.offer_idle_notifier = d.wayland == Desktop::Wayland::WithIdleNotify});
+        FakeIdleCompositor::start({.offer_idle_notifier = d.wayland == Desktop::Wayland::WithIdleNotify ||
+                                                          d.wayland == Desktop::Wayland::WithBoth,
+                                   .offer_kde_idle = d.wayland == Desktop::Wayland::WithKdeIdleOnly ||
+                                                     d.wayland == Desktop::Wayland::WithBoth});
     ASSERT_TRUE(started.ok()) << started.error();
     compositor = std::move(started).value();
     environment.wayland_display = compositor->socket_path();
@@ -111,8 +114,9 @@ using X = Desktop::X11;
 INSTANTIATE_TEST_SUITE_P(
     Desktops, LinuxIdleChainTest,
     ::testing::Values(
-        ChainCase{
-            "kde_or_wlroots", {W::WithIdleNotify, false, X::WithScreenSaver}, "Wayland ext-idle-notify-v1"},
+        ChainCase{"wlroots", {W::WithIdleNotify, false, X::WithScreenSaver}, "Wayland ext-idle-notify-v1"},
+        ChainCase{"kwin", {W::WithBoth, false, X::WithScreenSaver}, "Wayland ext-idle-notify-v1"},
+        ChainCase{"sway_1_7", {W::WithKdeIdleOnly, false, X::WithScreenSaver}, "Wayland org_kde_kwin_idle"},
         ChainCase{"gnome_wayland",
                   {W::WithoutIdleNotify, true, X::WithScreenSaver},
                   "GNOME Mutter IdleMonitor (D-Bus)"},

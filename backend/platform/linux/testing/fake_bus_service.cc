@@ -151,11 +151,12 @@ FakeBusService::~FakeBusService() {
 }
 
 Result<void> FakeBusService::emit(const std::string& interface, const std::string& signal,
-                                  GVariant* parameters, const std::string& object_path) {
+                                  GVariant* parameters, const std::string& object_path,
+                                  const std::string& destination) {
   GError* error = nullptr;
   const std::string& path = object_path.empty() ? m_service->object_paths.front() : object_path;
-  if (!g_dbus_connection_emit_signal(m_service->connection, nullptr, path.c_str(), interface.c_str(),
-                                     signal.c_str(), parameters, &error))
+  if (!g_dbus_connection_emit_signal(m_service->connection, destination.empty() ? nullptr : destination.c_str(),
+                                     path.c_str(), interface.c_str(), signal.c_str(), parameters, &error))
     return make_error("emit " + signal + ": " + take_message(error));
   return {};
 }

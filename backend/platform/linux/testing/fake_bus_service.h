@@ -38,10 +38,10 @@ class FakeBusService {
                                                        const std::string& introspection_xml, OnCall on_call);
   ~FakeBusService();
 
-  // Emits `signal` of `interface` from the main object, or from `object_path` when given; takes the
-  // floating reference of `parameters`.
+  // Emits `signal` of `interface` from the main object, or from `object_path` when given, to everyone or only
+  // to the bus name `destination`; takes the floating reference of `parameters`.
   Result<void> emit(const std::string& interface, const std::string& signal, GVariant* parameters,
-                    const std::string& object_path = "");
+                    const std::string& object_path = "", const std::string& destination = "");
 
   // Keeps `invocation` unanswered until the service is destroyed (a hung service). Service thread only.
   void hold(GDBusMethodInvocation* invocation);

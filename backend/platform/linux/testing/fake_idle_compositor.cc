@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "ext-idle-notify-v1-server-protocol.h"
+#include "kde-idle-server-protocol.h"
 
 namespace hoonk::testing {
 
@@ -24,8 +25,25 @@ namespace {
 struct Notification {
   wl_resource* resource;
   std::uint32_t timeout_ms;
+  bool kde = false;  // org_kde_kwin_idle_timeout rather than ext_idle_notification_v1
   bool idle = false;
 };
+
+void send_idle(Notification& n) {
+  n.idle = true;
+  if (n.kde)
+    org_kde_kwin_idle_timeout_send_idle(n.resource);
+  else
+    ext_idle_notification_v1_send_idled(n.resource);
+}
+
+void send_resumed(Notification& n) {
+  n.idle = false;
+  if (n.kde)
+    org_kde_kwin_idle_timeout_send_resumed(n.resource);
+  else
+    ext_idle_notification_v1_send_resumed(n.resource);
+}
 
 }  // namespace
 
@@ -106,6 +124,31 @@ struct FakeIdleCompositor::Server {
     if (!resource) return wl_client_post_no_memory(client);
     wl_resource_set_implementation(resource, &kNotifierImpl, data, nullptr);
   }
+
+  // org_kde_kwin_idle_timeout and its manager. Simulated activity counts as input for that timeout.
+  static void simulate_user_activity(wl_client*, wl_resource* resource) {
+    auto* self = static_cast<Server*>(wl_resource_get_user_data(resource));
+    for (auto& n : self->notifications)
+      if (n.resource == resource && n.idle) send_resumed(n);
+  }
+  static constexpr struct org_kde_kwin_idle_timeout_interface kTimeoutImpl = {&destroy_request,
+                                                                              &simulate_user_activity};
+  static void get_idle_timeout(wl_client* client, wl_resource* manager, std::uint32_t id, wl_resource*,
+                               std::uint32_t timeout) {
+    auto* self = static_cast<Server*>(wl_resource_get_user_data(manager));
+    wl_resource* resource = wl_resource_create(client, &org_kde_kwin_idle_timeout_interface,
+                                               wl_resource_get_version(manager), id);
+    if (!resource) return wl_client_post_no_memory(client);
+    wl_resource_set_implementation(resource, &kTimeoutImpl, self, &notification_gone);
+    self->notifications.push_back({resource, timeout, true});
+  }
+  static constexpr struct org_kde_kwin_idle_interface kKdeIdleImpl = {&get_idle_timeout};
+  static void bind_kde_idle(wl_client* client, void* data, std::uint32_t version, std::uint32_t id) {
+    wl_resource* resource =
+        wl_resource_create(client, &org_kde_kwin_idle_interface, static_cast<int>(version), id);
+    if (!resource) return wl_client_post_no_memory(client);
+    wl_resource_set_implementation(resource, &kKdeIdleImpl, data, nullptr);
+  }
 };
 
 Result<std::unique_ptr<FakeIdleCompositor>> FakeIdleCompositor::start(Options options) {
@@ -138,6 +181,9 @@ Result<std::unique_ptr<FakeIdleCompositor>> FakeIdleCompositor::start(Options op
   if (options.offer_idle_notifier &&
       !wl_global_create(s.display, &ext_idle_notifier_v1_interface, 1, &s, &Server::bind_notifier))
     return make_error("ext_idle_notifier_v1 global failed");
+  if (options.offer_kde_idle &&
+      !wl_global_create(s.display, &org_kde_kwin_idle_interface, 1, &s, &Server::bind_kde_idle))
+    return make_error("org_kde_kwin_idle global failed");
 
   s.wake_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (s.wake_fd < 0) return make_error(std::string("eventfd: ") + std::strerror(errno));
@@ -166,10 +212,7 @@ void FakeIdleCompositor::go_idle() {
   Server& s = *m_server;
   s.run([&s] {
     for (auto& n : s.notifications)
-      if (!n.idle) {
-        n.idle = true;
-        ext_idle_notification_v1_send_idled(n.resource);
-      }
+      if (!n.idle) send_idle(n);
   });
 }
 
@@ -177,10 +220,7 @@ void FakeIdleCompositor::resume() {
   Server& s = *m_server;
   s.run([&s] {
     for (auto& n : s.notifications)
-      if (n.idle) {
-        n.idle = false;
-        ext_idle_notification_v1_send_resumed(n.resource);
-      }
+      if (n.idle) send_resumed(n);
   });
 }
 

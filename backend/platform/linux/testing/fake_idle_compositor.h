@@ -1,6 +1,7 @@
 // A stand-in Wayland compositor for tests: a real libwayland-server display on its own socket that offers a
-// wl_seat (with no devices) and ext_idle_notifier_v1, and sends `idled` / `resumed` on every notification
-// when the test says so. It has no input of its own; the test plays the user.
+// wl_seat (with no devices), ext_idle_notifier_v1 and, if asked, KDE's older org_kde_kwin_idle, and sends
+// idle / resumed on every notification of either when the test says so. It has no input of its own; the
+// test plays the user (or a client simulates activity through org_kde_kwin_idle).
 //
 // Threads: the compositor runs on its own thread; its methods may be called from any other thread.
 #pragma once
@@ -19,6 +20,7 @@ class FakeIdleCompositor {
   struct Options {
     bool offer_seat = true;
     bool offer_idle_notifier = true;
+    bool offer_kde_idle = false;
   };
 
   static Result<std::unique_ptr<FakeIdleCompositor>> start(Options options);
@@ -34,7 +36,7 @@ class FakeIdleCompositor {
   void go_idle();
   void resume();
 
-  // The timeouts (ms) of the notifications clients hold now, in creation order.
+  // The timeouts (ms) of the notifications clients hold now (of both protocols), in creation order.
   std::vector<std::uint32_t> notification_timeouts();
 
  private:

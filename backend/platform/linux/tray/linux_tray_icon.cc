@@ -128,6 +128,12 @@ void LinuxTrayIcon::update_fallback() {
     gtk_status_icon_set_visible(m_status_icon, wanted);
 }
 
+bool LinuxTrayIcon::shown() const {
+  if (m_sni && m_sni->shown()) return true;
+  return m_status_icon && gtk_status_icon_get_visible(m_status_icon) &&
+         gtk_status_icon_is_embedded(m_status_icon);
+}
+
 bool LinuxTrayIcon::xembed_pending() {
   if (!m_status_icon || !gtk_status_icon_get_visible(m_status_icon) ||
       gtk_status_icon_is_embedded(m_status_icon))

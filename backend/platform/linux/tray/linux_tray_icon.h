@@ -33,6 +33,9 @@ class LinuxTrayIcon final : public PlatformTrayIcon {
   // In the XEmbed icon's menu and the StatusNotifierItem's exported one alike, and in an item made later.
   void set_item_enabled(const std::string& id, bool enabled) override;
 
+  // A StatusNotifierItem host shows the item, or an XEmbed tray has taken the icon in.
+  bool shown() const override;
+
   // How long the icon may take to find a tray before the application says it has none; while the bus has yet
   // to answer, the notice waits a second at a time, up to kNoTrayPatienceSeconds in all.
   static constexpr guint kNoTrayNoticeSeconds = 3;

@@ -236,6 +236,12 @@ Result<void> WebWindow::hide_impl() {
   return {};
 }
 
+Result<void> WebWindow::minimize_impl() {
+  if (auto ok = require_window(); !ok) return ok;
+  gtk_window_iconify(m_window);
+  return {};
+}
+
 Result<void> WebWindow::unminimize_impl() {
   if (auto ok = require_window(); !ok) return ok;
   gtk_window_deiconify(m_window);

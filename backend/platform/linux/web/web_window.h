@@ -34,6 +34,7 @@ class WebWindow final : public Window {
  protected:
   Result<void> show_impl() override;
   Result<void> hide_impl() override;
+  Result<void> minimize_impl() override;
   Result<void> unminimize_impl() override;
   Result<void> set_focus_impl() override;
   Result<bool> is_visible_impl() const override;
