@@ -77,6 +77,7 @@ void App::handle_invoke(Window& window, const InvokeSource& source, std::string_
 
   // The back end's own commands come only from the app's own page.
   if (source.origin != PageOrigin::Local) return responder.reject(command_not_allowed(cmd));
+  if (m_parts.deferred_dispatcher && m_parts.deferred_dispatcher(context, request.value(), responder)) return;
   std::optional<Reply> reply;
   if (m_parts.dispatcher) reply = m_parts.dispatcher(context, request.value());
   if (!reply) return responder.reject(command_not_found(cmd));

@@ -24,6 +24,11 @@ Builder& Builder::invoke_handler(CommandDispatcher dispatcher) {
   return *this;
 }
 
+Builder& Builder::deferred_invoke_handler(DeferredCommandDispatcher dispatcher) {
+  m_parts.deferred_dispatcher = std::move(dispatcher);
+  return *this;
+}
+
 Builder& Builder::page_idle_source(std::string name) {
   m_parts.page_idle_source = std::move(name);
   return *this;

@@ -19,6 +19,8 @@ class Builder {
   Builder& setup(SetupStep step);
   Builder& on_window_event(WindowEventHandler handler);
   Builder& invoke_handler(CommandDispatcher dispatcher);
+  // Asked before the invoke handler.
+  Builder& deferred_invoke_handler(DeferredCommandDispatcher dispatcher);
   // Names the idle source behind get_idle_time, for the windows' pages (PageContent::idle_source).
   Builder& page_idle_source(std::string name);
 

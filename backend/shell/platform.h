@@ -65,6 +65,8 @@ class Platform {
   virtual int run_loop() = 0;
   // Asks the loop to end with `status`. Main thread.
   virtual void quit(int status) = 0;
+  // Runs `task` on the main thread, soon. Callable from any thread.
+  virtual void dispatch(std::function<void()> task) = 0;
 
   // The desktop services of the shell. Main thread. The asynchronous ones call `done` exactly once, later, on
   // the main thread; a platform that cannot do one says so through `done` or its result.

@@ -1,10 +1,12 @@
-// A platform with no desktop: windows are FakeWindows, the loop returns at once with the status asked for.
-// Tray icons, dialogs, addresses and login items are recorded
+// A platform with no desktop: windows are FakeWindows, the loop returns at once with the status asked for,
+// and dispatched tasks run when the test says so. Tray icons, dialogs, addresses and login items are recorded
 // in the log; a test answers a dialog or an address through the callbacks kept there.
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <map>
+#include <mutex>
 
 #include "shell/platform.h"
 #include "testing/fake_window.h"
@@ -68,6 +70,10 @@ class FakePlatform final : public Platform {
   }
   int run_loop() override { return m_log.quit_status < 0 ? 0 : m_log.quit_status; }
   void quit(int status) override { m_log.quit_status = status; }
+  void dispatch(std::function<void()> task) override {
+    std::lock_guard lock(m_mutex);
+    m_tasks.push_back(std::move(task));
+  }
   Result<std::unique_ptr<PlatformTrayIcon>> create_tray_icon(const TrayIconSpec& spec,
                                                              TrayHost& host) override {
     if (m_log.fail_tray) return make_error(*m_log.fail_tray);
@@ -109,6 +115,14 @@ class FakePlatform final : public Platform {
     return apps_own ? it->second / identifier : it->second;
   }
 
+  void run_dispatched() {
+    std::deque<std::function<void()>> tasks;
+    {
+      std::lock_guard lock(m_mutex);
+      tasks.swap(m_tasks);
+    }
+    for (auto& t : tasks) t();
+  }
 
  private:
   // Marks its record dead when the core lets the icon go.
@@ -119,6 +133,8 @@ class FakePlatform final : public Platform {
   };
 
   Log& m_log;
+  std::mutex m_mutex;
+  std::deque<std::function<void()>> m_tasks;
 };
 
 }  // namespace hoonk::testing

@@ -73,5 +73,16 @@ void GtkPlatform::quit(int status) {
   if (gtk_main_level() > 0) gtk_main_quit();
 }
 
+void GtkPlatform::dispatch(std::function<void()> task) {
+  auto* boxed = new std::function<void()>(std::move(task));
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        (*static_cast<std::function<void()>*>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      boxed, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
 }  // namespace linux
 }  // namespace hoonk

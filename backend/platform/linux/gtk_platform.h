@@ -1,4 +1,5 @@
-// The desktop on Linux: GTK 3 for windows and the event loop, WebKitGTK for the page. Main thread.
+// The desktop on Linux: GTK 3 for windows and the event loop, WebKitGTK for the page. Main thread, except
+// dispatch().
 #pragma once
 
 #include <gio/gio.h>
@@ -29,6 +30,7 @@ class GtkPlatform final : public Platform {
                                       std::function<void()> activated) override;
   int run_loop() override;
   void quit(int status) override;
+  void dispatch(std::function<void()> task) override;
 
   // The desktop services: tray, dialogs, addresses, launch at login, screens, folders
   // (gtk_platform_desktop.cc).
