@@ -14,8 +14,9 @@ constexpr const char* kRepeat = "isRepeatEnabled";
 constexpr const char* kActiveSound = "activeSoundId";
 constexpr const char* kSounds = "sounds";
 constexpr const char* kQuietWhileFullScreen = "quietWhileFullScreen";
-const std::set<std::string> kKnownKeys = {kVersion,     kThreshold, kRepeat,
-                                          kActiveSound, kSounds,    kQuietWhileFullScreen};
+constexpr const char* kKeepHistory = "keepHistory";
+const std::set<std::string> kKnownKeys = {kVersion, kThreshold, kRepeat, kActiveSound, kSounds, kQuietWhileFullScreen,
+                                          kKeepHistory};
 const std::set<std::string> kKnownEntryKeys = {"id", "name", "file"};
 
 // The largest whole number a page's number holds exactly.
@@ -135,6 +136,7 @@ ReadSettings read_settings(const json& document) {
   }
   if (auto it = document.find(kSounds); it != document.end()) read_sounds(*it, read);
   read_bool(kQuietWhileFullScreen, s.quiet_while_full_screen);
+  read_bool(kKeepHistory, s.keep_history);
 
   for (const auto& [key, value] : document.items())
     if (!kKnownKeys.contains(key)) read.document.unknown[key] = value;
@@ -149,7 +151,8 @@ json settings_to_page_json(const Settings& settings) {
           {kRepeat, settings.repeat},
           {kActiveSound, settings.active_sound_id},
           {kSounds, std::move(sounds)},
-          {kQuietWhileFullScreen, settings.quiet_while_full_screen}};
+          {kQuietWhileFullScreen, settings.quiet_while_full_screen},
+          {kKeepHistory, settings.keep_history}};
 }
 
 json settings_to_file_json(const SettingsDocument& document) {

@@ -1,5 +1,5 @@
 // The user's choices that outlive a run, as the back end reads and writes them: the alarm threshold, repeat,
-// the active sound, the imported sounds of the gallery and the full-screen switch. Counters and pause are per
+// the active sound, the imported sounds of the gallery, the full-screen switch and whether a history is kept. Counters and pause are per
 // run and never kept. Reading is lenient: a value of the wrong shape falls back to its default (or, for a
 // gallery entry, is mended or dropped) and the reader says which, so nothing is thrown away unnoticed.
 // GUI-free; plain data, any thread.
@@ -34,6 +34,8 @@ struct Settings {
   std::vector<ImportedSound> sounds;
   // Whether a full-screen window or an idle inhibitor counts as the user being there.
   bool quiet_while_full_screen = true;
+  // Whether the history of the user's days is recorded. Off keeps what was recorded.
+  bool keep_history = true;
   bool operator==(const Settings&) const = default;
 };
 
