@@ -21,6 +21,8 @@
 #include "config/app_config.h"
 #include "config/assets.h"
 #include "config/grant_table.h"
+#include "history/history.h"
+#include "history/history_commands.h"
 #include "settings/settings_store.h"
 #include "shell/builder.h"
 #include "shell/platform.h"
@@ -76,6 +78,13 @@ std::filesystem::path settings_file(Platform& platform) {
   return folder.value() / "settings.json";
 }
 
+// The history database, <the user's data folder>/hoonk/history.sqlite3; empty where there is no such folder
+// (the history then says it is not kept).
+std::filesystem::path history_file(Platform& platform) {
+  auto folder = platform.base_directory(BaseDirectory::AppData, "hoonk");
+  return folder ? folder.value() / "history.sqlite3" : std::filesystem::path();
+}
+
 // Claims the session's one instance, first of all: a later start hands over and ends here, having made no
 // window and said nothing but its one line. `app` is filled in once the application exists; a handover is only
 // answered inside the event loop, which comes later still.
@@ -122,6 +131,20 @@ int run(LaunchOptions options) {
   auto presence = std::make_shared<PresenceMonitor>(platform_presence_signals(), *console,
                                                     settings->current().quiet_while_full_screen);
   settings->on_change([presence](const Settings& current) { presence->set_enabled(current.quiet_while_full_screen); });
+  // The history opens its database on its own thread while the window comes up. Its answers reach the main
+  // thread through the platform's loop, which lives as long as the process.
+  Platform* loop = platform.get();
+  auto history = std::make_shared<History>(
+      [file = history_file(*platform), console] { return std::make_unique<HistoryStore>(file, console); },
+      [loop](std::function<void()> task) { loop->dispatch(std::move(task)); },
+      settings->current().keep_history);
+  settings->on_change([history](const Settings& current) { history->set_keep(current.keep_history); });
+  // Time when the user counts as present without input is the back end's to record: the page sees idle 0.
+  auto follow_presence = [history](const PresenceState& state) {
+    history->set_present(state.enabled && state.present);
+  };
+  follow_presence(presence->state());
+  presence->on_change(follow_presence);
   std::shared_ptr<IdleSource> idle = choose_idle_source(platform_idle_sources(), *console, presence->describe());
   AppConfig config = app_config();
   auto resolver = std::make_shared<SoundResolver>(sound_paths(*platform, config.identifier), &read_env, console);
@@ -135,6 +158,14 @@ int run(LaunchOptions options) {
   builder.on_window_event(
       [console](Window& window, WindowEvent& event) { handle_window_event(window, event, *console); });
   builder.page_idle_source(std::string(idle->name()));
+  builder.deferred_invoke_handler(
+      [history](CallContext& call, const InvokeRequest& request, Responder& responder) {
+        ChooseFile choose = [app = &call.app, window = &call.window](const FileDialogOptions& options,
+                                                                      FileDialogDone done) {
+          app->platform().show_file_dialog(window, options, std::move(done));
+        };
+        return run_history_command(request.cmd, request.args, *history, choose, responder);
+      });
   builder.invoke_handler([idle, presence, resolver, console, settings, start = options.start](
                              CallContext& call, const InvokeRequest& request) {
     CommandEnv env{call.window, *call.app.state().get<AudioState>(), *idle, *resolver, *console,
@@ -148,9 +179,11 @@ int run(LaunchOptions options) {
   if (!app) fatal("error while running the application: " + app.error());
   *the_app = app.value().get();
   auto status = app.value()->run();
+  // Whatever ended the loop (Quit, SIGTERM, SIGINT, the session ending), the history writes what is pending.
+  history->finish();
   if (!status) fatal("error while running the application: " + status.error());
-  // Nothing runs at exit: the audio worker is neither stopped nor joined, and the application is not torn down
-  // under it.
+  // Nothing else runs at exit: the audio worker is neither stopped nor joined, and the application is not
+  // torn down under it.
   std::fflush(nullptr);
   std::exit(status.value());
 }
