@@ -32,7 +32,7 @@ const std::vector<std::string_view>& migration_steps() {
           day INTEGER NOT NULL,
           seconds INTEGER NOT NULL
         );
-        CREATE INDEX focus_by_day ON focus (day);
+        CREATE INDEX focus_by_day ON focus (day, seconds);
       )sql",
   };
   return steps;

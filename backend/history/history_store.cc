@@ -248,20 +248,18 @@ Result<DaysReport> HistoryStore::load_days(DayNumber from, DayNumber to, DayNumb
     focus.push_back({day_start_ms(day, 0), 0, static_cast<int>(focus_sums.value().column_int(1))});
   }
 
-  // Walks back from today only as far as the run of days goes.
-  auto days =
-      m_db->prepare("SELECT DISTINCT day FROM focus WHERE day <= ? AND seconds > 0 ORDER BY day DESC");
-  if (!days) return forward_error(days);
-  days.value().bind(1, today);
+  // Walks back from today one day at a time, only as far as the run goes: each look is one index probe.
+  auto has_focus = m_db->prepare("SELECT EXISTS (SELECT 1 FROM focus WHERE day = ? AND seconds > 0)");
+  if (!has_focus) return forward_error(has_focus);
   std::vector<DayNumber> with_focus;
-  for (;;) {
-    auto row = days.value().step();
+  for (DayNumber day = today;; --day) {
+    has_focus.value().reset();
+    auto row = has_focus.value().bind(1, day).step();
     if (!row) return forward_error(row);
-    if (!row.value()) break;
-    const DayNumber day = days.value().column_int(0);
-    const DayNumber expected = with_focus.empty() ? today : with_focus.back() - 1;
-    if (day < expected - (with_focus.empty() ? 1 : 0)) break;
-    with_focus.push_back(day);
+    if (has_focus.value().column_int(0))
+      with_focus.push_back(day);
+    else if (day != today)
+      break;  // today may have none yet; any other day without focus ends the run
   }
   return DaysReport{summarize_days(from, to, stretches.value(), nags, focus),
                     focus_streak(with_focus, today)};
