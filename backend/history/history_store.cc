@@ -47,6 +47,8 @@ HistoryStore::Check HistoryStore::open_and_check(std::string& why) {
     return Check::Unusable;
   }
   sqlite3_busy_timeout(db.value().handle(), kBusyTimeoutMs);
+  // A small page cache: the program runs all day, and the quick check below reads the whole file once.
+  (void)db.value().exec("PRAGMA cache_size = -512");
   auto check = db.value().query_text("PRAGMA quick_check");
   if (!check) {
     const int code = db.value().last_code();
