@@ -16,6 +16,7 @@
 #include "commands/commands.h"
 #include "commands/idle_chain.h"
 #include "commands/idle_platform.h"
+#include "commands/page_idle_platform.h"
 #include "commands/presence_monitor.h"
 #include "commands/presence_platform.h"
 #include "config/app_config.h"
@@ -47,12 +48,13 @@ std::optional<std::string> read_env(const char* name) {
 ResolverPaths sound_paths(Platform& platform, const std::string& identifier) {
   ResolverPaths paths;
   if (auto exe = platform.executable_path()) paths.exe_dir = exe.value().parent_path();
-  if (auto resources = platform.base_directory(BaseDirectory::Resource, identifier)) paths.resource_dir = resources.value();
+  if (auto resources = platform.base_directory(BaseDirectory::Resource, identifier))
+    paths.resource_dir = resources.value();
   return paths;
 }
 
-// The setup step: the audio worker first, then the page's presence, then the tray. Runs once on the main thread
-// when the window exists.
+// The setup step: the audio worker first, then the page's presence, then the tray. Runs once on the main
+// thread when the window exists.
 SetupStep make_setup_app(Receiver<AudioCommand> receiver, std::shared_ptr<Console> console,
                          std::shared_ptr<PresenceMonitor> presence) {
   auto rx = std::make_shared<Receiver<AudioCommand>>(std::move(receiver));
@@ -62,8 +64,10 @@ SetupStep make_setup_app(Receiver<AudioCommand> receiver, std::shared_ptr<Consol
     // Where the page reads the idle time in its own process, that process applies the same presence rule: it
     // hears of the state now, before it starts, and of every change.
     if (Window* window = app.get_window(kMainWindowLabel)) {
-      window->publish_presence(presence->state());
-      presence->on_change([window](const PresenceState& state) { window->publish_presence(state); });
+      window->send_to_page_process(kPagePresenceMessage, page_idle_presence(presence->state()));
+      presence->on_change([window](const PresenceState& state) {
+        window->send_to_page_process(kPagePresenceMessage, page_idle_presence(state));
+      });
     }
     auto tray = build_tray(app, console);
     if (!tray) return forward_error(tray);
@@ -86,7 +90,8 @@ std::filesystem::path history_file(Platform& platform) {
 }
 
 // Claims the session's one instance, first of all: a later start hands over and ends here, having made no
-// window and said nothing but its one line. `app` is filled in once the application exists; a handover is only
+// window and said nothing but its one line; so does one whose handover the running instance did not answer,
+// with a failure status. `app` is filled in once the application exists; a handover is only
 // answered inside the event loop, which comes later still.
 void claim_instance(Platform& platform, StartMode start, std::shared_ptr<App*> app, Console& console) {
   const Handover handover = start == StartMode::Minimized ? Handover::Quiet : Handover::Show;
@@ -99,11 +104,27 @@ void claim_instance(Platform& platform, StartMode start, std::shared_ptr<App*> a
     console.err("Cannot tell whether Hoonk already runs (" + role.error() + "); starting anyway");
     return;
   }
+  if (role.value() == InstanceRole::Unanswered) {
+    console.err("Hoonk is already running but did not answer; not starting a second one");
+    std::fflush(nullptr);
+    std::exit(1);
+  }
   if (role.value() != InstanceRole::Secondary) return;
   console.out(handover == Handover::Show ? "Hoonk is already running: showed its window"
                                          : "Hoonk is already running");
   std::fflush(nullptr);
   std::exit(0);
+}
+
+// The page sends what it counted at most once a minute: on the way out it is asked for what it holds, and the
+// loop runs on until its answer (record_history with `last`) or a short time limit, so that a quit or a
+// signal loses none of it. A page that is gone or hung costs the wait and no more.
+void ask_page_for_its_last_report(App& app, History& history) {
+  constexpr std::chrono::milliseconds kLastReportWait{500};
+  Window* window = app.get_window(kMainWindowLabel);
+  if (!window || !history.keep()) return;
+  window->send_to_page(kFlushHistoryMessage, json::object());
+  app.platform().run_loop_until([&history] { return history.heard_last_report(); }, kLastReportWait);
 }
 
 }  // namespace
@@ -124,16 +145,22 @@ int run(LaunchOptions options) {
   auto [sender, receiver] = make_channel<AudioCommand>();
   auto audio = std::make_shared<AudioState>(std::move(sender));
   // Read only by the one instance: a start that hands over must not touch the file under the running one.
-  auto settings = std::make_shared<SettingsStore>(settings_file(*platform), console);
+  // Its writer thread answers the page's saves on the main thread, through the platform's loop, which lives
+  // as long as the process.
+  Platform* loop = platform.get();
+  auto settings = std::make_shared<SettingsStore>(
+      settings_file(*platform), console,
+      [loop](std::function<void()> task) { loop->dispatch(std::move(task)); });
   settings->load();
-  // A full-screen window with focus or an idle inhibitor counts as the user being there, unless the user turned
-  // "Quiet while full screen" off.
+  // A full-screen window with focus or an idle inhibitor counts as the user being there, unless the user
+  // turned "Quiet while full screen" off.
   auto presence = std::make_shared<PresenceMonitor>(platform_presence_signals(), *console,
                                                     settings->current().quiet_while_full_screen);
-  settings->on_change([presence](const Settings& current) { presence->set_enabled(current.quiet_while_full_screen); });
+  settings->on_change(
+      [presence](const Settings& current) { presence->set_enabled(current.quiet_while_full_screen); });
   // The history opens its database on its own thread while the window comes up. Its answers reach the main
-  // thread through the platform's loop, which lives as long as the process.
-  Platform* loop = platform.get();
+  // thread through the platform's loop too. Settings listeners run on the thread that saves: the main thread,
+  // where History lives.
   auto history = std::make_shared<History>(
       [file = history_file(*platform), console] { return std::make_unique<HistoryStore>(file, console); },
       [loop](std::function<void()> task) { loop->dispatch(std::move(task)); },
@@ -145,9 +172,11 @@ int run(LaunchOptions options) {
   };
   follow_presence(presence->state());
   presence->on_change(follow_presence);
-  std::shared_ptr<IdleSource> idle = choose_idle_source(platform_idle_sources(), *console, presence->describe());
+  std::shared_ptr<IdleSource> idle =
+      choose_idle_source(platform_idle_sources(), *console, presence->describe());
   AppConfig config = app_config();
-  auto resolver = std::make_shared<SoundResolver>(sound_paths(*platform, config.identifier), &read_env, console);
+  auto resolver =
+      std::make_shared<SoundResolver>(sound_paths(*platform, config.identifier), &read_env, console);
 
   Builder builder;
   builder.manage(audio);
@@ -157,21 +186,22 @@ int run(LaunchOptions options) {
   builder.setup(make_setup_app(std::move(receiver), console, presence));
   builder.on_window_event(
       [console](Window& window, WindowEvent& event) { handle_window_event(window, event, *console); });
-  builder.page_idle_source(std::string(idle->name()));
-  builder.deferred_invoke_handler(
-      [history](CallContext& call, const InvokeRequest& request, Responder& responder) {
-        ChooseFile choose = [app = &call.app, window = &call.window](const FileDialogOptions& options,
-                                                                      FileDialogDone done) {
-          app->platform().show_file_dialog(window, options, std::move(done));
-        };
-        return run_history_command(request.cmd, request.args, *history, choose, responder);
-      });
-  builder.invoke_handler([idle, presence, resolver, console, settings, start = options.start](
-                             CallContext& call, const InvokeRequest& request) {
-    CommandEnv env{call.window, *call.app.state().get<AudioState>(), *idle, *resolver, *console,
+  // Where the page's process can read the same idle source, the page reads the idle time there.
+  builder.page_process_setup(page_idle_setup(idle->name()));
+  builder.invoke_handler([idle, presence, resolver, console, settings, history, start = options.start](
+                             CallContext& call, const InvokeRequest& request, Responder& responder) {
+    CommandEnv env{call.window,       *call.app.state().get<AudioState>(), *idle, *resolver, *console,
                    &presence->state()};
-    if (auto reply = run_command(request.cmd, request.args, env)) return reply;
-    return run_settings_command(request.cmd, request.args, *settings, start);
+    if (auto reply = run_command(request.cmd, request.args, env)) {
+      responder.reply(std::move(*reply));
+      return true;
+    }
+    if (run_settings_command(request.cmd, request.args, *settings, start, responder)) return true;
+    ChooseFile choose = [app = &call.app, window = &call.window](const FileDialogOptions& options,
+                                                                 FileDialogDone done) {
+      app->platform().show_file_dialog(window, options, std::move(done));
+    };
+    return run_history_command(request.cmd, request.args, *history, choose, responder);
   });
 
   Context context{std::move(config), &built_in_assets(), &page_grant()};
@@ -179,7 +209,10 @@ int run(LaunchOptions options) {
   if (!app) fatal("error while running the application: " + app.error());
   *the_app = app.value().get();
   auto status = app.value()->run();
-  // Whatever ended the loop (Quit, SIGTERM, SIGINT, the session ending), the history writes what is pending.
+  if (status) ask_page_for_its_last_report(*app.value(), *history);
+  // Whatever ended the loop (Quit, SIGTERM, SIGINT, the session ending), the last change the user made and
+  // the history that is pending reach the disk before the process ends.
+  settings->flush();
   history->finish();
   if (!status) fatal("error while running the application: " + status.error());
   // Nothing else runs at exit: the audio worker is neither stopped nor joined, and the application is not

@@ -20,10 +20,11 @@ class PageCallsTest : public ::testing::Test {
     context.config.dev_server_url.reset();
     Builder builder;
     add_services(builder);
-    builder.invoke_handler([](CallContext& call, const InvokeRequest& request) -> std::optional<Reply> {
-      if (request.cmd != "show_main_window") return std::nullopt;
+    builder.invoke_handler([](CallContext& call, const InvokeRequest& request, Responder& responder) {
+      if (request.cmd != "show_main_window") return false;
       call.window.show_restore_focus();
-      return Reply(json(nullptr));
+      responder.resolve(json(nullptr));
+      return true;
     });
     auto app = builder.build(std::move(context), std::make_unique<FakePlatform>(m_log));
     EXPECT_TRUE(app);

@@ -43,6 +43,11 @@ class History {
   // Whether the user counts as present without input now (and the rule that says so is on).
   void set_present(bool present);
 
+  // The page's last report before the process ends (record_history with `last`) has arrived. The way out
+  // waits a moment for it, since the page reports at most once a minute otherwise.
+  void hear_last_report() { m_heard_last_report = true; }
+  bool heard_last_report() const { return m_heard_last_report; }
+
   // Ends an open stretch of presence at now, writes what is queued and ends the worker. Called once, on the
   // way out (Quit, SIGTERM, SIGINT, the session ending).
   void finish();
@@ -52,6 +57,7 @@ class History {
   NowMs m_now;
   bool m_keep;
   std::optional<std::int64_t> m_present_since;
+  bool m_heard_last_report = false;
   HistoryWorker m_worker;  // last: its thread may run tasks that use m_post
 };
 

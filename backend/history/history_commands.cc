@@ -38,6 +38,9 @@ void record(const json& args, History& history, Shared responder) {
     return responder->reject(invalid_argument("record_history", "entries", "missing"));
   auto batch = parse_history_entries(*entries);
   if (!batch) return responder->reject(invalid_argument("record_history", "entries", batch.error()));
+  // The page's answer to the way out's call for what it holds: queued below before the worker's last flush.
+  if (auto last = args.find("last"); last != args.end() && last->is_boolean() && last->get<bool>())
+    history.hear_last_report();
   if (!history.keep()) return responder->resolve(status_json({}, false));
   history.ask<HistoryStatus>(
       [batch = std::move(batch).value()](HistoryStore& store) { return store.record(batch); },

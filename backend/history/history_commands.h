@@ -28,6 +28,9 @@ inline constexpr std::int64_t kMaxDaysPerLoad = 1000;
 
 // Takes `responder` and answers it (now or later) when `cmd` is one of the history's commands and returns
 // true; returns false and leaves `responder` alone otherwise.
+// The back end's message to the page on the way out: send what you hold, with `last`.
+inline constexpr char kFlushHistoryMessage[] = "flush-history";
+
 bool run_history_command(std::string_view cmd, const json& args, History& history,
                          const ChooseFile& choose_file, Responder& responder);
 

@@ -87,6 +87,14 @@ class HistoryCommandsTest : public ::testing::Test {
 
 const json kWeek = {{"from", "2026-03-23"}, {"to", "2026-03-29"}, {"today", "2026-03-29"}};
 
+TEST_F(HistoryCommandsTest, OnlyABatchMarkedLastIsHeardAsThePagesLastReport) {
+  const json nag = json::parse(R"([{"type":"nag","at":1774774810000,"utcOffset":120}])");
+  ASSERT_TRUE(call("record_history", {{"entries", nag}, {"last", false}}));
+  EXPECT_FALSE(m_history->heard_last_report());
+  ASSERT_TRUE(call("record_history", {{"entries", json::array()}, {"last", true}}));
+  EXPECT_TRUE(m_history->heard_last_report());
+}
+
 TEST_F(HistoryCommandsTest, RecordedEntriesShowInTheWeekAndTheDay) {
   json entries = json::parse(R"([
     {"type":"stretch","state":"active","start":1774771200000,"end":1774774800000,"utcOffset":120},

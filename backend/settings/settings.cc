@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <set>
 
 namespace hoonk {
@@ -9,14 +10,7 @@ namespace hoonk {
 namespace {
 
 constexpr const char* kVersion = "version";
-constexpr const char* kThreshold = "idleThreshold";
-constexpr const char* kRepeat = "isRepeatEnabled";
-constexpr const char* kActiveSound = "activeSoundId";
 constexpr const char* kSounds = "sounds";
-constexpr const char* kQuietWhileFullScreen = "quietWhileFullScreen";
-constexpr const char* kKeepHistory = "keepHistory";
-const std::set<std::string> kKnownKeys = {kVersion, kThreshold, kRepeat, kActiveSound, kSounds, kQuietWhileFullScreen,
-                                          kKeepHistory};
 const std::set<std::string> kKnownEntryKeys = {"id", "name", "file"};
 
 // The largest whole number a page's number holds exactly.
@@ -53,23 +47,77 @@ std::string free_id(const std::string& base, const std::set<std::string>& taken)
   }
 }
 
-void read_sounds(const json& list, ReadSettings& read) {
-  auto& problems = read.problems;
-  if (!list.is_array()) {
-    problems.push_back(std::string(kSounds) + " is not a list");
-    return;
-  }
+// Why a value is not taken (a text naming the key), or nothing when it was read into the settings.
+using Problem = std::optional<std::string>;
+
+// One kept value: its key in the file and in the page's settings, how it is read and how it is written.
+// Reading leaves the settings untouched when the value is not usable; `notes` collects what was mended.
+struct Field {
+  std::string key;
+  std::function<Problem(const json& value, Settings& into, Mending mending, std::vector<std::string>& notes)>
+      read;
+  std::function<json(const Settings& from)> write;
+};
+
+Field boolean_field(std::string key, bool Settings::*member) {
+  return {key,
+          [key, member](const json& value, Settings& into, Mending, std::vector<std::string>&) -> Problem {
+            if (!value.is_boolean()) return key + " is not true or false";
+            into.*member = value.get<bool>();
+            return std::nullopt;
+          },
+          [member](const Settings& from) { return json(from.*member); }};
+}
+
+// A whole number from `min` to `max`; `what` says what it counts ("seconds").
+Field whole_number_field(std::string key, std::int64_t Settings::*member, std::string what,
+                         std::int64_t min = -static_cast<std::int64_t>(kMaxSafeInteger),
+                         std::int64_t max = static_cast<std::int64_t>(kMaxSafeInteger)) {
+  return {key,
+          [=](const json& value, Settings& into, Mending, std::vector<std::string>&) -> Problem {
+            auto n = whole_number(value);
+            const bool whole =
+                value.is_number_integer() ||
+                (value.is_number_float() && std::trunc(value.get<double>()) == value.get<double>());
+            if (!n && !whole) return key + " is not a whole number of " + what;
+            if (!n || *n < min || *n > max)
+              return key + " is not from " + std::to_string(min) + " to " + std::to_string(max);
+            into.*member = *n;
+            return std::nullopt;
+          },
+          [member](const Settings& from) { return json(from.*member); }};
+}
+
+// A text that may not be empty; `what` names it ("a sound id").
+Field text_field(std::string key, std::string Settings::*member, std::string what) {
+  return {key,
+          [=](const json& value, Settings& into, Mending, std::vector<std::string>&) -> Problem {
+            if (!value.is_string() || value.get<std::string>().empty()) return key + " is not " + what;
+            into.*member = value.get<std::string>();
+            return std::nullopt;
+          },
+          [member](const Settings& from) { return json(from.*member); }};
+}
+
+// The imported sounds. In a file a bad entry is mended or dropped and the others kept; from the page a bad
+// entry refuses the list, so that no sound the user imported goes without the user seeing why.
+Problem read_sounds(const json& list, Settings& into, Mending mending, std::vector<std::string>& notes) {
+  if (!list.is_array()) return std::string(kSounds) + " is not a list";
+  const bool mend = mending == Mending::Mend;
+  std::vector<std::string> found;
+  std::vector<ImportedSound> sounds;
   std::set<std::string> taken;
   for (std::size_t i = 0; i < list.size(); ++i) {
     const json& entry = list[i];
     const std::string where = std::string(kSounds) + "[" + std::to_string(i) + "]";
+    const std::string dropped = mend ? " and was dropped" : "";
     if (!entry.is_object()) {
-      problems.push_back(where + " is not an object and was dropped");
+      found.push_back(where + " is not an object" + dropped);
       continue;
     }
     auto file = entry.find("file");
     if (file == entry.end() || !file->is_string() || file->get<std::string>().empty()) {
-      problems.push_back(where + " has no file and was dropped");
+      found.push_back(where + " has no file" + dropped);
       continue;
     }
     ImportedSound sound;
@@ -79,80 +127,89 @@ void read_sounds(const json& list, ReadSettings& read) {
       sound.name = name->get<std::string>();
     } else {
       sound.name = file_name_of(sound.file);
-      if (name != entry.end()) problems.push_back(where + ".name is not a text; the file's name is used");
+      if (name != entry.end())
+        found.push_back(where + ".name is not a text" + (mend ? "; the file's name is used" : ""));
     }
     auto id = entry.find("id");
     std::string wanted = id != entry.end() && id->is_string() ? id->get<std::string>() : "";
     if (wanted.empty()) {
       sound.id = taken.contains("imported") ? free_id("imported", taken) : "imported";
-      problems.push_back(where + ".id is missing; it is now \"" + sound.id + "\"");
+      found.push_back(where + ".id is missing" + (mend ? "; it is now \"" + sound.id + "\"" : ""));
     } else if (taken.contains(wanted)) {
       sound.id = free_id(wanted, taken);
-      problems.push_back(where + ".id \"" + wanted + "\" is taken; it is now \"" + sound.id + "\"");
+      found.push_back(where + ".id \"" + wanted + "\" is taken" +
+                      (mend ? "; it is now \"" + sound.id + "\"" : ""));
     } else {
       sound.id = wanted;
     }
     taken.insert(sound.id);
     for (const auto& [key, value] : entry.items())
       if (!kKnownEntryKeys.contains(key)) sound.extra[key] = value;
-    read.document.settings.sounds.push_back(std::move(sound));
+    sounds.push_back(std::move(sound));
   }
+  if (!mend && !found.empty()) return found.front();
+  notes.insert(notes.end(), found.begin(), found.end());
+  into.sounds = std::move(sounds);
+  return std::nullopt;
+}
+
+json write_sounds(const Settings& from) {
+  json sounds = json::array();
+  for (const ImportedSound& sound : from.sounds)
+    sounds.push_back({{"id", sound.id}, {"name", sound.name}, {"file", sound.file}});
+  return sounds;
+}
+
+// Every value that is kept, in the order the file lists them. A new value is one line here and a member of
+// Settings.
+const std::vector<Field>& fields() {
+  static const std::vector<Field> table = {
+      whole_number_field("idleThreshold", &Settings::idle_threshold, "seconds"),
+      boolean_field("isRepeatEnabled", &Settings::repeat),
+      text_field("activeSoundId", &Settings::active_sound_id, "a sound id"),
+      Field{kSounds, read_sounds, write_sounds},
+      boolean_field("quietWhileFullScreen", &Settings::quiet_while_full_screen),
+      boolean_field("keepHistory", &Settings::keep_history),
+  };
+  return table;
+}
+
+bool is_known_key(const std::string& key) {
+  if (key == kVersion) return true;
+  for (const Field& field : fields())
+    if (field.key == key) return true;
+  return false;
 }
 
 }  // namespace
 
-ReadSettings read_settings(const json& document) {
+ReadSettings read_settings(const json& document, const Settings& base, Mending mending) {
   ReadSettings read;
-  Settings& s = read.document.settings;
-  auto& problems = read.problems;
-
+  read.document.settings = base;
   if (auto it = document.find(kVersion); it != document.end()) {
     auto version = whole_number(*it);
     if (!version || *version < 1)
-      problems.push_back(std::string(kVersion) + " is not a version number");
+      read.problems.push_back(std::string(kVersion) + " is not a version number");
     else if (*version > kSettingsVersion)
       read.newer_version = *version;
   }
-  if (auto it = document.find(kThreshold); it != document.end()) {
-    if (auto seconds = whole_number(*it))
-      s.idle_threshold = *seconds;
-    else
-      problems.push_back(std::string(kThreshold) + " is not a whole number of seconds");
+  for (const Field& field : fields()) {
+    auto it = document.find(field.key);
+    if (it == document.end()) continue;
+    if (Problem problem = field.read(*it, read.document.settings, mending, read.problems)) {
+      read.problems.push_back(*problem);
+      read.refused.push_back(Refusal{field.key, *problem});
+    }
   }
-  auto read_bool = [&](const char* key, bool& into) {
-    auto it = document.find(key);
-    if (it == document.end()) return;
-    if (it->is_boolean())
-      into = it->get<bool>();
-    else
-      problems.push_back(std::string(key) + " is not true or false");
-  };
-  read_bool(kRepeat, s.repeat);
-  if (auto it = document.find(kActiveSound); it != document.end()) {
-    if (it->is_string() && !it->get<std::string>().empty())
-      s.active_sound_id = it->get<std::string>();
-    else
-      problems.push_back(std::string(kActiveSound) + " is not a sound id");
-  }
-  if (auto it = document.find(kSounds); it != document.end()) read_sounds(*it, read);
-  read_bool(kQuietWhileFullScreen, s.quiet_while_full_screen);
-  read_bool(kKeepHistory, s.keep_history);
-
   for (const auto& [key, value] : document.items())
-    if (!kKnownKeys.contains(key)) read.document.unknown[key] = value;
+    if (!is_known_key(key)) read.document.unknown[key] = value;
   return read;
 }
 
 json settings_to_page_json(const Settings& settings) {
-  json sounds = json::array();
-  for (const ImportedSound& sound : settings.sounds)
-    sounds.push_back({{"id", sound.id}, {"name", sound.name}, {"file", sound.file}});
-  return {{kThreshold, settings.idle_threshold},
-          {kRepeat, settings.repeat},
-          {kActiveSound, settings.active_sound_id},
-          {kSounds, std::move(sounds)},
-          {kQuietWhileFullScreen, settings.quiet_while_full_screen},
-          {kKeepHistory, settings.keep_history}};
+  json page = json::object();
+  for (const Field& field : fields()) page[field.key] = field.write(settings);
+  return page;
 }
 
 json settings_to_file_json(const SettingsDocument& document) {

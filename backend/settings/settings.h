@@ -45,16 +45,34 @@ struct SettingsDocument {
   json unknown = json::object();  // top-level keys this version does not know
 };
 
+// A value that was not taken: its key, and why ("idleThreshold is not a whole number of seconds").
+struct Refusal {
+  std::string key;
+  std::string reason;
+  bool operator==(const Refusal&) const = default;
+};
+
 struct ReadSettings {
   SettingsDocument document;
-  // One short text per value that was not usable ("idleThreshold is not a whole number"), in file order.
+  // One short text per value that was not usable or was mended ("sounds[1].id "a" is taken; it is now
+  // "a-2""), in the order of the keys.
   std::vector<std::string> problems;
+  // The keys whose value was not taken at all: they hold what `base` had.
+  std::vector<Refusal> refused;
   std::optional<std::int64_t> newer_version;  // set when the file comes from a later version
 };
 
-// Reads a parsed JSON object (a settings file or what the page sends). Absent keys take their defaults
-// without a problem; anything else that is not usable is named in `problems`. `document` must be an object.
-ReadSettings read_settings(const json& document);
+// How a list of entries with a bad one in it is taken.
+enum class Mending {
+  Mend,    // a file: bad entries are dropped or mended and the rest kept, each named in `problems`
+  Refuse,  // the page: the whole value is refused, so that nothing the user set up is dropped unseen
+};
+
+// Reads a parsed JSON object (a settings file or what the page sends) on top of `base`: absent keys keep
+// base's values without a problem; a value that is not usable keeps base's value and is named in `problems`
+// and `refused`. `document` must be an object.
+ReadSettings read_settings(const json& document, const Settings& base = Settings{},
+                           Mending mending = Mending::Mend);
 
 // The values in the shape the page uses (no version, no unknown keys).
 json settings_to_page_json(const Settings& settings);

@@ -1,23 +1,45 @@
 #include "settings/settings_commands.h"
 
+#include <memory>
+
 namespace hoonk {
 
-std::optional<Reply> run_settings_command(std::string_view cmd, const json& args, SettingsStore& store,
-                                          StartMode start) {
-  if (cmd == "load_settings")
-    return Reply(json{{"settings", settings_to_page_json(store.current())},
-                      {"startMinimized", start == StartMode::Minimized}});
-  if (cmd == "save_settings") {
-    auto it = args.find("settings");
-    if (it == args.end()) return Reply(make_error(invalid_argument(cmd, "settings", "missing")));
-    if (!it->is_object())
-      return Reply(make_error(invalid_argument(
-          cmd, "settings", std::string("invalid type: ") + it->type_name() + ", expected an object")));
-    auto saved = store.save(*it);
-    if (!saved) return Reply(forward_error(saved));
-    return Reply(settings_to_page_json(saved.value()));
+namespace {
+
+json refused_json(const std::vector<Refusal>& refused) {
+  json list = json::array();
+  for (const Refusal& r : refused) list.push_back({{"key", r.key}, {"reason", r.reason}});
+  return list;
+}
+
+}  // namespace
+
+bool run_settings_command(std::string_view cmd, const json& args, SettingsStore& store, StartMode start,
+                          Responder& responder) {
+  if (cmd == "load_settings") {
+    responder.resolve(json{{"settings", settings_to_page_json(store.current())},
+                           {"startMinimized", start == StartMode::Minimized}});
+    return true;
   }
-  return std::nullopt;
+  if (cmd != "save_settings") return false;
+  auto it = args.find("settings");
+  if (it == args.end()) {
+    responder.reject(invalid_argument(cmd, "settings", "missing"));
+    return true;
+  }
+  if (!it->is_object()) {
+    responder.reject(invalid_argument(
+        cmd, "settings", std::string("invalid type: ") + it->type_name() + ", expected an object"));
+    return true;
+  }
+  auto answer = std::make_shared<Responder>(std::move(responder));
+  store.save(*it, [answer](const Result<SettingsStore::Saved>& saved) {
+    if (!saved) return answer->reject(saved.error());
+    json reply = settings_to_page_json(saved.value().settings);
+    reply["refused"] = refused_json(saved.value().refused);
+    answer->resolve(std::move(reply));
+  });
+  return true;
 }
 
 }  // namespace hoonk

@@ -2,7 +2,6 @@
 // every command of the back end does (the shell refuses other origins before they get here). Main thread.
 #pragma once
 
-#include <optional>
 #include <string_view>
 
 #include "settings/settings_store.h"
@@ -14,9 +13,13 @@ namespace hoonk {
 enum class StartMode { Shown, Minimized };
 
 // load_settings: {} -> {"settings": {...}, "startMinimized": bool}.
-// save_settings: {"settings": {...}} -> the settings as kept; an error when they are not usable or not saved.
-// Nothing when `cmd` is neither, so the bridge can answer "Command <name> not found".
-std::optional<Reply> run_settings_command(std::string_view cmd, const json& args, SettingsStore& store,
-                                          StartMode start);
+// save_settings: {"settings": {...}} -> the settings as kept, with "refused": [{"key", "reason"}] naming each
+// value that was not usable (the run keeps what it had for those; the others are kept all the same). It
+// answers once the file holds the save, or with an error when the settings are not an object or are not kept
+// on disk (they still hold for the run).
+// False, leaving `responder` as it was, when `cmd` is neither, so the bridge can answer "Command <name> not
+// found".
+bool run_settings_command(std::string_view cmd, const json& args, SettingsStore& store, StartMode start,
+                          Responder& responder);
 
 }  // namespace hoonk

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "testing/capturing_console.h"
+#include "testing/posted_tasks.h"
 
 namespace hoonk {
 namespace {
@@ -17,46 +18,76 @@ class SettingsCommandsTest : public ::testing::Test {
   void SetUp() override { ASSERT_FALSE(m_root.empty()); }
   void TearDown() override { std::filesystem::remove_all(m_root); }
 
+  // The command's one reply, once the main loop (played here) has run what it was handed.
+  Reply run(std::string_view cmd, const json& args, StartMode start = StartMode::Shown) {
+    std::optional<Reply> reply;
+    Responder responder([&](Reply r) { reply = std::move(r); });
+    EXPECT_TRUE(run_settings_command(cmd, args, m_store, start, responder)) << cmd;
+    EXPECT_TRUE(m_posted.run_until([&] { return reply.has_value(); })) << cmd << " is answered";
+    return reply ? std::move(*reply) : Reply(make_error("no reply"));
+  }
+
   const std::filesystem::path m_root = temporary_folder();
-  SettingsStore m_store{m_root / "hoonk" / "settings.json", std::make_shared<testing::CapturingConsole>()};
+  testing::PostedTasks m_posted;
+  SettingsStore m_store{m_root / "hoonk" / "settings.json", std::make_shared<testing::CapturingConsole>(),
+                        m_posted.poster()};
 };
 
 TEST_F(SettingsCommandsTest, LoadGivesTheSettingsAndHowTheRunStarted) {
   m_store.load();
   for (StartMode start : {StartMode::Shown, StartMode::Minimized}) {
-    auto reply = run_settings_command("load_settings", json::object(), m_store, start);
-    ASSERT_TRUE(reply && *reply);
-    EXPECT_EQ(reply->value()["settings"], settings_to_page_json(Settings{}));
-    EXPECT_EQ(reply->value()["startMinimized"], start == StartMode::Minimized);
+    auto reply = run("load_settings", json::object(), start);
+    ASSERT_TRUE(reply) << reply.error();
+    EXPECT_EQ(reply.value()["settings"], settings_to_page_json(Settings{}));
+    EXPECT_EQ(reply.value()["startMinimized"], start == StartMode::Minimized);
   }
 }
 
-TEST_F(SettingsCommandsTest, SaveAnswersWithWhatWasKeptOrSaysWhatIsWrong) {
+TEST_F(SettingsCommandsTest, SaveAnswersWithWhatWasKeptAndWhatWasRefused) {
   m_store.load();
   json next = settings_to_page_json(Settings{});
   next["idleThreshold"] = 30;
-  auto saved = run_settings_command("save_settings", {{"settings", next}}, m_store, StartMode::Shown);
-  ASSERT_TRUE(saved && *saved) << saved->error();
-  EXPECT_EQ(saved->value()["idleThreshold"], 30);
+  auto saved = run("save_settings", {{"settings", next}});
+  ASSERT_TRUE(saved) << saved.error();
+  json expected = next;
+  expected["refused"] = json::array();
+  EXPECT_EQ(saved.value(), expected) << "the settings as kept, and nothing refused";
 
+  next["idleThreshold"] = 1e300;
+  next["isRepeatEnabled"] = false;
+  saved = run("save_settings", {{"settings", next}});
+  ASSERT_TRUE(saved) << saved.error();
+  EXPECT_EQ(saved.value()["idleThreshold"], 30);
+  EXPECT_EQ(saved.value()["isRepeatEnabled"], false);
+  ASSERT_EQ(saved.value()["refused"].size(), 1u);
+  EXPECT_EQ(saved.value()["refused"][0]["key"], "idleThreshold");
+  EXPECT_EQ(saved.value()["refused"][0]["reason"],
+            "idleThreshold is not from -9007199254740991 to 9007199254740991");
+  EXPECT_EQ(m_store.current().idle_threshold, 30);
+  EXPECT_FALSE(m_store.current().repeat);
+}
+
+TEST_F(SettingsCommandsTest, SaveWithoutAnObjectSaysWhatIsWrong) {
+  m_store.load();
   struct Case {
     json args;
     const char* error;
   };
   for (const Case& c : {Case{json::object(), "invalid args `settings` for command `save_settings`: missing"},
-                        Case{{{"settings", "180"}}, "invalid type: string, expected an object"},
-                        Case{{{"settings", {{"idleThreshold", "soon"}}}}, "idleThreshold"}}) {
-    auto reply = run_settings_command("save_settings", c.args, m_store, StartMode::Shown);
-    ASSERT_TRUE(reply);
-    ASSERT_FALSE(*reply) << c.args;
-    EXPECT_NE(reply->error().find(c.error), std::string::npos) << reply->error();
+                        Case{{{"settings", "180"}}, "invalid type: string, expected an object"}}) {
+    auto reply = run("save_settings", c.args);
+    ASSERT_FALSE(reply) << c.args;
+    EXPECT_NE(reply.error().find(c.error), std::string::npos) << reply.error();
   }
-  EXPECT_EQ(m_store.current().idle_threshold, 30);
 }
 
 TEST_F(SettingsCommandsTest, OtherNamesAreNotTheirs) {
-  for (const char* cmd : {"get_idle_time", "Load_settings", "save_settings ", "settings", ""})
-    EXPECT_FALSE(run_settings_command(cmd, json::object(), m_store, StartMode::Shown)) << cmd;
+  for (const char* cmd : {"get_idle_time", "Load_settings", "save_settings ", "settings", ""}) {
+    bool answered = false;
+    Responder responder([&](Reply) { answered = true; });
+    EXPECT_FALSE(run_settings_command(cmd, json::object(), m_store, StartMode::Shown, responder)) << cmd;
+    EXPECT_FALSE(answered) << cmd;
+  }
 }
 
 }  // namespace

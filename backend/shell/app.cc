@@ -11,7 +11,8 @@ App::~App() {
 }
 
 Result<int> App::run() {
-  PageContent content{m_parts.context.assets, m_parts.context.config.dev_server_url, m_parts.page_idle_source};
+  PageContent content{m_parts.context.assets, m_parts.context.config.dev_server_url,
+                      m_parts.page_process_setup};
   for (const WindowConfig& window_config : m_parts.context.config.windows) {
     auto window = m_parts.platform->create_window(window_config, content, *this);
     if (!window) return make_error("failed to create window `" + window_config.label + "`: " + window.error());
@@ -77,11 +78,8 @@ void App::handle_invoke(Window& window, const InvokeSource& source, std::string_
 
   // The back end's own commands come only from the app's own page.
   if (source.origin != PageOrigin::Local) return responder.reject(command_not_allowed(cmd));
-  if (m_parts.deferred_dispatcher && m_parts.deferred_dispatcher(context, request.value(), responder)) return;
-  std::optional<Reply> reply;
-  if (m_parts.dispatcher) reply = m_parts.dispatcher(context, request.value());
-  if (!reply) return responder.reject(command_not_found(cmd));
-  responder.reply(std::move(*reply));
+  if (!m_parts.dispatcher || !m_parts.dispatcher(context, request.value(), responder))
+    responder.reject(command_not_found(cmd));
 }
 
 void App::handle_window_event(Window& window, WindowEvent& event) {

@@ -1,5 +1,5 @@
 // The running application: its windows, managed state, services, handlers and event loop, on top of a
-// Platform. Built by Builder (builder.h). Main thread, except dispatch().
+// Platform. Built by Builder (builder.h). Main thread.
 #pragma once
 
 #include <functional>
@@ -25,12 +25,9 @@ class App;
 
 using SetupStep = std::function<Result<void>(App&)>;
 using WindowEventHandler = std::function<void(Window&, WindowEvent&)>;
-// Runs one of the back end's own commands to completion; nothing when the name is not one of them.
-using CommandDispatcher = std::function<std::optional<Reply>(CallContext&, const InvokeRequest&)>;
-// Runs one of the back end's own commands that answer later (after work on another thread, or a dialog): takes
-// the responder, which it answers on the main thread, and returns true. Returns false and leaves the responder
-// alone when the name is not one of them.
-using DeferredCommandDispatcher = std::function<bool(CallContext&, const InvokeRequest&, Responder&)>;
+// Runs one of the back end's own commands and answers through the responder, at once or later on the main
+// thread (taking it along); false, leaving the responder unanswered, when the name is not one of them.
+using CommandDispatcher = std::function<bool(CallContext&, const InvokeRequest&, Responder&)>;
 
 // The compiled-in inputs of the application.
 struct Context {
@@ -49,8 +46,7 @@ class App final : private WindowHost {
     SetupStep setup;
     std::vector<WindowEventHandler> window_handlers;
     CommandDispatcher dispatcher;
-    DeferredCommandDispatcher deferred_dispatcher;
-    std::string page_idle_source;
+    std::vector<std::uint8_t> page_process_setup;
   };
   explicit App(Parts parts);
   ~App() override;
@@ -74,8 +70,6 @@ class App final : private WindowHost {
   TrayIcon* get_tray_icon(std::string_view id);
   // Ends the event loop; run() then returns `status`.
   void exit(int status) { m_parts.platform->quit(status); }
-  // Runs `task` on the main thread. Any thread.
-  void dispatch(std::function<void()> task) { m_parts.platform->dispatch(std::move(task)); }
 
   // The road of every call of a page: parse, check the grant for services, dispatch, reply once.
   void handle_invoke(Window& window, const InvokeSource& source, std::string_view message_json,

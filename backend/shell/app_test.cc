@@ -44,14 +44,10 @@ class AppTest : public ::testing::Test {
                      ++m_setups;
                      return {};
                    })
-                   .deferred_invoke_handler([](CallContext&, const InvokeRequest& request, Responder& responder) {
-                     if (request.cmd != "load_history_day") return false;
-                     responder.resolve("answered later");
+                   .invoke_handler([](CallContext&, const InvokeRequest& request, Responder& responder) {
+                     if (request.cmd != "get_idle_time") return false;
+                     responder.resolve(json(7));
                      return true;
-                   })
-                   .invoke_handler([](CallContext&, const InvokeRequest& request) -> std::optional<Reply> {
-                     if (request.cmd == "get_idle_time") return Reply(json(7));
-                     return std::nullopt;
                    })
                    .build(std::move(context), std::make_unique<FakePlatform>(m_log));
     EXPECT_TRUE(app);
@@ -110,9 +106,6 @@ TEST_F(AppTest, RoutesEveryCallToExactlyOneReply) {
       {R"({"cmd":"plugin:dialog|open","args":{}})", remote, std::nullopt,
        "Command plugin:dialog|open not allowed by ACL"},
       {R"({"cmd":"get_idle_time","args":{}})", remote, std::nullopt, "Command get_idle_time not allowed by ACL"},
-      {R"({"cmd":"load_history_day","args":{}})", local, json("answered later"), ""},
-      {R"({"cmd":"load_history_day","args":{}})", remote, std::nullopt,
-       "Command load_history_day not allowed by ACL"},
       {R"(not json)", local, std::nullopt, "invalid invoke message: not valid JSON"},
   };
   for (const auto& c : cases) {

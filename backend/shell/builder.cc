@@ -24,13 +24,8 @@ Builder& Builder::invoke_handler(CommandDispatcher dispatcher) {
   return *this;
 }
 
-Builder& Builder::deferred_invoke_handler(DeferredCommandDispatcher dispatcher) {
-  m_parts.deferred_dispatcher = std::move(dispatcher);
-  return *this;
-}
-
-Builder& Builder::page_idle_source(std::string name) {
-  m_parts.page_idle_source = std::move(name);
+Builder& Builder::page_process_setup(std::vector<std::uint8_t> bytes) {
+  m_parts.page_process_setup = std::move(bytes);
   return *this;
 }
 

@@ -19,10 +19,8 @@ class Builder {
   Builder& setup(SetupStep step);
   Builder& on_window_event(WindowEventHandler handler);
   Builder& invoke_handler(CommandDispatcher dispatcher);
-  // Asked before the invoke handler.
-  Builder& deferred_invoke_handler(DeferredCommandDispatcher dispatcher);
-  // Names the idle source behind get_idle_time, for the windows' pages (PageContent::idle_source).
-  Builder& page_idle_source(std::string name);
+  // Data for the application's own code in the windows' page processes (PageContent::page_process_setup).
+  Builder& page_process_setup(std::vector<std::uint8_t> bytes);
 
   // Connects the platform and returns the application, or the first error met. Moves the parts out: build once.
   Result<std::unique_ptr<App>> build(Context context, std::unique_ptr<Platform> platform);

@@ -2,9 +2,13 @@
 // defines create_platform(); nothing else in the core knows which desktop it is on.
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -32,16 +36,19 @@ class WindowHost {
 struct PageContent {
   const AssetTable* assets = nullptr;         // the built-in assets, served on the app's private scheme
   std::optional<std::string> dev_server_url;  // development builds only
-  // The name of the idle source get_idle_time reads (IdleSource::name()). A platform whose page process can
-  // query that same source answers the page's get_idle_time there, without a round trip; empty for none.
-  std::string idle_source;
+  // What the application hands code of its own that the platform runs in the page's process, as it is: the
+  // shell does not read it. Empty: no such code is loaded.
+  std::vector<std::uint8_t> page_process_setup;
 };
 
 // Whether this process is the one instance of the application in the user's session (see claim_instance).
 enum class InstanceRole {
   Primary,    // this process is the instance; later starts hand over to it
   Secondary,  // another process is; it was asked to show itself unless the handover was Quiet
-  Alone,      // the session offers no way to tell (no session bus); this run goes on as if it were the only one
+  // Another process is, but it did not answer when asked to show itself (it is busy or hung). This process
+  // must end all the same: two instances would mean two trays, two alarms and two writers of one file.
+  Unanswered,
+  Alone,  // the session offers no way to tell (no session bus); this run goes on as if it were the only one
 };
 // What a later start asks of the running instance.
 enum class Handover { Show, Quiet };
@@ -55,17 +62,23 @@ class Platform {
   // Creates a window with its web view and starts loading its page. Main thread.
   virtual Result<std::unique_ptr<Window>> create_window(const WindowConfig& config, const PageContent& content,
                                                         WindowHost& host) = 0;
-  // Claims the application's `identifier` in the user's session, before any window exists. Primary: from now on
-  // `activated` runs on the main thread, inside the event loop, whenever a later start hands over with Show.
-  // Secondary: the running instance was told `handover`; this process should end. An error when the instance
-  // holding the claim could not be reached. Main thread, once, before init() (a later start needs no desktop).
+  // Claims the application's `identifier` in the user's session, before any window exists. Primary: from now
+  // on `activated` runs on the main thread, inside the event loop, whenever a later start hands over with
+  // Show. Secondary: the running instance was told `handover`; this process should end. Unanswered: the name
+  // is taken, but its owner did not answer; this process should end with a failure. An error only when the
+  // session could not say whether the name is taken. Main thread, once, before init() (a later start needs no
+  // desktop).
   virtual Result<InstanceRole> claim_instance(const std::string& identifier, Handover handover,
                                               std::function<void()> activated) = 0;
   // Runs the event loop until quit(); returns the exit status. Main thread.
   virtual int run_loop() = 0;
   // Asks the loop to end with `status`. Main thread.
   virtual void quit(int status) = 0;
-  // Runs `task` on the main thread, soon. Callable from any thread.
+  // After the loop ended: runs it a little longer, until `done` says so or `limit` has passed, so that a last
+  // exchange with the page (its final report) can complete. quit() does not end this. Main thread.
+  virtual void run_loop_until(const std::function<bool()>& done, std::chrono::milliseconds limit) = 0;
+  // Runs `task` on the main thread, soon, inside the loop. Callable from any thread: the one way for a worker
+  // thread (the settings writer) to reach the main thread.
   virtual void dispatch(std::function<void()> task) = 0;
 
   // The desktop services of the shell. Main thread. The asynchronous ones call `done` exactly once, later, on

@@ -2,10 +2,12 @@
 // behind the *_impl functions. Main thread only.
 #pragma once
 
+#include <cstdint>
+#include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "base/result.h"
-#include "commands/presence.h"
 #include "shell/desktop.h"
 
 namespace hoonk {
@@ -64,9 +66,21 @@ class Window {
   // Maximizes or restores the window; a window that cannot be resized stays as it is.
   Result<void> toggle_maximize() { return toggle_maximize_impl(); }
 
-  // Hands the presence state the back end applies to get_idle_time (commands/presence.h) to the page's
-  // process, for a platform that answers that call there. Call it on every change.
-  void publish_presence(const PresenceState& state) { publish_presence_impl(state); }
+  // The back end's messages to the page, by name; the shell knows none of them. The page hears them through
+  // listenToBackend(name, handler) (ui/src/lib/invoke.ts). Delivered only while the window shows the app's
+  // own page, to its top frame; dropped, not queued, otherwise (no page yet, another origin, the page's
+  // process gone). A message without a name is dropped.
+  void send_to_page(std::string name, nlohmann::json payload) {
+    if (name.empty()) return;
+    send_to_page_impl(name, payload);
+  }
+  // The back end's messages to the page's process (not to its script), by name, for a platform that runs code
+  // of ours there (PageContent::page_process_setup). A process started after a message, as after a crash,
+  // hears the latest message of each name when it starts. A message without a name is dropped.
+  void send_to_page_process(std::string name, std::vector<std::uint8_t> bytes) {
+    if (name.empty()) return;
+    send_to_page_process_impl(name, std::move(bytes));
+  }
 
   // Shows, restores from minimized and focuses, each asked whatever became of the one before; failures are
   // discarded.
@@ -84,8 +98,9 @@ class Window {
   virtual Result<bool> is_visible_impl() const = 0;
   virtual Result<WindowFacts> facts_impl() const = 0;
   virtual Result<void> toggle_maximize_impl() = 0;
-  // A page that always asks the back end needs nothing.
-  virtual void publish_presence_impl(const PresenceState&) {}
+  // A platform without a page, or without code of its own in the page's process, drops them.
+  virtual void send_to_page_impl(const std::string& /*name*/, const nlohmann::json& /*payload*/) {}
+  virtual void send_to_page_process_impl(const std::string& /*name*/, std::vector<std::uint8_t> /*bytes*/) {}
 
  private:
   std::string m_label;

@@ -1,15 +1,15 @@
 // A platform with no desktop: windows are FakeWindows, the loop returns at once with the status asked for,
-// and dispatched tasks run when the test says so. Tray icons, dialogs, addresses and login items are recorded
+// and dispatched tasks wait in the log until the test runs them. Tray icons, dialogs, addresses and login
+// items are recorded
 // in the log; a test answers a dialog or an address through the callbacks kept there.
 #pragma once
 
-#include <deque>
 #include <functional>
 #include <map>
-#include <mutex>
 
 #include "shell/platform.h"
 #include "testing/fake_window.h"
+#include "testing/posted_tasks.h"
 
 namespace hoonk::testing {
 
@@ -51,6 +51,7 @@ class FakePlatform final : public Platform {
     std::map<BaseDirectory, std::filesystem::path> base_directories;
     InstanceRole instance_role = InstanceRole::Primary;
     std::function<void()> activated;  // what claim_instance was given, for a test to call
+    PostedTasks dispatched;           // what dispatch() was given, until the test runs it
   };
   explicit FakePlatform(Log& log) : m_log(log) {}
 
@@ -70,10 +71,10 @@ class FakePlatform final : public Platform {
   }
   int run_loop() override { return m_log.quit_status < 0 ? 0 : m_log.quit_status; }
   void quit(int status) override { m_log.quit_status = status; }
-  void dispatch(std::function<void()> task) override {
-    std::lock_guard lock(m_mutex);
-    m_tasks.push_back(std::move(task));
-  }
+  // There is no loop to run: what the test dispatched stays for the test.
+  void run_loop_until(const std::function<bool()>&, std::chrono::milliseconds) override {}
+  // Tasks wait until the test runs them (run_dispatched()).
+  void dispatch(std::function<void()> task) override { m_log.dispatched.post(std::move(task)); }
   Result<std::unique_ptr<PlatformTrayIcon>> create_tray_icon(const TrayIconSpec& spec,
                                                              TrayHost& host) override {
     if (m_log.fail_tray) return make_error(*m_log.fail_tray);
@@ -115,14 +116,6 @@ class FakePlatform final : public Platform {
     return apps_own ? it->second / identifier : it->second;
   }
 
-  void run_dispatched() {
-    std::deque<std::function<void()>> tasks;
-    {
-      std::lock_guard lock(m_mutex);
-      tasks.swap(m_tasks);
-    }
-    for (auto& t : tasks) t();
-  }
 
  private:
   // Marks its record dead when the core lets the icon go.
@@ -133,8 +126,6 @@ class FakePlatform final : public Platform {
   };
 
   Log& m_log;
-  std::mutex m_mutex;
-  std::deque<std::function<void()>> m_tasks;
 };
 
 }  // namespace hoonk::testing

@@ -1,7 +1,9 @@
 // A window that only remembers what was asked of it; each operation can be made to fail.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "shell/window.h"
@@ -20,6 +22,9 @@ class FakeWindow final : public Window {
   bool resizable = false;
   bool maximized = false;
   std::vector<std::string> calls;  // "show", "hide", "unminimize", "focus" in order
+  // The messages sent to the page and to its process, by name, in order.
+  std::vector<std::pair<std::string, nlohmann::json>> sent_to_page;
+  std::vector<std::pair<std::string, std::vector<std::uint8_t>>> sent_to_page_process;
 
  protected:
   Result<void> act(const char* name) {
@@ -65,6 +70,12 @@ class FakeWindow final : public Window {
     facts.visible = visible;
     facts.title = "Hoonk";
     return facts;
+  }
+  void send_to_page_impl(const std::string& name, const nlohmann::json& payload) override {
+    sent_to_page.emplace_back(name, payload);
+  }
+  void send_to_page_process_impl(const std::string& name, std::vector<std::uint8_t> bytes) override {
+    sent_to_page_process.emplace_back(name, std::move(bytes));
   }
   Result<void> toggle_maximize_impl() override {
     auto r = act("toggle_maximize");

@@ -25,6 +25,8 @@ class XvfbServer {
 
   // Ends the server now (the object stays, its display is gone).
   void stop() { m_process.stop(); }
+  // The server's process, e.g. to stop it for a while (SIGSTOP) as a hung server.
+  pid_t pid() const { return m_process.pid(); }
 
  private:
   XvfbServer(ChildProcess process, std::string display)

@@ -1,5 +1,5 @@
 // One Hoonk per session, on the real app: a second start on the same session bus hands over to the first and
-// ends with status 0 before making a window; --minimized keeps the window in the tray while the alarm sounds;
+// ends with status 0 before making a window, or with a failure when the first does not answer; --minimized keeps the window in the tray while the alarm sounds;
 // without a session bus the app runs on its own and says so once.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -57,6 +57,29 @@ test('a second start hands over to the first, which shows its window, and ends w
     assert.equal(await page.evaluate('performance.navigation.type'), 0);
     assert.equal(await page.evaluate("/current status/i.test(document.body.innerText)"), true);
   } finally {
+    await first.stop();
+    await bus.stop();
+  }
+});
+
+// The first Hoonk busy (here: stopped, so it holds the name and answers nothing) must not cost the user a second
+// tray, a second alarm and a second writer of the settings.
+test('a second start whose handover goes unanswered ends with a failure instead of starting', { timeout: 90000 }, async () => {
+  const bus = await startBus();
+  const first = await launchApp(xvfb, { bus });
+  try {
+    await started(first);
+    first.proc.kill('SIGSTOP');
+    const second = await launchApp(xvfb, { bus });
+    const exit = await second.waitForExit(30000);
+    assert.notEqual(exit.code, 0, 'a failure status');
+    assert.deepEqual(second.out(), []);
+    assert.deepEqual(
+      second.err().filter((line) => !/CRITICAL|disk/i.test(line)),
+      ['Hoonk is already running but did not answer; not starting a second one'],
+    );
+  } finally {
+    first.proc.kill('SIGCONT');
     await first.stop();
     await bus.stop();
   }

@@ -1,9 +1,11 @@
 // Settings that outlive a run, on the real app with its own configuration folder: changes made with the pointer
-// survive a restart (an imported sound included), a damaged file is moved aside, a write cut short never costs
-// the settings before it, and the Launch at login switch writes and withdraws the autostart entry.
+// survive a restart (an imported sound included), a damaged file (or a pipe or device in its place) is moved
+// aside, a write cut short never costs the settings before it, and the Launch at login switch writes and
+// withdraws the autostart entry.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { copyFileSync, existsSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { copyFileSync, existsSync, mkdirSync, readFileSync, readdirSync, rmSync, symlinkSync, utimesSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { startXvfb, launchApp, tempDir, x, waitFor, sleep, button, focusWindowByTitle, ROOT } from './harness.mjs';
 
@@ -117,13 +119,39 @@ test('a damaged settings file is moved aside and the app starts with the default
   }
 });
 
+// What may sit at the file's place instead of a file: a pipe used to hang the start with no window, a link to
+// /dev/zero read until memory ran out. Each is set aside like a damaged file and the app starts.
+for (const [what, make, reason] of [
+  ['a named pipe', (file) => execFileSync('mkfifo', [file]), 'a named pipe, not a file'],
+  ['a link to /dev/zero', (file) => symlinkSync('/dev/zero', file), 'a device, not a file'],
+]) {
+  test(`${what} in place of the settings file is set aside and the app starts with the defaults`, { timeout: 60000 }, async () => {
+    const config = configFolder();
+    mkdirSync(join(config, 'hoonk'));
+    make(settingsFile(config));
+    const { app, page } = await startInSettings(config);
+    try {
+      const line = app.err().filter((l) => /settings/i.test(l));
+      assert.equal(line.length, 1, line.join('\n'));
+      assert.ok(line[0].includes(`is damaged (${reason}): moved it to`), line[0]);
+      assert.equal(readdirSync(join(config, 'hoonk')).length, 1);
+      assert.equal(await pressed(page, '3m'), 'true');
+    } finally {
+      await app.stop();
+    }
+  });
+}
+
 test('a write cut short before its rename never loses the settings before it', { timeout: 60000 }, async () => {
   const config = configFolder();
   mkdirSync(join(config, 'hoonk'));
   const previous = { version: 1, idleThreshold: 600, isRepeatEnabled: false, activeSoundId: 'uoooo', sounds: [] };
   writeFileSync(settingsFile(config), JSON.stringify(previous));
-  // What a crash between writing the new file and renaming it over the old one leaves behind.
-  writeFileSync(join(config, 'hoonk', 'settings.json.tmp-x81Kq2'), '{"version": 1, "idleThreshold": 1');
+  // What a crash between writing the new file and renaming it over the old one leaves behind, in an earlier run.
+  const leftover = join(config, 'hoonk', 'settings.json.tmp-x81Kq2');
+  writeFileSync(leftover, '{"version": 1, "idleThreshold": 1');
+  const earlier = new Date(Date.now() - 10 * 60 * 1000);
+  utimesSync(leftover, earlier, earlier);
 
   const { app, page } = await startInSettings(config);
   try {

@@ -1,4 +1,4 @@
-import { act, render, screen, within } from '@testing-library/react';
+import { act, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
@@ -6,6 +6,8 @@ import { fails, fakeBackend, pending } from '../test/fakeBackend';
 import { AppRoot } from './AppRoot';
 
 vi.mock('../lib/invoke');
+
+type Backend = ReturnType<typeof fakeBackend>;
 
 const advance = (ms: number) => act(() => vi.advanceTimersByTimeAsync(ms));
 
@@ -106,6 +108,94 @@ describe('AppRoot', () => {
     expect(await screen.findByRole('heading', { name: 'Current Status' })).toHaveFocus();
   });
 
+  it('opens the history from the status panel with the focus on its heading, and comes back', async () => {
+    // Loaded ahead, as a browser would have fetched it by now: the test's clock is fake, the module loader's is not.
+    await import('../features/history/HistoryView');
+    const { backend, user } = await startOnStatus();
+    await user.click(screen.getByRole('button', { name: 'History' }));
+    expect(await screen.findByRole('heading', { name: 'History', level: 1 })).toHaveFocus();
+    await waitFor(() => expect(backend.calls('load_history_day')).toHaveLength(1));
+    await user.click(screen.getByRole('button', { name: 'Back' }));
+    expect(await screen.findByRole('heading', { name: 'Current Status' })).toHaveFocus();
+  });
+
+  it.each([
+    ['the kept run of days', (b: Backend) => void (b.state.history.streak = 4), '4d'],
+    ['a dash while the history is not kept', (b: Backend) => Object.assign(b.state.history, { recording: false, reason: 'off' }), '–'],
+    ['a dash without a history to read', (b: Backend) => void (b.handlers.load_history_days = fails('no such table')), '–'],
+  ])('shows as the streak %s', async (_, prepare, shown) => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    await startPage(prepare);
+    await advance(1200);
+    expect(screen.getByText('Streak').nextSibling).toHaveTextContent(shown);
+  });
+
+  it('grows the streak on the status panel once today has its first focus time recorded', async () => {
+    const { backend } = await startPage((b) => {
+      b.state.history.streak = 3;
+      const record = b.handlers.record_history!;
+      b.handlers.record_history = (args) => {
+        b.state.history.streak = 4;
+        return record(args);
+      };
+    });
+    await advance(1200);
+    expect(screen.getByText('Streak').nextSibling).toHaveTextContent('3d');
+    await advance(60_000);
+    expect(backend.calls('record_history')).not.toHaveLength(0);
+    expect(screen.getByText('Streak').nextSibling).toHaveTextContent('4d');
+  });
+
+  describe('history', () => {
+    const sent = (backend: Backend) =>
+      backend.calls('record_history').flatMap((args) => args.entries as { type: string; state?: string }[]);
+
+    it('reports what the monitor counts: focus, the alarm at once, time away once back, a pause, and the rest on leaving', async () => {
+      const { backend, user } = await startOnStatus();
+      await advance(3000);
+      expect(backend.calls('record_history')).toEqual([]);
+
+      backend.state.idle = 180;
+      await advance(1000);
+      expect(backend.calls('record_history')).toHaveLength(1);
+      expect(sent(backend).map((entry) => entry.type)).toContain('nag');
+      expect(sent(backend).filter((entry) => entry.type === 'focus')).not.toHaveLength(0);
+      backend.state.idle = 0;
+      await advance(1000);
+      expect(sent(backend).at(-2)).toMatchObject({ type: 'stretch', state: 'away' });
+      expect(sent(backend).at(-1)).toMatchObject({ type: 'focus', seconds: 1 });
+
+      await user.click(screen.getByRole('button', { name: 'Pause Session' }));
+      expect(sent(backend).at(-1)).toMatchObject({ type: 'stretch', state: 'active' });
+      await advance(5000);
+      await act(async () => window.dispatchEvent(new Event('pagehide')));
+      expect(sent(backend).at(-1)).toMatchObject({ type: 'stretch', state: 'paused' });
+    });
+
+    it('answers the back end\'s call before it ends with what it holds, marked last, even when that is nothing', async () => {
+      const { backend } = await startOnStatus();
+      await advance(3000);
+      await act(async () => backend.emit('flush-history'));
+      expect(backend.calls('record_history')).toHaveLength(1);
+      expect(backend.calls('record_history')[0]).toMatchObject({ last: true });
+      expect(sent(backend).map((entry) => entry.type)).toEqual(['stretch', 'focus']);
+
+      await act(async () => backend.emit('flush-history'));
+      expect(backend.calls('record_history')[1]).toEqual({ entries: [], last: true });
+    });
+
+    it('reports nothing while "Keep a history" is off', async () => {
+      const { backend } = await startPage((b) => {
+        b.state.stored = { ...b.state.stored, keepHistory: false };
+        b.state.idle = 180;
+      });
+      await advance(61_000);
+      await act(async () => window.dispatchEvent(new Event('pagehide')));
+      expect(backend.calls('play_sound')).toHaveLength(1);
+      expect(backend.calls('record_history')).toEqual([]);
+    });
+  });
+
   it('stays in the settings until the sound has stopped', async () => {
     const { backend, user } = await startOnStatus();
     const stopped = pending();
@@ -179,8 +269,8 @@ describe('AppRoot', () => {
         activeSoundId: last.sounds[0]?.id,
         sounds: [{ id: expect.any(String), name: 'bell.ogg', file: '/home/u/bell.ogg' }],
         quietWhileFullScreen: false,
+        keepHistory: true,
       });
-      expect(Object.keys(last)).not.toContain('nags');
     });
 
     it('keeps the splash and the monitor waiting until the settings are in', async () => {
@@ -211,6 +301,105 @@ describe('AppRoot', () => {
       expect(screen.getByRole('button', { name: '3m' })).toHaveAttribute('aria-pressed', 'true');
       await user.click(screen.getByRole('button', { name: '10s' }));
       expect(backend.calls('save_settings')).toEqual([]);
+    });
+
+    it('says in the settings that changes will not be kept after loading failed', async () => {
+      vi.spyOn(console, 'error').mockImplementation(() => {});
+      const { user } = await startPage((b) => {
+        b.handlers.load_settings = fails('Command load_settings not found');
+      });
+      await advance(1200);
+      await user.click(screen.getByRole('button', { name: 'Settings' }));
+      expect(screen.getByRole('alert')).toHaveTextContent(
+        'Changes will not be kept. Your saved settings could not be loaded (Command load_settings not found)',
+      );
+    });
+
+    describe('a save that fails', () => {
+      beforeEach(() => {
+        vi.spyOn(console, 'error').mockImplementation(() => {});
+      });
+
+      it('is shown in the settings, naming what was not saved and why, until a later save succeeds', async () => {
+        const { backend, user } = await startOnStatus();
+        await user.click(screen.getByRole('button', { name: 'Settings' }));
+        backend.handlers.save_settings = fails('settings are not saved: No space left on device');
+        await user.click(screen.getByRole('button', { name: '45s' }));
+        await user.click(screen.getByRole('switch', { name: 'Repeats' }));
+        await advance(0);
+        expect(screen.getByRole('alert')).toHaveTextContent(
+          'Not saved: Threshold and Repeats — settings are not saved: No space left on device. Hoonk uses the new values until it closes.',
+        );
+        // It stays while the user goes back and forth, and the monitor keeps the new values for the run.
+        await user.click(screen.getByRole('button', { name: 'Back' }));
+        await user.click(await screen.findByRole('button', { name: 'Settings' }));
+        expect(screen.getByRole('alert')).toHaveTextContent('Not saved: Threshold and Repeats');
+
+        backend.handlers.save_settings = (args) => args.settings;
+        await user.click(screen.getByRole('switch', { name: 'Quiet while full screen' }));
+        await advance(0);
+        expect(screen.queryByRole('alert')).not.toBeInTheDocument();
+        expect(backend.calls('save_settings').at(-1)).toMatchObject({
+          settings: { idleThreshold: 45, isRepeatEnabled: false, quietWhileFullScreen: false },
+        });
+      });
+
+      it('names a value the back end refused while it kept the others', async () => {
+        const { backend, user } = await startOnStatus();
+        await user.click(screen.getByRole('button', { name: 'Settings' }));
+        backend.handlers.save_settings = (args) => ({
+          ...(args.settings as object),
+          activeSoundId: 'default',
+          refused: [{ key: 'activeSoundId', reason: 'activeSoundId is not a sound id' }],
+        });
+        await user.click(screen.getByRole('switch', { name: 'Repeats' }));
+        await advance(0);
+        expect(screen.getByRole('alert')).toHaveTextContent(
+          'Not kept. Active sound: activeSoundId is not a sound id. The earlier value stays.',
+        );
+      });
+
+      it('shows only what the latest save says when replies overlap', async () => {
+        const { backend, user } = await startOnStatus();
+        await user.click(screen.getByRole('button', { name: 'Settings' }));
+        const first = pending();
+        backend.handlers.save_settings = () => first.promise;
+        await user.click(screen.getByRole('button', { name: '45s' }));
+        backend.handlers.save_settings = (args) => args.settings;
+        await user.click(screen.getByRole('button', { name: '10s' }));
+        await act(async () => first.reject('settings are not saved: No space left on device'));
+        expect(screen.queryByRole('alert')).not.toBeInTheDocument();
+      });
+    });
+
+    it('saves a typed threshold once it is committed, not at every keystroke', async () => {
+      const { backend, user } = await startOnStatus();
+      await user.click(screen.getByRole('button', { name: 'Settings' }));
+      await user.type(screen.getByRole('spinbutton', { name: 'Custom seconds' }), '120');
+      expect(backend.calls('save_settings')).toEqual([]);
+      await advance(800);
+      expect(backend.calls('save_settings').map((call) => (call.settings as { idleThreshold: number }).idleThreshold)).toEqual([
+        120,
+      ]);
+    });
+
+    it.each([
+      ['show_main_window', 'Failed to show the window:', async () => {}],
+      [
+        'play_sound',
+        'Failed to play sound:',
+        async (user: ReturnType<typeof userEvent.setup>) =>
+          user.click(screen.getByRole('button', { name: 'Listen Sound' })),
+      ],
+    ])('says on the console when %s fails, leaving no promise unhandled', async (cmd, line, act) => {
+      vi.spyOn(console, 'error').mockImplementation(() => {});
+      const { user } = await startPage((b) => {
+        b.handlers[cmd] = fails('the bridge is gone');
+      });
+      await advance(1200);
+      await act(user);
+      await advance(0);
+      expect(console.error).toHaveBeenCalledWith(line, 'the bridge is gone');
     });
 
     it('leaves the window in the tray after the splash of a quiet start, while the alarm still sounds', async () => {

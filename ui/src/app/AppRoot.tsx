@@ -1,36 +1,42 @@
-import { useEffect, useRef, useState } from 'react';
+import { Suspense, lazy, useEffect, useRef, useState } from 'react';
 
 import { SettingsPanel } from '../features/settings/SettingsPanel';
 import { StatusPanel } from '../features/status/StatusPanel';
 import { invokeCommand } from '../lib/invoke';
 import { findActiveSound } from '../lib/sounds';
 import { SplashScreen } from './SplashScreen';
+import { IdleMonitorStore } from './idleMonitorStore';
+import { useHistoryReporter } from './useHistoryReporter';
 import { useIdleMonitor } from './useIdleMonitor';
 import { useSavedSettings } from './useSavedSettings';
+import { useStreak } from './useStreak';
 
 export const SPLASH_MS = 1200;
 
-type View = 'tray' | 'settings';
+type View = 'tray' | 'settings' | 'history';
 
-/** Holds every choice and counter of the page. The choices are saved as they change; counters and pause last
- * for the run. */
+// The history view and its drawings load when it first opens: most runs never show it.
+const HistoryView = lazy(() => import('../features/history/HistoryView'));
+
+/** Holds every choice of the page and the monitor (counters and pause). The choices are saved as they change;
+ * counters and pause last for the run. */
 export function AppRoot() {
   const [view, setView] = useState<View>('tray');
   const [isSplashOver, setIsSplashOver] = useState(false);
-  const [isPaused, setIsPaused] = useState(false);
-  const { settings, update, status, startMinimized } = useSavedSettings();
+  // The monitor's loop; other parts of the page hear of its ticks, alarms and pauses through monitor.listen.
+  const [monitor] = useState(() => new IdleMonitorStore());
+  const { settings, update, status, startMinimized, problem } = useSavedSettings();
   const { idleThreshold, isRepeatEnabled, activeSoundId, sounds } = settings;
   const isLoading = status === 'loading';
   const isReady = isSplashOver && !isLoading;
   const viewArea = useRef<HTMLDivElement>(null);
-  const { idleSeconds, nags, focusTime } = useIdleMonitor({
+  const history = useHistoryReporter(monitor, settings.keepHistory);
+  const streak = useStreak(isReady && view === 'tray', history);
+  const { idleSeconds, nags, focusTime, isPaused } = useIdleMonitor(
+    monitor,
     // Held back until the saved settings are in, so the first tick already works with them.
-    isPaused: isPaused || isLoading,
-    idleThreshold,
-    isRepeatEnabled,
-    activeSoundId,
-    sounds,
-  });
+    isLoading ? null : { idleThreshold, isRepeatEnabled, activeSoundId, sounds },
+  );
 
   useEffect(() => {
     const timer = setTimeout(() => setIsSplashOver(true), SPLASH_MS);
@@ -40,7 +46,8 @@ export function AppRoot() {
   useEffect(() => {
     // The shell creates the window hidden; it appears once the page has something to show, unless this run
     // started quietly at login.
-    if (isReady && !startMinimized) void invokeCommand('show_main_window');
+    if (!isReady || startMinimized) return;
+    invokeCommand('show_main_window').catch((error: unknown) => console.error('Failed to show the window:', error));
   }, [isReady, startMinimized]);
 
   // A keyboard or screen-reader user lands in the view that just opened, on its heading, instead of on the
@@ -52,14 +59,20 @@ export function AppRoot() {
   if (!isReady) return <SplashScreen />;
 
   const playActiveSound = () => {
-    void invokeCommand('play_sound', { name: findActiveSound(sounds, activeSoundId).file });
+    invokeCommand('play_sound', { name: findActiveSound(sounds, activeSoundId).file }).catch((error: unknown) =>
+      console.error('Failed to play sound:', error),
+    );
   };
 
   return (
     <div className="h-full min-h-screen w-full overflow-hidden bg-transparent select-none">
       <div className="flex h-screen w-full items-center justify-center bg-zinc-950 p-4">
         <div ref={viewArea} className="flex h-full max-h-[600px] w-full max-w-lg items-center justify-center">
-          {view === 'settings' ? (
+          {view === 'history' ? (
+            <Suspense fallback={<p className="text-xs font-medium text-zinc-500">Opening the history…</p>}>
+              <HistoryView onBack={() => setView('tray')} keepHistory={settings.keepHistory} live={history} />
+            </Suspense>
+          ) : view === 'settings' ? (
             <SettingsPanel
               onBack={() => setView('tray')}
               idleThreshold={idleThreshold}
@@ -72,6 +85,9 @@ export function AppRoot() {
               setSounds={(change) => update('sounds', change)}
               quietWhileFullScreen={settings.quietWhileFullScreen}
               setQuietWhileFullScreen={(quiet) => update('quietWhileFullScreen', quiet)}
+              problem={problem}
+              keepHistory={settings.keepHistory}
+              setKeepHistory={(keep) => update('keepHistory', keep)}
             />
           ) : (
             <StatusPanel
@@ -79,9 +95,11 @@ export function AppRoot() {
               nags={nags}
               focusTime={focusTime}
               isPaused={isPaused}
+              streak={streak}
               onOpenSettings={() => setView('settings')}
+              onOpenHistory={() => setView('history')}
               onPreview={playActiveSound}
-              onPause={() => setIsPaused((paused) => !paused)}
+              onPause={() => (isPaused ? monitor.resume() : monitor.pause())}
             />
           )}
         </div>

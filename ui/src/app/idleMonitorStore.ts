@@ -1,11 +1,12 @@
 import { idleSecondsInPage, invokeCommand } from '../lib/invoke';
-import { decideTick } from '../lib/monitor';
+import { type TickStep, decideTick } from '../lib/monitor';
 import { type SoundEntry, findActiveSound } from '../lib/sounds';
 
 export const MONITOR_INTERVAL_MS = 1000;
+/** How often a timed pause looks at the clock: a machine that slept through the end still resumes soon after. */
+export const PAUSE_CHECK_MS = 60_000;
 
 export interface MonitorSettings {
-  isPaused: boolean;
   idleThreshold: number;
   isRepeatEnabled: boolean;
   activeSoundId: string;
@@ -16,38 +17,114 @@ export interface MonitorReadings {
   idleSeconds: number;
   nags: number;
   focusTime: number;
+  isPaused: boolean;
+  /** When a timed pause ends by itself (Unix ms); null for a pause until resumed, and while running. */
+  pausedUntil: number | null;
 }
+
+/** What the monitor tells its listeners; `at` is the Unix ms it happened. */
+export type MonitorEvent =
+  /** A successful idle read while monitoring (0 is a focus second). */
+  | { type: 'tick'; at: number; idleSeconds: number; threshold: number }
+  /** The alarm sounded: one nag. */
+  | { type: 'alarm'; at: number }
+  | { type: 'paused'; at: number; until: number | null }
+  | { type: 'resumed'; at: number };
 
 /** What the store needs of the page's document: whether anyone can see it, and word when that changes. */
 export type VisibilitySource = Pick<Document, 'visibilityState' | 'addEventListener' | 'removeEventListener'>;
+
+/** One tick: the generation it started in and the settings it works with. */
+interface Tick {
+  generation: number;
+  settings: MonitorSettings;
+}
 
 /**
  * The idle monitor's loop and its state, kept outside React so that a page nobody sees does no rendering
  * work once a second: the app spends most of its life closed to the tray.
  *
- * Reads the system idle time once a second, sounds the alarm when it is due and stops it when the user is
- * back. `isPlaying` is the alarm latch: set when the monitor starts the alarm, released only by the monitor.
+ * A tick, step by step (one method each, in this order below):
  *
- * The timer restarts whenever a setting or the latch changes, so the next tick comes a full interval after
- * the change and works with the new values. While paused it fires once. Ticks do not wait for each other; one still waiting for a reply
- * when the timer restarts finishes with the values it started with.
+ *   onTimer ─► startTick ─► afterRead ─► act ─► (play_sound / stop_sound reply) ─► afterCommand
+ *   skipped      reads the     dropped if        counts, or sends one command       moves the latch
+ *   while one    idle time     the tick is
+ *   is running                 stale
+ *
+ * What makes a tick stale, and what each change does to the timer:
+ *
+ *   | change        | timer                                        | a tick under way                  |
+ *   |---------------|----------------------------------------------|-----------------------------------|
+ *   | configure()   | restarts: the next read comes a second later | stale: its reading is dropped     |
+ *   | pause(until?) | one tick a second later shows 0, then none   | stale                             |
+ *   | resume()      | restarts                                     | stale                             |
+ *   | stop()        | stops; only configure() starts it again      | stale; its replies change nothing |
+ *
+ * A command already sent has happened in the back end, so its reply still moves the latch (and counts the
+ * nag) when its tick went stale: the monitor must know of a sound that plays, to stop it when the user is
+ * back. Only after stop() does a reply change nothing.
  *
  * Subscribers hear of new readings only while the document is visible, and once when it becomes visible
- * again; `getSnapshot` is always current, so a page shown again renders what was counted while hidden.
+ * again; `getSnapshot` is always current. Event listeners (`listen`) hear every event at once.
  */
 export class IdleMonitorStore {
-  private readings: MonitorReadings = { idleSeconds: 0, nags: 0, focusTime: 0 };
-  private isPlaying = false;
-  // The last idle time read while monitoring, so that a late tick can see a due value it jumped over.
-  // A pause forgets it: what passed while paused must not sound on resume.
-  private lastIdle: number | null = null;
+  private readings: MonitorReadings = { idleSeconds: 0, nags: 0, focusTime: 0, isPaused: false, pausedUntil: null };
+  /** Null until the first configure(): nothing runs before the saved settings are in. */
   private settings: MonitorSettings | null = null;
+  /** The alarm latch: set when the monitor starts the alarm, released only by the monitor. */
+  private isPlaying = false;
+  /** The last idle time read in this stretch of monitoring, so a late tick can see a due value it jumped over. */
+  private lastIdle: number | null = null;
+  /** Counts the changes that make a tick under way stale. */
+  private generation = 0;
+  private isTickRunning = false;
+  private isStopped = false;
   private cancelTimer: (() => void) | undefined;
+  private pauseWatch: ReturnType<typeof setTimeout> | undefined;
   private readonly listeners = new Set<() => void>();
+  private readonly eventListeners = new Set<(event: MonitorEvent) => void>();
   private hasUnseenChange = false;
 
   constructor(private readonly visibility: VisibilitySource = document) {}
 
+  // ── Public controls ─────────────────────────────────────────────────────────────────────────────────
+
+  /** Takes new settings and (re)starts the timer with them. */
+  configure(settings: MonitorSettings): void {
+    this.settings = settings;
+    this.isStopped = false;
+    this.restart();
+  }
+
+  /** Pauses monitoring, until resume() or, when `until` (Unix ms) is given, until that instant. */
+  pause(until: number | null = null): void {
+    const at = Date.now();
+    if (until !== null && until <= at) {
+      this.resume();
+      return;
+    }
+    if (this.readings.isPaused && this.readings.pausedUntil === until) return;
+    // What passes while paused must not sound on resume.
+    this.lastIdle = null;
+    this.update({ isPaused: true, pausedUntil: until });
+    this.emit({ type: 'paused', at, until });
+    this.restart();
+  }
+
+  resume(): void {
+    if (!this.readings.isPaused) return;
+    this.update({ isPaused: false, pausedUntil: null });
+    this.emit({ type: 'resumed', at: Date.now() });
+    this.restart();
+  }
+
+  /** Stops every timer; replies still on their way change nothing. */
+  stop(): void {
+    this.isStopped = true;
+    this.restart();
+  }
+
+  /** For React's useSyncExternalStore: hears of new readings while the page is visible. */
   readonly subscribe = (listener: () => void): (() => void) => {
     if (this.listeners.size === 0) this.visibility.addEventListener('visibilitychange', this.onVisibilityChange);
     this.listeners.add(listener);
@@ -61,109 +138,156 @@ export class IdleMonitorStore {
 
   readonly getSnapshot = (): MonitorReadings => this.readings;
 
-  /** Takes new settings and restarts the timer with them. */
-  configure(settings: MonitorSettings): void {
-    this.settings = settings;
-    this.restart();
+  /** Hears every tick, alarm, pause and resume as it happens, visible or not. Returns the unsubscribe. */
+  listen(listener: (event: MonitorEvent) => void): () => void {
+    this.eventListeners.add(listener);
+    return () => this.eventListeners.delete(listener);
   }
 
-  stop(): void {
+  // ── The timer ───────────────────────────────────────────────────────────────────────────────────────
+
+  /** Every change comes here: ticks under way go stale, and the timers start afresh for the new state. */
+  private restart(): void {
+    this.generation += 1;
     this.cancelTimer?.();
     this.cancelTimer = undefined;
-  }
-
-  private restart(): void {
-    this.stop();
-    const settings = this.settings;
-    if (!settings) return;
-    if (settings.isPaused) {
-      // A paused tick only shows 0 and sends nothing, and every one after the first does the same: one tick
-      // a second after the pause has the whole effect, and the page then sleeps until a setting changes.
-      this.lastIdle = null;
-      const timeout = setTimeout(() => void this.tick(settings, this.isPlaying), MONITOR_INTERVAL_MS);
+    this.watchPauseEnd();
+    if (this.isStopped || !this.settings) return;
+    if (this.readings.isPaused) {
+      // One tick a second after the pause shows 0; the page then sleeps until something changes.
+      const timeout = setTimeout(() => this.update({ idleSeconds: 0 }), MONITOR_INTERVAL_MS);
       this.cancelTimer = () => clearTimeout(timeout);
-      return;
+    } else {
+      const interval = setInterval(this.onTimer, MONITOR_INTERVAL_MS);
+      this.cancelTimer = () => clearInterval(interval);
     }
-    const isPlaying = this.isPlaying;
-    const interval = setInterval(() => void this.tick(settings, isPlaying), MONITOR_INTERVAL_MS);
-    this.cancelTimer = () => clearInterval(interval);
   }
 
-  private tick(settings: MonitorSettings, isPlaying: boolean): void {
-    if (settings.isPaused) {
-      this.lastIdle = null;
-      this.update({ idleSeconds: 0 });
-      return;
-    }
-    // Where the page can read the idle time itself, the tick stays synchronous: it runs once a second for as
-    // long as the app runs, and a promise awaited there wakes a closed-to-the-tray page more than the read.
+  /** Ends a timed pause at its instant, looking at the wall clock at least every PAUSE_CHECK_MS. */
+  private watchPauseEnd(): void {
+    clearTimeout(this.pauseWatch);
+    this.pauseWatch = undefined;
+    const { isPaused, pausedUntil: until } = this.readings;
+    if (this.isStopped || !isPaused || until === null) return;
+    const wait = Math.min(Math.max(until - Date.now(), 0), PAUSE_CHECK_MS);
+    this.pauseWatch = setTimeout(() => (Date.now() >= until ? this.resume() : this.watchPauseEnd()), wait);
+  }
+
+  // ── One tick ────────────────────────────────────────────────────────────────────────────────────────
+
+  /** The timer fired. A tick still waiting for a reply keeps the next one from starting: one at a time. */
+  private readonly onTimer = (): void => {
+    if (this.isTickRunning || !this.settings) return;
+    this.isTickRunning = true;
+    this.startTick({ generation: this.generation, settings: this.settings });
+  };
+
+  /** Reads the idle time: in the page where the shell offers it (synchronous, no promise to wake the page
+   * once a second), else over the bridge. */
+  private startTick(tick: Tick): void {
     let inPage: number | null;
     try {
       inPage = idleSecondsInPage();
     } catch (error) {
-      console.error('Failed to fetch idle time:', error);
+      this.endTick('Failed to fetch idle time:', error);
       return;
     }
     if (inPage !== null) {
-      void this.afterRead(inPage, settings, isPlaying);
+      this.afterRead(tick, inPage);
       return;
     }
     invokeCommand<number>('get_idle_time').then(
-      (idle) => this.afterRead(idle, settings, isPlaying),
-      (error: unknown) => console.error('Failed to fetch idle time:', error),
+      (idle) => this.afterRead(tick, idle),
+      (error: unknown) => this.endTick('Failed to fetch idle time:', error),
     );
   }
 
-  private async afterRead(idle: number, settings: MonitorSettings, isPlaying: boolean): Promise<void> {
+  /** A reading arrived. A stale tick ends here; a current one shows it and decides what to do. */
+  private afterRead(tick: Tick, idle: number): void {
+    if (tick.generation !== this.generation) {
+      this.endTick();
+      return;
+    }
+    const { settings } = tick;
     const rule = { threshold: settings.idleThreshold, isRepeatEnabled: settings.isRepeatEnabled };
     this.update({ idleSeconds: idle });
+    this.emit({ type: 'tick', at: Date.now(), idleSeconds: idle, threshold: settings.idleThreshold });
     const previousIdle = this.lastIdle;
-    const step = decideTick({ idle, previousIdle, rule, isPlaying });
+    const step = decideTick({ idle, previousIdle, rule, isPlaying: this.isPlaying });
     // A release in the same stretch keeps the reading before it: a multiple skipped while the latch was
     // still set then lies between that reading and the next one, and the next tick sounds it.
     const keepsPrevious = step === 'release' && previousIdle !== null && idle > previousIdle;
     this.lastIdle = keepsPrevious ? previousIdle : idle;
-    try {
-      switch (step) {
-        case 'play':
-          await invokeCommand('play_sound', { name: findActiveSound(settings.sounds, settings.activeSoundId).file });
-          this.update({ nags: this.readings.nags + 1 });
-          this.setLatch(true);
-          break;
-        case 'stop':
-          await invokeCommand('stop_sound');
-          this.update({ focusTime: this.readings.focusTime + 1 });
-          this.setLatch(false);
-          break;
-        case 'focus':
-          this.update({ focusTime: this.readings.focusTime + 1 });
-          break;
-        case 'release':
-          this.setLatch(false);
-          break;
-        case 'none':
-          break;
-      }
-    } catch (error) {
-      console.error('Failed to fetch idle time:', error);
-    }
+    this.act(tick, step);
   }
 
-  private setLatch(isPlaying: boolean): void {
-    if (this.isPlaying === isPlaying) return;
-    this.isPlaying = isPlaying;
-    this.restart();
+  /** Does what the rules decided: counts at once, or sends one command and waits for its reply. */
+  private act(tick: Tick, step: TickStep): void {
+    switch (step) {
+      case 'play': {
+        const name = findActiveSound(tick.settings.sounds, tick.settings.activeSoundId).file;
+        invokeCommand('play_sound', { name }).then(
+          () => this.afterCommand('play'),
+          (error: unknown) => this.endTick('Failed to play sound:', error),
+        );
+        return;
+      }
+      case 'stop':
+        invokeCommand('stop_sound').then(
+          () => this.afterCommand('stop'),
+          (error: unknown) => this.endTick('Failed to stop sound:', error),
+        );
+        return;
+      case 'focus':
+        this.update({ focusTime: this.readings.focusTime + 1 });
+        break;
+      case 'release':
+        this.isPlaying = false;
+        break;
+      case 'none':
+        break;
+    }
+    this.endTick();
+  }
+
+  /** The back end played or stopped the sound: the latch follows, unless the store was stopped meanwhile. */
+  private afterCommand(command: 'play' | 'stop'): void {
+    if (!this.isStopped) {
+      if (command === 'play') {
+        this.isPlaying = true;
+        this.update({ nags: this.readings.nags + 1 });
+        this.emit({ type: 'alarm', at: Date.now() });
+      } else {
+        this.isPlaying = false;
+        this.update({ focusTime: this.readings.focusTime + 1 });
+      }
+    }
+    this.endTick();
+  }
+
+  /** The tick is over; a failure says what failed. The next timer fire may start another. */
+  private endTick(failure?: string, error?: unknown): void {
+    if (failure) console.error(failure, error);
+    this.isTickRunning = false;
+  }
+
+  // ── Telling the page ────────────────────────────────────────────────────────────────────────────────
+
+  /** A listener that throws is logged and skipped: it must not stall the tick that told it. */
+  private emit(event: MonitorEvent): void {
+    for (const listener of this.eventListeners) {
+      try {
+        listener(event);
+      } catch (error) {
+        console.error(`Failed to handle the monitor's ${event.type}:`, error);
+      }
+    }
   }
 
   private update(change: Partial<MonitorReadings>): void {
     const next = { ...this.readings, ...change };
-    if (
-      next.idleSeconds === this.readings.idleSeconds &&
-      next.nags === this.readings.nags &&
-      next.focusTime === this.readings.focusTime
-    ) {
-      return;
-    }
+    const keys = Object.keys(next) as (keyof MonitorReadings)[];
+    if (keys.every((key) => next[key] === this.readings[key])) return;
     this.readings = next;
     if (this.visibility.visibilityState === 'visible') this.notify();
     else this.hasUnseenChange = true;

@@ -4,13 +4,12 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { idleSecondsInPage } from '../lib/invoke';
 import { DEFAULT_SOUNDS } from '../lib/sounds';
 import { fails, fakeBackend } from '../test/fakeBackend';
-import type { MonitorSettings } from './idleMonitorStore';
+import { IdleMonitorStore, type MonitorSettings } from './idleMonitorStore';
 import { useIdleMonitor } from './useIdleMonitor';
 
 vi.mock('../lib/invoke');
 
 const initial: MonitorSettings = {
-  isPaused: false,
   idleThreshold: 180,
   isRepeatEnabled: true,
   activeSoundId: 'default',
@@ -18,8 +17,19 @@ const initial: MonitorSettings = {
 };
 
 function startMonitor(settings: Partial<MonitorSettings> = {}) {
-  return renderHook((props: MonitorSettings) => useIdleMonitor(props), { initialProps: { ...initial, ...settings } });
+  const store = new IdleMonitorStore();
+  const hook = renderHook((props: MonitorSettings | null) => useIdleMonitor(store, props), {
+    initialProps: { ...initial, ...settings } as MonitorSettings | null,
+  });
+  return { ...hook, store };
 }
+
+/** The counters alone, as the status panel shows them. */
+const counters = ({ idleSeconds, nags, focusTime }: { idleSeconds: number; nags: number; focusTime: number }) => ({
+  idleSeconds,
+  nags,
+  focusTime,
+});
 
 const advance = (ms: number) => act(() => vi.advanceTimersByTimeAsync(ms));
 
@@ -58,7 +68,7 @@ describe('useIdleMonitor', () => {
     const { result } = startMonitor({ idleThreshold: 2 });
     await readIdle(backend, 1, 2, 3, 0);
     expect(backend.order()).toEqual(['play_sound']);
-    expect(result.current).toEqual({ idleSeconds: 0, nags: 1, focusTime: 1 });
+    expect(counters(result.current)).toEqual({ idleSeconds: 0, nags: 1, focusTime: 1 });
   });
 
   it('sounds the active entry at each multiple of the threshold and counts the nags', async () => {
@@ -85,28 +95,28 @@ describe('useIdleMonitor', () => {
     const { result } = startMonitor({ idleThreshold: 5, isRepeatEnabled: false });
     await readIdle(backend, 0, 4, 5, 6, 0, 0);
     expect(backend.order().filter((cmd) => cmd !== 'get_idle_time')).toEqual(['play_sound', 'stop_sound']);
-    expect(result.current).toEqual({ idleSeconds: 0, nags: 1, focusTime: 3 });
+    expect(counters(result.current)).toEqual({ idleSeconds: 0, nags: 1, focusTime: 3 });
   });
 
   it('reads nothing while paused, shows 0 and leaves the counters alone', async () => {
     const backend = fakeBackend();
-    const { result, rerender } = startMonitor();
+    const { result, store } = startMonitor();
     await readIdle(backend, 0, 7);
-    rerender({ ...initial, isPaused: true });
+    act(() => store.pause());
     await readIdle(backend, 8, 9, 10);
     expect(backend.calls('get_idle_time')).toHaveLength(2);
-    expect(result.current).toEqual({ idleSeconds: 0, nags: 0, focusTime: 1 });
+    expect(counters(result.current)).toEqual({ idleSeconds: 0, nags: 0, focusTime: 1 });
     // Nothing is left to do until a setting changes: the page sleeps.
     expect(vi.getTimerCount()).toBe(0);
   });
 
   it('does not sound on resume for a due time that passed while paused', async () => {
     const backend = fakeBackend();
-    const { result, rerender } = startMonitor({ isRepeatEnabled: false });
+    const { result, rerender, store } = startMonitor({ isRepeatEnabled: false });
     await readIdle(backend, 50);
-    rerender({ ...initial, isRepeatEnabled: false, isPaused: true });
+    act(() => store.pause());
     await advance(5000);
-    rerender({ ...initial, isRepeatEnabled: false });
+    act(() => store.resume());
     await readIdle(backend, 500, 501);
     expect(result.current.nags).toBe(0);
     // The comparison starts afresh after the resume: a late tick from here on still counts.
@@ -153,10 +163,11 @@ describe('useIdleMonitor', () => {
 
     it('keeps counting without rendering, then renders the current values once when shown', async () => {
       const backend = fakeBackend();
+      const store = new IdleMonitorStore();
       let renders = 0;
       const { result } = renderHook(() => {
         renders += 1;
-        return useIdleMonitor({ ...initial, idleThreshold: 3 });
+        return useIdleMonitor(store, { ...initial, idleThreshold: 3 });
       });
       await readIdle(backend, 1);
       setVisibility('hidden');
@@ -167,7 +178,7 @@ describe('useIdleMonitor', () => {
       expect(backend.calls('play_sound')).toHaveLength(1);
       act(() => setVisibility('visible'));
       expect(renders).toBe(rendersWhenHidden + 1);
-      expect(result.current).toEqual({ idleSeconds: 1, nags: 1, focusTime: 2 });
+      expect(counters(result.current)).toEqual({ idleSeconds: 1, nags: 1, focusTime: 2 });
     });
 
     it('sounds every alarm on time while hidden and shown in turn', async () => {
@@ -179,7 +190,7 @@ describe('useIdleMonitor', () => {
       }
       setVisibility('visible');
       expect(backend.calls('get_idle_time')).toHaveLength(12);
-      expect(result.current).toEqual({ idleSeconds: 12, nags: 6, focusTime: 0 });
+      expect(counters(result.current)).toEqual({ idleSeconds: 12, nags: 6, focusTime: 0 });
     });
   });
 
@@ -207,9 +218,10 @@ describe('useIdleMonitor', () => {
       await readIdle(backend, 2, 3);
       expect(result.current.nags).toBe(0);
       expect(console.error).toHaveBeenCalledWith(
-        'Failed to fetch idle time:',
+        'Failed to play sound:',
         "❌ ERROR: Sound file 'x' not found in any location!",
       );
+      expect(console.error).not.toHaveBeenCalledWith('Failed to fetch idle time:', expect.anything());
       backend.handlers.play_sound = () => null;
       await readIdle(backend, 4);
       expect(result.current.nags).toBe(1);
@@ -220,6 +232,7 @@ describe('useIdleMonitor', () => {
       const { result } = startMonitor({ idleThreshold: 2, isRepeatEnabled: false });
       await readIdle(backend, 2, 0);
       expect(result.current.focusTime).toBe(0);
+      expect(console.error).toHaveBeenCalledWith('Failed to stop sound:', 'sending on a closed channel');
       backend.handlers.stop_sound = () => null;
       await readIdle(backend, 0, 0);
       expect(backend.calls('stop_sound')).toHaveLength(2);

@@ -1,18 +1,17 @@
-import { useEffect, useState, useSyncExternalStore } from 'react';
+import { useEffect, useSyncExternalStore } from 'react';
 
-import { IdleMonitorStore, type MonitorReadings, type MonitorSettings } from './idleMonitorStore';
+import type { IdleMonitorStore, MonitorReadings, MonitorSettings } from './idleMonitorStore';
 
 /**
  * Runs the idle monitor with the page's settings and hands its readings to React. The loop itself lives in
- * `IdleMonitorStore`; a component using this renders once a second only while the page is visible.
+ * `IdleMonitorStore`; a component using this renders once a second only while the page is visible. Until
+ * `settings` is given (null while the saved settings load) the monitor reads nothing.
  */
-export function useIdleMonitor(settings: MonitorSettings): MonitorReadings {
-  const { isPaused, idleThreshold, isRepeatEnabled, activeSoundId, sounds } = settings;
-  const [store] = useState(() => new IdleMonitorStore());
-
+export function useIdleMonitor(store: IdleMonitorStore, settings: MonitorSettings | null): MonitorReadings {
+  // The settings object is new at every render; the monitor restarts only when one of its values changes.
   useEffect(() => {
-    store.configure({ isPaused, idleThreshold, isRepeatEnabled, activeSoundId, sounds });
-  }, [store, isPaused, idleThreshold, isRepeatEnabled, activeSoundId, sounds]);
+    if (settings) store.configure(settings);
+  }, [store, settings?.idleThreshold, settings?.isRepeatEnabled, settings?.activeSoundId, settings?.sounds]);
 
   useEffect(() => () => store.stop(), [store]);
 

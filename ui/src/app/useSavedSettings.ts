@@ -1,6 +1,15 @@
 import { type SetStateAction, useCallback, useEffect, useRef, useState } from 'react';
 
-import { DEFAULT_SETTINGS, type Settings, loadLaunchState, saveSettings, toStored } from '../lib/settings';
+import {
+  DEFAULT_SETTINGS,
+  type Settings,
+  type SettingsProblem,
+  type StoredSettings,
+  changedKeys,
+  loadLaunchState,
+  saveSettings,
+  toStored,
+} from '../lib/settings';
 
 export type SettingsStatus = 'loading' | 'saved' | 'defaults';
 
@@ -12,6 +21,7 @@ export interface SavedSettings {
    * page runs on the defaults and saves nothing, so a file it could not read is never overwritten. */
   status: SettingsStatus;
   startMinimized: boolean;
+  problem: SettingsProblem | null;
 }
 
 /** The settings of the page: loaded once at start, saved whenever one changes. */
@@ -19,19 +29,28 @@ export function useSavedSettings(): SavedSettings {
   const [settings, setSettings] = useState<Settings>(DEFAULT_SETTINGS);
   const [status, setStatus] = useState<SettingsStatus>('loading');
   const [startMinimized, setStartMinimized] = useState(false);
-  // What the back end holds, as text, so that a change back and forth, or a render, saves nothing.
-  const lastSaved = useRef<string | null>(null);
+  const [problem, setProblem] = useState<SettingsProblem | null>(null);
+  // What was last sent, as text, so that a change back and forth, or a render, saves nothing.
+  const lastSent = useRef<string | null>(null);
+  // What the back end last said it keeps, to name what a failed save did not keep.
+  const kept = useRef<StoredSettings | null>(null);
+  // Only the reply of the latest save speaks: it covers every save before it.
+  const latestSave = useRef(0);
 
   useEffect(() => {
     let live = true;
-    void loadLaunchState().then((launch) => {
+    void loadLaunchState().then((loaded) => {
       if (!live) return;
-      if (launch) {
-        lastSaved.current = JSON.stringify(toStored(launch.settings));
-        setSettings(launch.settings);
-        setStartMinimized(launch.startMinimized);
+      if (loaded.ok) {
+        kept.current = toStored(loaded.launch.settings);
+        lastSent.current = JSON.stringify(kept.current);
+        setSettings(loaded.launch.settings);
+        setStartMinimized(loaded.launch.startMinimized);
+        setStatus('saved');
+      } else {
+        setProblem({ kind: 'not-loaded', reason: loaded.reason });
+        setStatus('defaults');
       }
-      setStatus(launch ? 'saved' : 'defaults');
     });
     return () => {
       live = false;
@@ -42,10 +61,24 @@ export function useSavedSettings(): SavedSettings {
     if (status !== 'saved') return;
     const stored = toStored(settings);
     const text = JSON.stringify(stored);
-    if (text === lastSaved.current) return;
-    lastSaved.current = text;
-    // Calls reach the back end in order, and it writes one at a time: the last change is what stays.
-    void saveSettings(stored);
+    if (text === lastSent.current) return;
+    lastSent.current = text;
+    const save = ++latestSave.current;
+    void saveSettings(stored).then((outcome) => {
+      if (save !== latestSave.current) return;
+      if (!outcome.ok) {
+        const keys = kept.current ? changedKeys(kept.current, stored) : Object.keys(stored);
+        setProblem({ kind: 'not-saved', reason: outcome.reason, keys });
+        return;
+      }
+      const refusedKeys = new Set(outcome.refused.map((refusal) => refusal.key));
+      const before = kept.current as Record<string, unknown> | null;
+      // A refused value stays what the back end held before.
+      kept.current = Object.fromEntries(
+        Object.entries(stored).map(([key, value]) => [key, refusedKeys.has(key) && before ? before[key] : value]),
+      ) as unknown as StoredSettings;
+      setProblem(outcome.refused.length > 0 ? { kind: 'refused', refused: outcome.refused } : null);
+    });
   }, [status, settings]);
 
   const update = useCallback(<K extends keyof Settings>(key: K, value: SetStateAction<Settings[K]>) => {
@@ -55,5 +88,5 @@ export function useSavedSettings(): SavedSettings {
     });
   }, []);
 
-  return { settings, update, status, startMinimized };
+  return { settings, update, status, startMinimized, problem };
 }

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 
-import { NO_BRIDGE_ERROR, invokeCommand } from './invoke';
+import { NO_BRIDGE_ERROR, invokeCommand, listenToBackend } from './invoke';
 
 function installBridge(postMessage: (message: unknown) => Promise<unknown>) {
   window.webkit = { messageHandlers: { invoke: { postMessage: vi.fn(postMessage) } } };
@@ -72,5 +72,85 @@ describe('invokeCommand', () => {
   it('rejects with a clear text, not a throw, outside the native window', async () => {
     const call = invokeCommand('get_idle_time');
     await expect(call).rejects.toBe(NO_BRIDGE_ERROR);
+  });
+});
+
+describe('listenToBackend', () => {
+  const fromBackend = (detail: unknown) => window.dispatchEvent(new CustomEvent('hoonk:backend', { detail }));
+  const stops: (() => void)[] = [];
+  const listen = (name: string, handler: (payload: unknown) => void) => {
+    const stop = listenToBackend(name, handler);
+    stops.push(stop);
+    return stop;
+  };
+  afterEach(() => {
+    stops.splice(0).forEach((stop) => stop());
+    vi.restoreAllMocks();
+  });
+
+  it('hands each handler the payloads of its own message name, in order', () => {
+    const tray = vi.fn();
+    const presence = vi.fn();
+    listen('tray-menu', tray);
+    listen('presence', presence);
+    fromBackend({ name: 'tray-menu', payload: { id: 'pause-30m' } });
+    fromBackend({ name: 'presence', payload: null });
+    fromBackend({ name: 'tray-menu', payload: { id: 'resume' } });
+    expect(tray.mock.calls).toEqual([[{ id: 'pause-30m' }], [{ id: 'resume' }]]);
+    expect(presence.mock.calls).toEqual([[null]]);
+  });
+
+  it('stops calling a handler once it unsubscribes, and keeps calling the others', () => {
+    const first = vi.fn();
+    const second = vi.fn();
+    const stopFirst = listen('tray-menu', first);
+    listen('tray-menu', second);
+    stopFirst();
+    stopFirst();
+    fromBackend({ name: 'tray-menu', payload: 1 });
+    expect(first).not.toHaveBeenCalled();
+    expect(second).toHaveBeenCalledWith(1);
+  });
+
+  it('counts the same function listening twice as two subscriptions', () => {
+    const handler = vi.fn();
+    const stopOne = listen('tray-menu', handler);
+    listen('tray-menu', handler);
+    fromBackend({ name: 'tray-menu', payload: 1 });
+    stopOne();
+    fromBackend({ name: 'tray-menu', payload: 2 });
+    expect(handler.mock.calls).toEqual([[1], [1], [2]]);
+  });
+
+  it('hears nothing once every handler has unsubscribed', () => {
+    const handler = vi.fn();
+    const remove = vi.spyOn(window, 'removeEventListener');
+    listen('tray-menu', handler)();
+    expect(remove).toHaveBeenCalledWith('hoonk:backend', expect.any(Function));
+    fromBackend({ name: 'tray-menu', payload: 1 });
+    expect(handler).not.toHaveBeenCalled();
+  });
+
+  it('keeps delivering to the other handlers when one throws', () => {
+    const error = vi.spyOn(console, 'error').mockImplementation(() => {});
+    const after = vi.fn();
+    listen('tray-menu', () => {
+      throw new Error('broken');
+    });
+    listen('tray-menu', after);
+    fromBackend({ name: 'tray-menu', payload: 1 });
+    expect(after).toHaveBeenCalledWith(1);
+    expect(error).toHaveBeenCalledWith(`A handler of the back end's "tray-menu" message failed: broken`);
+  });
+
+  it.each([
+    ['no detail', undefined],
+    ['a detail without a name', { payload: 1 }],
+    ['a name that is not text', { name: 7, payload: 1 }],
+  ])('ignores an event with %s', (_case, detail) => {
+    const handler = vi.fn();
+    listen('7', handler);
+    fromBackend(detail);
+    expect(handler).not.toHaveBeenCalled();
   });
 });

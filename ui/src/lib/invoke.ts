@@ -2,6 +2,7 @@
  * The page's one road to the back end. The native shell answers `invoke` messages with a promise that
  * resolves with the command's JSON reply or rejects with an Error carrying the command's error text.
  * Callers get that text itself as the rejection, so a console line reads "Failed to play sound: <text>".
+ * The other way, the back end sends the page named messages, heard through `listenToBackend`.
  */
 
 export interface InvokeMessage {
@@ -83,4 +84,56 @@ export async function invokeCommand<T>(
   } catch (error) {
     throw errorText(error);
   }
+}
+
+/**
+ * The event the shell raises on the page's window for each message of the back end (the window's
+ * deliver_to_page.js, run in this page's top frame only, and only while it is the app's own page).
+ */
+const BACKEND_EVENT = 'hoonk:backend';
+
+interface BackendMessage {
+  name: string;
+  payload: unknown;
+}
+
+type BackendHandler = (payload: unknown) => void;
+
+const backendHandlers = new Map<string, Set<BackendHandler>>();
+
+function isBackendMessage(detail: unknown): detail is BackendMessage {
+  return typeof detail === 'object' && detail !== null && typeof (detail as BackendMessage).name === 'string';
+}
+
+function onBackendEvent(event: Event) {
+  const detail = (event as CustomEvent<unknown>).detail;
+  if (!isBackendMessage(detail)) return;
+  // A copy: a handler may stop listening, or start, while the message goes round.
+  for (const handler of [...(backendHandlers.get(detail.name) ?? [])]) {
+    try {
+      handler(detail.payload);
+    } catch (error) {
+      // One failing handler must not keep the message from the others.
+      console.error(`A handler of the back end's "${detail.name}" message failed: ${errorText(error)}`);
+    }
+  }
+}
+
+/**
+ * Calls `handler` with the payload of every message named `name` the back end sends from now on, until the
+ * returned function is called. A message that comes while nobody listens is lost: the back end does not
+ * keep it.
+ */
+export function listenToBackend(name: string, handler: BackendHandler): () => void {
+  if (backendHandlers.size === 0) window.addEventListener(BACKEND_EVENT, onBackendEvent);
+  let handlers = backendHandlers.get(name);
+  if (!handlers) backendHandlers.set(name, (handlers = new Set()));
+  // Each subscription is its own, even for the same function twice.
+  const subscription: BackendHandler = (payload) => handler(payload);
+  handlers.add(subscription);
+  return () => {
+    handlers.delete(subscription);
+    if (handlers.size === 0 && backendHandlers.get(name) === handlers) backendHandlers.delete(name);
+    if (backendHandlers.size === 0) window.removeEventListener(BACKEND_EVENT, onBackendEvent);
+  };
 }

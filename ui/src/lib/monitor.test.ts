@@ -1,7 +1,7 @@
 import { act, renderHook } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
-import type { MonitorSettings } from '../app/idleMonitorStore';
+import { IdleMonitorStore, type MonitorSettings } from '../app/idleMonitorStore';
 import { useIdleMonitor } from '../app/useIdleMonitor';
 import { fakeBackend } from '../test/fakeBackend';
 import { type AlarmRule, isAlarmDue, isMultipleOf, passedDueIdle } from './monitor';
@@ -34,13 +34,13 @@ async function runTicks(rule: AlarmRule, events: MonitorEvent[]) {
     return null;
   };
   const settings = (next: AlarmRule): MonitorSettings => ({
-    isPaused: false,
     idleThreshold: next.threshold,
     isRepeatEnabled: next.isRepeatEnabled,
     activeSoundId: 'default',
     sounds: DEFAULT_SOUNDS,
   });
-  const { result, rerender, unmount } = renderHook((props: MonitorSettings) => useIdleMonitor(props), {
+  const store = new IdleMonitorStore();
+  const { result, rerender, unmount } = renderHook((props: MonitorSettings) => useIdleMonitor(store, props), {
     initialProps: settings(rule),
   });
   for (const event of events) {

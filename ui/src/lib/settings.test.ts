@@ -22,4 +22,15 @@ describe('stored settings', () => {
     expect(BUILT_IN_SOUND_IDS).not.toContain(mine?.id);
     expect(new Set(settings.sounds.map((sound) => sound.id)).size).toBe(settings.sounds.length);
   });
+
+  it.each([
+    [undefined, true],
+    [false, false],
+    [true, true],
+  ])('read keepHistory %s as %s', (keepHistory, expected) => {
+    const { keepHistory: _, ...older } = toStored(DEFAULT_SETTINGS);
+    const stored = keepHistory === undefined ? older : { ...older, keepHistory };
+    expect(fromStored(stored).keepHistory).toBe(expected);
+    expect(toStored(fromStored(stored)).keepHistory).toBe(expected);
+  });
 });

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 
-import { parseCustomSeconds } from './threshold';
+import { MAX_THRESHOLD_SECONDS, parseCustomSeconds, thresholdProblem } from './threshold';
 
 describe('parseCustomSeconds', () => {
   it.each([
@@ -17,5 +17,18 @@ describe('parseCustomSeconds', () => {
     ['-.5', null],
   ])('%j gives %j', (value, expected) => {
     expect(parseCustomSeconds(value)).toBe(expected);
+  });
+});
+
+describe('thresholdProblem', () => {
+  it.each([
+    [MAX_THRESHOLD_SECONDS, false],
+    [-MAX_THRESHOLD_SECONDS, false],
+    [0, false],
+    [MAX_THRESHOLD_SECONDS + 1, true],
+    [-MAX_THRESHOLD_SECONDS - 1, true],
+    [Number('99999999999999999999'), true],
+  ])('%d refused: %s', (seconds, refused) => {
+    expect(thresholdProblem(seconds) !== null).toBe(refused);
   });
 });

@@ -24,3 +24,16 @@ export function parseCustomSeconds(value: string): number | null {
   const seconds = Number(leading[0]);
   return seconds === 0 ? 0 : seconds; // "-0" counts as 0
 }
+
+/**
+ * The longest wait a typed threshold may have, in seconds: one day. A back-to-work alarm has no use for
+ * more, and a day stays far inside what every idle source can count (X11 counts idle milliseconds in 32
+ * bits, which wrap after 49.7 days) and what the back end keeps (whole seconds, exact below 2^53).
+ */
+export const MAX_THRESHOLD_SECONDS = 86_400;
+
+/** Why a typed threshold cannot be used, or null when it can. A negative one counts like its size. */
+export function thresholdProblem(seconds: number): string | null {
+  if (Math.abs(seconds) <= MAX_THRESHOLD_SECONDS) return null;
+  return `Too long: the longest wait is ${MAX_THRESHOLD_SECONDS} seconds (one day).`;
+}

@@ -1,6 +1,8 @@
 import { vi } from 'vitest';
 
-import { idleSecondsInPage, invokeCommand } from '../lib/invoke';
+import type { DaySummary, HistoryDay, HistoryEntry } from '../lib/history';
+import { idleSecondsInPage, invokeCommand, listenToBackend } from '../lib/invoke';
+import { addDays } from '../lib/localDay';
 import { DEFAULT_SETTINGS, type StoredSettings, toStored } from '../lib/settings';
 
 type Handler = (args: Record<string, unknown>) => unknown;
@@ -17,7 +19,25 @@ export function fakeBackend(overrides: Record<string, Handler> = {}) {
     stored: toStored(DEFAULT_SETTINGS) as StoredSettings,
     startMinimized: false,
     launchAtLogin: false,
+    /** The kept history: day figures by date, each day's stretches and nags, and what the page recorded. */
+    history: {
+      recording: true,
+      reason: null as string | null,
+      streak: 0,
+      days: {} as Record<string, Partial<DaySummary>>,
+      details: {} as Record<string, Omit<HistoryDay, 'date'>>,
+      recorded: [] as HistoryEntry[],
+      exportReply: null as { path: string } | null,
+    },
   };
+  const daySummary = (date: string): DaySummary => ({
+    date,
+    focusSeconds: 0,
+    nags: 0,
+    awaySeconds: 0,
+    longestActiveSeconds: 0,
+    ...state.history.days[date],
+  });
   const handlers: Record<string, Handler> = {
     show_main_window: () => null,
     get_idle_time: () => state.idle,
@@ -38,6 +58,30 @@ export function fakeBackend(overrides: Record<string, Handler> = {}) {
       state.launchAtLogin = false;
       return null;
     },
+    record_history: (args) => {
+      const { history } = state;
+      if (history.recording) history.recorded.push(...(args.entries as HistoryEntry[]));
+      return { recording: history.recording, reason: history.reason };
+    },
+    load_history_days: (args) => {
+      const { recording, reason, streak } = state.history;
+      const days: DaySummary[] = [];
+      for (let date = args.from as string; date <= (args.to as string); date = addDays(date, 1)) {
+        days.push(daySummary(date));
+      }
+      return { recording, reason, streak, days };
+    },
+    load_history_day: (args) => {
+      const date = args.date as string;
+      return { date, stretches: [], nags: [], ...state.history.details[date] };
+    },
+    export_history: () => state.history.exportReply,
+    clear_history: () => {
+      state.history.days = {};
+      state.history.details = {};
+      state.history.streak = 0;
+      return {};
+    },
     ...overrides,
   };
   // The shell of the tests offers no in-page idle time unless a test says so: every read takes the bridge.
@@ -48,9 +92,26 @@ export function fakeBackend(overrides: Record<string, Handler> = {}) {
     if (!handler) throw `Command ${cmd} not found`;
     return handler(args) as never;
   });
+  // The back end's messages to the page: `emit` plays the back end's part.
+  const listeners = new Map<string, Set<(payload: unknown) => void>>();
+  vi.mocked(listenToBackend).mockImplementation((name, handler) => {
+    const subscription = (payload: unknown) => handler(payload);
+    if (!listeners.has(name)) listeners.set(name, new Set());
+    listeners.get(name)!.add(subscription);
+    return () => listeners.get(name)?.delete(subscription);
+  });
   return {
     state,
     handlers,
+    /**
+     * Sends the page the back end's message `name`, as the shell does: to whoever listens now, synchronously.
+     * Wrap it in `act` when it changes what a component shows.
+     */
+    emit: (name: string, payload: unknown = null) => {
+      for (const handler of [...(listeners.get(name) ?? [])]) handler(payload);
+    },
+    /** How many listen to the back end's message `name` now (to see that a component stops listening). */
+    listening: (name: string) => listeners.get(name)?.size ?? 0,
     /** The argument objects of every call of `cmd`, in order. */
     calls: (cmd: string) => invoke.mock.calls.filter(([name]) => name === cmd).map(([, args]) => args ?? {}),
     /** The command names in the order they were called. */

@@ -11,6 +11,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::FakeInhibitorService;
+using testing::LoopBlock;
 using testing::SessionBus;
 using testing::spin_until;
 
@@ -82,8 +83,14 @@ TEST_P(DBusInhibitorWatchTest, AHungServiceNeitherBlocksNorOutlivesTheWatch) {
   ASSERT_TRUE(spin_until([&] { return service->calls() >= 1; }));
   service->hang();
   ASSERT_TRUE(service->set_inhibited(d.idle).ok());
-  ASSERT_TRUE(spin_until([&] { return service->calls() >= 2; }));
-  spin_until([] { return false; }, 200ms);
+  // A question asked while waiting for its answer would hold the loop for D-Bus's whole time-out (25 s); the
+  // loop must go on turning while the answer does not come.
+  LoopBlock block;
+  ASSERT_TRUE(spin_until([&] { return service->calls() >= 2; }, 10s, &block));
+  spin_until([] { return false; }, 200ms, &block);
+  EXPECT_LT(block.longest, 2s) << "the main loop was held for "
+                               << std::chrono::duration_cast<std::chrono::milliseconds>(block.longest).count()
+                               << " ms";
   EXPECT_FALSE(w->active());
   w.reset();
   spin_until([] { return false; }, 200ms);  // the cancelled question comes back to nobody

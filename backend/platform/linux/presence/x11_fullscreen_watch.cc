@@ -2,8 +2,10 @@
 
 #include <glib-unix.h>
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>  // xcb_poll_for_reply, xcb_wait_for_reply: answers by sequence number
 
 #include <cstdlib>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -33,30 +35,28 @@ struct X11FullscreenWatch::Connection {
   xcb_atom_t full_screen = 0;    // _NET_WM_STATE_FULLSCREEN
   xcb_atom_t hidden = 0;         // _NET_WM_STATE_HIDDEN: minimized
 
+  // Waits for the server: only while the watch is made, before anything else runs.
   xcb_atom_t intern(const char* name) {
     auto cookie =
         xcb_intern_atom(c.get(), 0, static_cast<uint16_t>(std::char_traits<char>::length(name)), name);
     XcbPtr<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(c.get(), cookie, nullptr));
     return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
   }
-
-  // Chooses which of `window`'s events reach this connection. A window that is already gone is no error.
-  bool select(xcb_window_t window, uint32_t mask) {
+  bool select_now(xcb_window_t window, uint32_t mask) {
     auto cookie = xcb_change_window_attributes_checked(c.get(), window, XCB_CW_EVENT_MASK, &mask);
     XcbPtr<xcb_generic_error_t> error(xcb_request_check(c.get(), cookie));
     return !error;
   }
-
-  // The property's 32-bit items (windows, atoms); empty when it is absent, of another type, or the window
-  // is gone.
-  std::vector<uint32_t> read(xcb_window_t window, xcb_atom_t property, xcb_atom_t type, uint32_t max_items) {
-    auto cookie = xcb_get_property(c.get(), 0, window, property, type, 0, max_items);
-    XcbPtr<xcb_get_property_reply_t> reply(xcb_get_property_reply(c.get(), cookie, nullptr));
-    if (!reply || reply->type != type || reply->format != 32) return {};
-    auto* items = static_cast<uint32_t*>(xcb_get_property_value(reply.get()));
-    return std::vector<uint32_t>(items, items + xcb_get_property_value_length(reply.get()) / 4);
-  }
 };
+
+// The property's 32-bit items (windows, atoms); empty when it is absent, of another type, or the window is
+// gone (no reply).
+std::vector<uint32_t> X11FullscreenWatch::items(void* property_reply, uint32_t type) {
+  auto* reply = static_cast<xcb_get_property_reply_t*>(property_reply);
+  if (!reply || reply->type != type || reply->format != 32) return {};
+  auto* items = static_cast<uint32_t*>(xcb_get_property_value(reply));
+  return std::vector<uint32_t>(items, items + xcb_get_property_value_length(reply) / 4);
+}
 
 X11FullscreenWatch::X11FullscreenWatch(std::unique_ptr<Connection> connection, OwnWindow own)
     : m_connection(std::move(connection)), m_own(std::move(own)) {}
@@ -84,12 +84,29 @@ Result<std::unique_ptr<X11FullscreenWatch>> X11FullscreenWatch::create(const std
   if (!connection->active_window || !connection->wm_state || !connection->full_screen || !connection->hidden)
     return make_error("cannot intern the window manager's atoms on " + display_name);
   // Listen first, then read, so that no change falls between the two.
-  if (!connection->select(connection->root, XCB_EVENT_MASK_PROPERTY_CHANGE))
+  if (!connection->select_now(connection->root, XCB_EVENT_MASK_PROPERTY_CHANGE))
     return make_error("cannot watch the root window of " + display_name);
 
   std::unique_ptr<X11FullscreenWatch> watch(new X11FullscreenWatch(std::move(connection), std::move(own)));
-  watch->read_active_window();
-  int fd = xcb_get_file_descriptor(watch->m_connection->c.get());
+  // What has focus now is known before the watch is handed out; from here on nothing waits for the server.
+  xcb_connection_t* c = watch->m_connection->c.get();
+  auto cookie = xcb_get_property(c, 0, watch->m_connection->root, watch->m_connection->active_window,
+                                 XCB_ATOM_WINDOW, 0, 1);
+  watch->m_pending.push_back({Pending::ActiveWindow, cookie.sequence, 0});
+  while (!watch->m_pending.empty()) {
+    Pending asked = watch->m_pending.front();
+    watch->m_pending.pop_front();
+    xcb_generic_error_t* error = nullptr;
+    void* reply = nullptr;
+    if (asked.kind == Pending::Select)
+      error = xcb_request_check(c, xcb_void_cookie_t{asked.sequence});
+    else
+      reply = xcb_wait_for_reply(c, asked.sequence, &error);
+    XcbPtr<void> answer(reply);
+    XcbPtr<xcb_generic_error_t> failed(error);
+    watch->answer(asked, answer.get(), failed != nullptr);
+  }
+  int fd = xcb_get_file_descriptor(c);
   watch->m_source = g_unix_fd_add(
       fd, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
       [](gint fd, GIOCondition condition, gpointer self) -> gboolean {
@@ -106,71 +123,126 @@ int X11FullscreenWatch::on_readable(int, unsigned, void* self) {
   if (watch->drain()) return G_SOURCE_CONTINUE;
   // The X server went away: nothing more can be known, and nothing holds the user here.
   watch->m_source = 0;
+  watch->m_pending.clear();
   watch->settle(false);
   return G_SOURCE_REMOVE;
 }
 
 bool X11FullscreenWatch::drain() {
   auto& x = *m_connection;
-  // A reply read while handling one event may bring further events into the queue; poll until both the queue
-  // and the socket are empty.
-  while (XcbPtr<xcb_generic_event_t> event{xcb_poll_for_event(x.c.get())}) {
-    switch (event->response_type & 0x7f) {
-      case XCB_PROPERTY_NOTIFY: {
-        auto* e = reinterpret_cast<xcb_property_notify_event_t*>(event.get());
-        if (e->window == x.root && e->atom == x.active_window)
-          read_active_window();
-        else if (e->window == m_active && e->atom == x.wm_state)
-          read_state();
-        break;
-      }
-      case XCB_DESTROY_NOTIFY: {
-        auto* e = reinterpret_cast<xcb_destroy_notify_event_t*>(event.get());
-        // A window manager names another window soon; until then a window that is gone holds nobody.
-        if (e->window == m_active) {
-          m_active = 0;
-          settle(false);
-        }
-        break;
-      }
-      default:
-        // Errors of requests whose outcome does not matter (no longer watching a window that is gone) and
-        // events asked for by nobody.
-        break;
+  // Replies come back in the order the requests went out, and handling one may send more; events may come in
+  // between. Take whatever has arrived until neither the queues nor the socket hold anything.
+  for (bool progress = true; progress && !xcb_connection_has_error(x.c.get());) {
+    progress = false;
+    while (!m_pending.empty()) {
+      void* reply = nullptr;
+      xcb_generic_error_t* error = nullptr;
+      if (!xcb_poll_for_reply(x.c.get(), m_pending.front().sequence, &reply, &error)) break;
+      XcbPtr<void> reply_owner(reply);
+      XcbPtr<xcb_generic_error_t> error_owner(error);
+      Pending asked = m_pending.front();
+      m_pending.pop_front();
+      progress = true;
+      answer(asked, reply, error != nullptr);
+    }
+    if (XcbPtr<xcb_generic_event_t> event{xcb_poll_for_event(x.c.get())}) {
+      progress = true;
+      handle_event(event.get());
     }
   }
   return !xcb_connection_has_error(x.c.get());
 }
 
-void X11FullscreenWatch::read_active_window() {
+void X11FullscreenWatch::answer(const Pending& asked, void* reply, bool failed) {
+  switch (asked.kind) {
+    case Pending::ActiveWindow:
+      return on_active_window(reply);
+    case Pending::Select:
+      // The window went before we could watch it: until the manager names another, nobody holds the user.
+      if (failed && asked.window == m_active) {
+        m_active = 0;
+        settle(false);
+      }
+      return;
+    case Pending::State:
+      return on_state(asked.window, reply);
+  }
+}
+
+void X11FullscreenWatch::handle_event(void* generic) {
   auto& x = *m_connection;
-  auto named = x.read(x.root, x.active_window, XCB_ATOM_WINDOW, 1);
+  auto* event = static_cast<xcb_generic_event_t*>(generic);
+  switch (event->response_type & 0x7f) {
+    case XCB_PROPERTY_NOTIFY: {
+      auto* e = reinterpret_cast<xcb_property_notify_event_t*>(event);
+      if (e->window == x.root && e->atom == x.active_window)
+        ask_active_window();
+      else if (e->window == m_active && e->atom == x.wm_state)
+        ask_state();
+      break;
+    }
+    case XCB_DESTROY_NOTIFY: {
+      auto* e = reinterpret_cast<xcb_destroy_notify_event_t*>(event);
+      // A window manager names another window soon; until then a window that is gone holds nobody.
+      if (e->window == m_active) {
+        m_active = 0;
+        settle(false);
+      }
+      break;
+    }
+    default:
+      // Errors of requests whose outcome does not matter (no longer watching a window that is gone) and
+      // events asked for by nobody.
+      break;
+  }
+}
+
+void X11FullscreenWatch::ask_active_window() {
+  auto& x = *m_connection;
+  auto cookie = xcb_get_property(x.c.get(), 0, x.root, x.active_window, XCB_ATOM_WINDOW, 0, 1);
+  m_pending.push_back({Pending::ActiveWindow, cookie.sequence, 0});
+  xcb_flush(x.c.get());
+}
+
+void X11FullscreenWatch::ask_state() {
+  if (!m_active) return settle(false);
+  auto& x = *m_connection;
+  auto cookie = xcb_get_property(x.c.get(), 0, m_active, x.wm_state, XCB_ATOM_ATOM, 0, kMaxStates);
+  m_pending.push_back({Pending::State, cookie.sequence, m_active});
+  xcb_flush(x.c.get());
+}
+
+void X11FullscreenWatch::on_active_window(void* property_reply) {
+  auto& x = *m_connection;
+  auto named = items(property_reply, XCB_ATOM_WINDOW);
   xcb_window_t window = named.empty() ? 0 : named[0];
-  if (window == m_active) return read_state();
+  if (window == m_active) return ask_state();
   if (m_active) {
     // Unchecked: the old window may be gone, and its error is then just dropped in drain().
     uint32_t none = XCB_EVENT_MASK_NO_EVENT;
     xcb_change_window_attributes(x.c.get(), m_active, XCB_CW_EVENT_MASK, &none);
-    xcb_flush(x.c.get());
   }
   m_active = window;
   if (!m_active || (m_own && m_own(m_active))) {
     // Nobody's, or ours: our own window full screen is the user looking at Hoonk, not at a film.
     m_active = 0;
+    xcb_flush(x.c.get());
     return settle(false);
   }
-  if (!x.select(m_active, XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY)) {
-    m_active = 0;  // already gone
-    return settle(false);
-  }
-  read_state();
+  // Watch it, then read its state: a change after the read is then reported. Whether the window still exists
+  // shows in the answer to the first request.
+  const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+  auto select = xcb_change_window_attributes_checked(x.c.get(), m_active, XCB_CW_EVENT_MASK, &mask);
+  m_pending.push_back({Pending::Select, select.sequence, m_active});
+  ask_state();
 }
 
-void X11FullscreenWatch::read_state() {
-  if (!m_active) return settle(false);
+void X11FullscreenWatch::on_state(std::uint32_t window, void* property_reply) {
+  // The answer for a window that lost the focus since it was asked says nothing about the one that has it.
+  if (window != m_active) return;
   auto& x = *m_connection;
   bool full_screen = false, hidden = false;
-  for (uint32_t atom : x.read(m_active, x.wm_state, XCB_ATOM_ATOM, 64)) {
+  for (uint32_t atom : items(property_reply, XCB_ATOM_ATOM)) {
     full_screen |= atom == x.full_screen;
     hidden |= atom == x.hidden;
   }

@@ -1,10 +1,12 @@
 #include "platform/linux/presence/x11_fullscreen_watch.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <xcb/xcb.h>
 
 #include <cstdlib>
 #include <set>
+#include <thread>
 
 #include "platform/linux/testing/spin_main_context.h"
 #include "testing/test_servers.h"
@@ -12,6 +14,8 @@
 namespace hoonk::linux {
 namespace {
 
+using namespace std::chrono_literals;
+using testing::LoopBlock;
 using testing::spin_until;
 using testing::XvfbServer;
 
@@ -179,6 +183,32 @@ TEST_F(X11FullscreenWatchTest, OurOwnWindowNeverCounts) {
   EXPECT_EQ(m_changes, 1) << "our window never counted";
   m_wm->set_active(ours);
   EXPECT_TRUE(settles(*w, false));
+}
+
+// The X server busy (here: stopped) while the focus moves must not hold the main loop: the watch asks and
+// takes the answer when it comes.
+TEST_F(X11FullscreenWatchTest, AServerThatDoesNotAnswerNeverHoldsTheMainLoop) {
+  auto film = m_wm->create_window();
+  m_wm->set_state(film, {"_NET_WM_STATE_FULLSCREEN"});
+  auto w = watch();
+  ASSERT_TRUE(w);
+  m_wm->set_active(film);
+  // The server has sent the watch its PropertyNotify by now; it answers nothing more until it is let go.
+  std::this_thread::sleep_for(50ms);
+  ASSERT_EQ(::kill(m_xvfb->pid(), SIGSTOP), 0);
+  std::thread let_go([pid = m_xvfb->pid()] {
+    std::this_thread::sleep_for(3s);
+    ::kill(pid, SIGCONT);
+  });
+  LoopBlock block;
+  spin_until([] { return false; }, 1500ms, &block);
+  const bool settled_while_stopped = w->active();
+  let_go.join();
+  EXPECT_LT(block.longest, 1s) << "the main loop was held for "
+                               << std::chrono::duration_cast<std::chrono::milliseconds>(block.longest).count()
+                               << " ms";
+  EXPECT_FALSE(settled_while_stopped) << "the answer cannot have come from a stopped server";
+  EXPECT_TRUE(settles(*w, true)) << "the answer is taken once it comes";
 }
 
 TEST_F(X11FullscreenWatchTest, TheServerGoingAwayEndsIt) {

@@ -77,7 +77,7 @@ Result<void> WebWindow::build() {
     webkit_web_context_register_uri_scheme(m_context.get(), std::string(kAssetScheme).c_str(),
                                            &WebWindow::on_scheme_request, this, nullptr);
   }
-  enable_page_idle();
+  enable_page_process_extension();
 
   m_content_manager.reset(webkit_user_content_manager_new());
   if (!webkit_user_content_manager_register_script_message_handler_with_reply(m_content_manager.get(), "invoke",

@@ -2,13 +2,15 @@
 // assets, the invoke bridge, and the policy that keeps the view on the app's own origin. Main thread only.
 #pragma once
 
-#include <filesystem>
-
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <cstdint>
+#include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/console.h"
 #include "platform/linux/gobject_ptr.h"
@@ -20,7 +22,7 @@ namespace hoonk::linux {
 class WebWindow final : public Window {
  public:
   // `console` takes the window's notices: refused navigations, the page's process ending. `executable` is the
-  // running program, beside which the page idle extension is looked for (empty: unknown, no extension).
+  // running program, beside which the web process extension is looked for (empty: unknown, no extension).
   static Result<std::unique_ptr<WebWindow>> create(const WindowConfig& config, const PageContent& content,
                                                    WindowHost& host, std::shared_ptr<Console> console,
                                                    std::filesystem::path executable);
@@ -38,8 +40,10 @@ class WebWindow final : public Window {
   // In web_window_facts.cc.
   Result<WindowFacts> facts_impl() const override;
   Result<void> toggle_maximize_impl() override;
-  // In web_window_page_idle.cc.
-  void publish_presence_impl(const PresenceState& state) override;
+  // In web_window_page_message.cc.
+  void send_to_page_impl(const std::string& name, const nlohmann::json& payload) override;
+  // In web_window_page_process.cc.
+  void send_to_page_process_impl(const std::string& name, std::vector<std::uint8_t> bytes) override;
 
  private:
   WebWindow(const WindowConfig& config, const PageContent& content, WindowHost& host,
@@ -49,8 +53,8 @@ class WebWindow final : public Window {
   Result<void> require_window() const;
   bool is_page_uri(std::string_view uri) const;
   void connect_signals();
-  // In web_window_page_idle.cc: lets the web process answer get_idle_time when it can.
-  void enable_page_idle();
+  // In web_window_page_process.cc: loads our web process extension when the application has set-up for it.
+  void enable_page_process_extension();
   static void on_initialize_web_extensions(WebKitWebContext* context, gpointer self);
 
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
@@ -79,7 +83,8 @@ class WebWindow final : public Window {
   bool m_minimized = false;
   ReloadBudget m_reloads;
   bool m_page_lost = false;  // the page's process kept dying: no more reloads
-  PresenceState m_presence;  // the last published, for a web process started after it
+  // The latest message of each name sent to the page's process, for a web process started after it.
+  std::map<std::string, std::vector<std::uint8_t>> m_page_process_latest;
   std::vector<std::pair<gpointer, gulong>> m_signals;
 };
 

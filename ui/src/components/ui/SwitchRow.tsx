@@ -8,7 +8,10 @@ interface SwitchRowProps {
   description: string;
   on: boolean;
   onToggle: () => void;
+  /** Cannot be turned now; the row keeps the keyboard focus, and clicks do nothing. */
   disabled?: boolean;
+  /** A change is under way: also disabled, and says so to assistive technology. */
+  busy?: boolean;
 }
 
 const rowLooks = {
@@ -17,8 +20,10 @@ const rowLooks = {
 } as const;
 
 /** A whole row that turns one thing on or off, named by its title and described by the line below it. */
-export function SwitchRow({ label, description, on, onToggle, disabled = false }: SwitchRowProps) {
+export function SwitchRow({ label, description, on, onToggle, disabled = false, busy = false }: SwitchRowProps) {
   const id = useId();
+  // aria-disabled rather than disabled: a disabled button drops the focus to the page's body.
+  const isInert = disabled || busy;
   return (
     <button
       type="button"
@@ -26,9 +31,12 @@ export function SwitchRow({ label, description, on, onToggle, disabled = false }
       aria-checked={on}
       aria-labelledby={`${id}-label`}
       aria-describedby={`${id}-description`}
-      disabled={disabled}
-      className={`flex w-full cursor-pointer items-center justify-between gap-4 rounded-2xl border px-4 py-3 text-left transition-colors disabled:cursor-default disabled:opacity-60 ${rowLooks[on ? 'on' : 'off']}`}
-      onClick={onToggle}
+      aria-disabled={isInert || undefined}
+      aria-busy={busy || undefined}
+      className={`flex w-full cursor-pointer items-center justify-between gap-4 rounded-2xl border px-4 py-3 text-left transition-colors aria-disabled:cursor-default aria-disabled:opacity-60 ${rowLooks[on ? 'on' : 'off']}`}
+      onClick={() => {
+        if (!isInert) onToggle();
+      }}
     >
       <span className="flex flex-col gap-0.5">
         <span id={`${id}-label`} className="text-sm font-bold text-zinc-200">

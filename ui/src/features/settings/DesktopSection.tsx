@@ -1,5 +1,5 @@
 import { MonitorCog } from 'lucide-react';
-import { useEffect, useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 
 import { SectionHeading } from '../../components/ui/SectionHeading';
 import { SwitchRow } from '../../components/ui/SwitchRow';
@@ -8,18 +8,24 @@ import { invokeCommand } from '../../lib/invoke';
 interface DesktopSectionProps {
   quietWhileFullScreen: boolean;
   setQuietWhileFullScreen: (quiet: boolean) => void;
+  keepHistory: boolean;
+  setKeepHistory: (keep: boolean) => void;
 }
 
 /**
  * How Hoonk fits into the desktop. Launch at login is not one of the page's settings: it is the login entry
  * itself, read each time the panel opens and changed through the autostart service. A change that fails
- * puts the switch back and says why.
+ * puts the switch back and says why; one that works is announced.
  */
-export function DesktopSection({ quietWhileFullScreen, setQuietWhileFullScreen }: DesktopSectionProps) {
+export function DesktopSection(props: DesktopSectionProps) {
+  const { quietWhileFullScreen, setQuietWhileFullScreen, keepHistory, setKeepHistory } = props;
   // Null until the login entry has been read.
   const [launchAtLogin, setLaunchAtLogin] = useState<boolean | null>(null);
   const [isChanging, setIsChanging] = useState(false);
   const [loginError, setLoginError] = useState<string | null>(null);
+  const [announcement, setAnnouncement] = useState('');
+  // Set at once on a click, before React renders the busy switch: a second click of a double click finds it.
+  const isChangingNow = useRef(false);
 
   useEffect(() => {
     let live = true;
@@ -40,17 +46,22 @@ export function DesktopSection({ quietWhileFullScreen, setQuietWhileFullScreen }
   }, []);
 
   async function toggleLaunchAtLogin() {
+    if (isChangingNow.current) return;
+    isChangingNow.current = true;
     const wanted = !launchAtLogin;
     setLaunchAtLogin(wanted);
     setLoginError(null);
+    setAnnouncement('');
     setIsChanging(true);
     try {
       await invokeCommand(wanted ? 'plugin:autostart|enable' : 'plugin:autostart|disable');
+      setAnnouncement(`Launch at login is ${wanted ? 'on' : 'off'}`);
     } catch (error) {
       console.error('Failed to change launch at login:', error);
       setLaunchAtLogin(!wanted);
       setLoginError(`Could not turn launch at login ${wanted ? 'on' : 'off'}: ${String(error)}`);
     } finally {
+      isChangingNow.current = false;
       setIsChanging(false);
     }
   }
@@ -63,9 +74,13 @@ export function DesktopSection({ quietWhileFullScreen, setQuietWhileFullScreen }
           label="Launch at login"
           description="Start quietly in the tray when you log in"
           on={launchAtLogin === true}
-          disabled={launchAtLogin === null || isChanging}
+          disabled={launchAtLogin === null}
+          busy={isChanging}
           onToggle={() => void toggleLaunchAtLogin()}
         />
+        <p role="status" className="sr-only">
+          {announcement}
+        </p>
         {loginError && (
           <p role="alert" className="px-1 text-[11px] font-medium text-red-400">
             {loginError}
@@ -76,6 +91,12 @@ export function DesktopSection({ quietWhileFullScreen, setQuietWhileFullScreen }
           description="No alarm while a full-screen window or a video keeps the screen awake"
           on={quietWhileFullScreen}
           onToggle={() => setQuietWhileFullScreen(!quietWhileFullScreen)}
+        />
+        <SwitchRow
+          label="Keep a history"
+          description="Remember focus time, nags and time away day by day, on this computer only"
+          on={keepHistory}
+          onToggle={() => setKeepHistory(!keepHistory)}
         />
       </div>
     </section>

@@ -1,10 +1,10 @@
 import { BellRing } from 'lucide-react';
-import { useRef, useState } from 'react';
+import { useEffect, useId, useRef, useState } from 'react';
 
 import { SectionHeading } from '../../components/ui/SectionHeading';
 import { Switch } from '../../components/ui/Switch';
 import { useGlide } from '../../components/ui/useGlide';
-import { THRESHOLD_PRESETS, parseCustomSeconds } from '../../lib/threshold';
+import { THRESHOLD_PRESETS, parseCustomSeconds, thresholdProblem } from '../../lib/threshold';
 
 interface IdleDetectionSectionProps {
   idleThreshold: number;
@@ -24,6 +24,14 @@ const presetLooks = {
   other: 'border border-zinc-800/50 bg-zinc-900/50 text-zinc-500 hover:bg-zinc-800 hover:text-zinc-300',
 } as const;
 
+/** A pause in typing this long commits the custom field, as Enter and leaving the field do. */
+export const CUSTOM_COMMIT_PAUSE_MS = 800;
+
+const customBoxLooks = {
+  valid: 'border-zinc-800/50 focus-within:border-orange-500/50',
+  refused: 'border-red-500/50',
+} as const;
+
 // Spin buttons would take the room of the narrow field's own text.
 const withoutSpinButtons =
   '[appearance:textfield] [&::-webkit-inner-spin-button]:appearance-none [&::-webkit-outer-spin-button]:appearance-none';
@@ -34,6 +42,41 @@ export function IdleDetectionSection(props: IdleDetectionSectionProps) {
   const highlight = useRef<HTMLSpanElement>(null);
   const selectedPreset = THRESHOLD_PRESETS.find((preset) => preset.seconds === idleThreshold)?.seconds;
   useGlide(selectedPreset, presetButtons, highlight);
+
+  // The custom field keeps its own text; a saved threshold that is no preset shows there when the panel opens.
+  const [customText, setCustomText] = useState(() => (selectedPreset === undefined ? String(idleThreshold) : ''));
+  const [refusal, setRefusal] = useState<string | null>(null);
+  const refusalId = useId();
+  const pendingCommit = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
+
+  function cancelPendingCommit() {
+    clearTimeout(pendingCommit.current);
+    pendingCommit.current = undefined;
+  }
+
+  // The typed value becomes the threshold only once committed, so typing 120 saves 120, not 1, 12 and 120.
+  function commitCustom(text: string) {
+    cancelPendingCommit();
+    const seconds = parseCustomSeconds(text);
+    if (seconds === null) return; // no whole number: the threshold stays as it is
+    const problem = thresholdProblem(seconds);
+    setRefusal(problem);
+    if (problem === null) setIdleThreshold(seconds);
+  }
+
+  // A value still waiting for its pause is committed when the panel closes.
+  const commitOnClose = useRef<() => void>(() => {});
+  commitOnClose.current = () => {
+    if (pendingCommit.current !== undefined) commitCustom(customText);
+  };
+  useEffect(() => () => commitOnClose.current(), []);
+
+  function choosePreset(seconds: number) {
+    cancelPendingCommit();
+    setCustomText(String(seconds));
+    setRefusal(null);
+    setIdleThreshold(seconds);
+  }
 
   return (
     <section className="flex flex-col gap-6">
@@ -67,7 +110,7 @@ export function IdleDetectionSection(props: IdleDetectionSectionProps) {
               type="button"
               aria-pressed={selected}
               className={`relative cursor-pointer rounded-2xl px-4 py-3 text-sm font-bold transition ${presetLooks[selected ? 'selected' : 'other']}`}
-              onClick={() => setIdleThreshold(seconds)}
+              onClick={() => choosePreset(seconds)}
             >
               {selected && (
                 <span
@@ -80,22 +123,38 @@ export function IdleDetectionSection(props: IdleDetectionSectionProps) {
             </button>
           );
         })}
-        <label className="flex items-center gap-1 rounded-2xl border border-zinc-800/50 bg-zinc-900/50 px-3 py-1 transition-colors focus-within:border-orange-500/50">
+        <label
+          className={`flex items-center gap-1 rounded-2xl border bg-zinc-900/50 px-3 py-1 transition-colors ${customBoxLooks[refusal ? 'refused' : 'valid']}`}
+        >
           <input
             type="number"
             aria-label="Custom seconds"
+            aria-invalid={refusal !== null}
+            aria-describedby={refusal ? refusalId : undefined}
             placeholder="Custom"
-            // A saved threshold that is no preset shows here when the panel opens.
-            defaultValue={selectedPreset === undefined ? idleThreshold : undefined}
+            value={customText}
             className={`w-16 bg-transparent text-sm font-bold text-zinc-200 outline-none ${withoutSpinButtons}`}
             onChange={(event) => {
-              const seconds = parseCustomSeconds(event.currentTarget.value);
-              if (seconds !== null) setIdleThreshold(seconds);
+              const text = event.currentTarget.value;
+              setCustomText(text);
+              cancelPendingCommit();
+              pendingCommit.current = setTimeout(() => commitCustom(text), CUSTOM_COMMIT_PAUSE_MS);
+            }}
+            onKeyDown={(event) => {
+              if (event.key === 'Enter') commitCustom(event.currentTarget.value);
+            }}
+            onBlur={(event) => {
+              if (pendingCommit.current !== undefined) commitCustom(event.currentTarget.value);
             }}
           />
           <span className="text-[10px] font-black text-zinc-600">SEC</span>
         </label>
       </div>
+      {refusal && (
+        <p id={refusalId} role="alert" className="-mt-3 px-1 text-[11px] font-medium text-red-400">
+          {refusal}
+        </p>
+      )}
     </section>
   );
 }

@@ -1,10 +1,11 @@
-import { render, screen, waitFor, within } from '@testing-library/react';
+import { act, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { useState } from 'react';
-import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { DEFAULT_SOUNDS, type SoundEntry } from '../../lib/sounds';
 import { type Settle, fails, fakeBackend, pending } from '../../test/fakeBackend';
+import { CUSTOM_COMMIT_PAUSE_MS } from './IdleDetectionSection';
 import { SettingsPanel } from './SettingsPanel';
 
 vi.mock('../../lib/invoke');
@@ -17,6 +18,7 @@ interface Choices {
   activeSoundId: string;
   sounds: readonly SoundEntry[];
   quietWhileFullScreen: boolean;
+  keepHistory: boolean;
 }
 
 /** Renders the panel over real state, as the page root holds it, and reports every change. */
@@ -35,6 +37,7 @@ function renderSettings(initial: Partial<Choices> = {}) {
     const [activeSoundId, setActiveSoundId] = useState(initial.activeSoundId ?? 'default');
     const [sounds, setSounds] = useState(initial.sounds ?? DEFAULT_SOUNDS);
     const [quiet, setQuiet] = useState(initial.quietWhileFullScreen ?? true);
+    const [keepHistory, setKeepHistory] = useState(initial.keepHistory ?? true);
     latest.sounds = sounds;
     return (
       <SettingsPanel
@@ -49,12 +52,14 @@ function renderSettings(initial: Partial<Choices> = {}) {
         setSounds={setSounds}
         quietWhileFullScreen={quiet}
         setQuietWhileFullScreen={setQuiet}
+        keepHistory={keepHistory}
+        setKeepHistory={setKeepHistory}
       />
     );
   }
 
-  render(<Harness />);
-  return { changes, latest };
+  const { unmount } = render(<Harness />);
+  return { changes, latest, unmount };
 }
 
 const row = (name: string) => screen.getByRole('listitem', { name });
@@ -81,29 +86,91 @@ describe('threshold', () => {
     expect(pressed('3m')).toBe('false');
   });
 
-  it('applies every change of the custom field at once', async () => {
-    const { changes } = renderSettings();
-    await userEvent.type(screen.getByRole('spinbutton', { name: 'Custom seconds' }), '120');
-    expect(changes.threshold.mock.calls).toEqual([[1], [12], [120]]);
-  });
+  const customField = () => screen.getByRole('spinbutton', { name: 'Custom seconds' });
 
-  it.each([
-    ['30', 30, '30s'],
-    ['-5', -5, undefined],
-    ['0', 0, undefined],
-  ])('a typed %s sets the threshold to %i', async (typed, seconds, preset) => {
-    const { changes } = renderSettings();
-    await userEvent.type(screen.getByRole('spinbutton', { name: 'Custom seconds' }), typed);
-    expect(changes.threshold).toHaveBeenLastCalledWith(seconds);
-    const selected = screen.queryAllByRole('button', { pressed: true }).map((button) => button.textContent);
-    expect(selected).toEqual(preset ? [preset] : []);
-  });
+  describe('the custom field', () => {
+    beforeEach(() => {
+      vi.useFakeTimers();
+    });
+    afterEach(() => {
+      vi.useRealTimers();
+    });
+    const typist = () => userEvent.setup({ advanceTimers: vi.advanceTimersByTime });
 
-  it('leaves the threshold alone for a value that gives no whole number', async () => {
-    const { changes } = renderSettings();
-    await userEvent.type(screen.getByRole('spinbutton', { name: 'Custom seconds' }), '.5');
-    expect(changes.threshold).not.toHaveBeenCalled();
-    expect(pressed('3m')).toBe('true');
+    it.each([
+      ['Enter', async (user: ReturnType<typeof typist>) => user.keyboard('{Enter}')],
+      ['leaving the field', async (user: ReturnType<typeof typist>) => user.tab()],
+      ['a pause in typing', async () => act(() => vi.advanceTimersByTimeAsync(CUSTOM_COMMIT_PAUSE_MS))],
+    ])('sets the typed threshold once, on %s', async (_name, commit) => {
+      const { changes } = renderSettings();
+      const user = typist();
+      await user.type(customField(), '120');
+      await act(() => vi.advanceTimersByTimeAsync(CUSTOM_COMMIT_PAUSE_MS - 100));
+      expect(changes.threshold).not.toHaveBeenCalled();
+      await commit(user);
+      expect(changes.threshold.mock.calls).toEqual([[120]]);
+      await act(() => vi.advanceTimersByTimeAsync(2 * CUSTOM_COMMIT_PAUSE_MS));
+      expect(changes.threshold.mock.calls).toEqual([[120]]);
+    });
+
+    it.each([
+      ['30', 30, '30s'],
+      ['-5', -5, undefined],
+      ['0', 0, undefined],
+      ['86400', 86400, undefined],
+    ])('a typed %s sets the threshold to %i', async (typed, seconds, preset) => {
+      const { changes } = renderSettings();
+      await typist().type(customField(), `${typed}{Enter}`);
+      expect(changes.threshold).toHaveBeenLastCalledWith(seconds);
+      const selected = screen.queryAllByRole('button', { pressed: true }).map((button) => button.textContent);
+      expect(selected).toEqual(preset ? [preset] : []);
+    });
+
+    it('leaves the threshold alone for a value that gives no whole number', async () => {
+      const { changes } = renderSettings();
+      await typist().type(customField(), '.5{Enter}');
+      expect(changes.threshold).not.toHaveBeenCalled();
+      expect(pressed('3m')).toBe('true');
+    });
+
+    it.each(['86401', '-86401', '99999999999999999999'])(
+      'refuses %s before saving it and says what it accepts, until a usable value comes',
+      async (typed) => {
+        const { changes } = renderSettings();
+        const user = typist();
+        await user.type(customField(), `${typed}{Enter}`);
+        expect(changes.threshold).not.toHaveBeenCalled();
+        expect(screen.getByRole('alert')).toHaveTextContent('the longest wait is 86400 seconds (one day)');
+        expect(customField()).toHaveAttribute('aria-invalid', 'true');
+        expect(customField()).toHaveAccessibleDescription(/longest wait is 86400 seconds/);
+        expect(pressed('3m')).toBe('true');
+
+        await user.clear(customField());
+        await user.type(customField(), '90{Enter}');
+        expect(changes.threshold.mock.calls).toEqual([[90]]);
+        expect(screen.queryByRole('alert')).not.toBeInTheDocument();
+        expect(customField()).toHaveAttribute('aria-invalid', 'false');
+      },
+    );
+
+    it('shows the preset after a preset click, and no typed value comes after it', async () => {
+      const { changes } = renderSettings();
+      const user = typist();
+      await user.type(customField(), '42');
+      // Leaving the field for the preset commits 42 first; the preset then wins.
+      await user.click(screen.getByRole('button', { name: '30s' }));
+      expect(customField()).toHaveValue(30);
+      await act(() => vi.advanceTimersByTimeAsync(2 * CUSTOM_COMMIT_PAUSE_MS));
+      expect(changes.threshold).toHaveBeenLastCalledWith(30);
+      expect(pressed('30s')).toBe('true');
+    });
+
+    it('commits a value still waiting when the panel closes', async () => {
+      const { changes, unmount } = renderSettings();
+      await typist().type(customField(), '75');
+      unmount();
+      expect(changes.threshold.mock.calls).toEqual([[75]]);
+    });
   });
 
   it('turns repeat over with the pill', async () => {
@@ -159,7 +226,7 @@ describe('gallery', () => {
     backend.handlers.stop_sound = fails('sending on a closed channel');
     await userEvent.click(screen.getByRole('button', { name: 'Stop Uoooo Motivation' }));
     expect(screen.getByRole('button', { name: 'Stop Uoooo Motivation' })).toBeInTheDocument();
-    expect(console.error).toHaveBeenCalledWith('Failed to play sound:', 'sending on a closed channel');
+    expect(console.error).toHaveBeenCalledWith('Failed to stop sound:', 'sending on a closed channel');
   });
 
   it('sets an entry active', async () => {
@@ -295,10 +362,10 @@ describe('desktop', () => {
     backend.state.launchAtLogin = true;
     renderSettings();
     await waitFor(() => expect(loginSwitch()).toHaveAttribute('aria-checked', 'true'));
-    expect(loginSwitch()).toBeEnabled();
+    expect(loginSwitch()).not.toHaveAttribute('aria-disabled');
 
     await userEvent.click(loginSwitch());
-    await waitFor(() => expect(loginSwitch()).toBeEnabled());
+    await waitFor(() => expect(loginSwitch()).not.toHaveAttribute('aria-busy'));
     expect(loginSwitch()).toHaveAttribute('aria-checked', 'false');
     expect(backend.state.launchAtLogin).toBe(false);
 
@@ -315,14 +382,59 @@ describe('desktop', () => {
   it.each([
     { start: false, command: 'plugin:autostart|enable', message: /could not turn launch at login on: disk full/i },
     { start: true, command: 'plugin:autostart|disable', message: /could not turn launch at login off: disk full/i },
-  ])('puts the switch back with a message when $command fails', async ({ start, command, message }) => {
-    const backend = fakeBackend({ [command]: fails('disk full') });
+  ])('puts the switch back with a message when $command fails, and it works again', async ({ start, command, message }) => {
+    const backend = fakeBackend();
+    const works = backend.handlers[command]!;
+    backend.handlers[command] = fails('disk full');
     backend.state.launchAtLogin = start;
     renderSettings();
-    await waitFor(() => expect(loginSwitch()).toBeEnabled());
+    await waitFor(() => expect(loginSwitch()).not.toHaveAttribute('aria-disabled'));
     await userEvent.click(loginSwitch());
     expect(await screen.findByRole('alert')).toHaveTextContent(message);
     expect(loginSwitch()).toHaveAttribute('aria-checked', String(start));
+    expect(loginSwitch()).not.toHaveAttribute('aria-disabled');
+
+    backend.handlers[command] = works;
+    await userEvent.click(loginSwitch());
+    await waitFor(() => expect(loginSwitch()).toHaveAttribute('aria-checked', String(!start)));
+    expect(backend.state.launchAtLogin).toBe(!start);
+    expect(backend.calls(command)).toHaveLength(2);
+    expect(screen.queryByRole('alert')).not.toBeInTheDocument();
+  });
+
+  it('keeps the focus on the switch while it changes, says it is busy, ignores clicks, and announces the outcome', async () => {
+    const change = pending();
+    const backend = fakeBackend({ 'plugin:autostart|enable': () => change.promise });
+    renderSettings();
+    await waitFor(() => expect(loginSwitch()).not.toHaveAttribute('aria-disabled'));
+    loginSwitch().focus();
+    await userEvent.keyboard('{Enter}');
+    expect(loginSwitch()).toHaveFocus();
+    expect(loginSwitch()).toHaveAttribute('aria-busy', 'true');
+    expect(loginSwitch()).toHaveAttribute('aria-disabled', 'true');
+    await userEvent.click(loginSwitch());
+    await userEvent.keyboard('{Enter}');
+    expect(backend.order().filter((cmd) => cmd.startsWith('plugin:autostart|') && cmd !== 'plugin:autostart|is_enabled')).toEqual([
+      'plugin:autostart|enable',
+    ]);
+
+    await act(async () => change.resolve(null));
+    expect(loginSwitch()).toHaveFocus();
+    expect(loginSwitch()).not.toHaveAttribute('aria-busy');
+    expect(loginSwitch()).toHaveAttribute('aria-checked', 'true');
+    expect(screen.getByRole('status')).toHaveTextContent('Launch at login is on');
+  });
+
+  it('sends one change for a double click', async () => {
+    const change = pending();
+    const backend = fakeBackend({ 'plugin:autostart|enable': () => change.promise });
+    renderSettings();
+    await waitFor(() => expect(loginSwitch()).not.toHaveAttribute('aria-disabled'));
+    await userEvent.dblClick(loginSwitch());
+    await act(async () => change.resolve(null));
+    expect(backend.calls('plugin:autostart|enable')).toHaveLength(1);
+    expect(backend.calls('plugin:autostart|disable')).toHaveLength(0);
+    expect(loginSwitch()).toHaveAttribute('aria-checked', 'true');
   });
 
   it('says so when the login entry cannot be read, and shows the switch off', async () => {
@@ -332,14 +444,17 @@ describe('desktop', () => {
     expect(loginSwitch()).toHaveAttribute('aria-checked', 'false');
   });
 
-  it('turns quiet while full screen off and on', async () => {
+  it.each([
+    ['Quiet while full screen', 'quietWhileFullScreen'],
+    ['Keep a history', 'keepHistory'],
+  ] as const)('turns "%s" off and on', async (name, key) => {
     fakeBackend();
-    renderSettings({ quietWhileFullScreen: true });
-    const quiet = screen.getByRole('switch', { name: 'Quiet while full screen' });
-    expect(quiet).toHaveAttribute('aria-checked', 'true');
-    await userEvent.click(quiet);
-    expect(quiet).toHaveAttribute('aria-checked', 'false');
-    await userEvent.click(quiet);
-    expect(quiet).toHaveAttribute('aria-checked', 'true');
+    renderSettings({ [key]: true });
+    const toggle = screen.getByRole('switch', { name });
+    expect(toggle).toHaveAttribute('aria-checked', 'true');
+    await userEvent.click(toggle);
+    expect(toggle).toHaveAttribute('aria-checked', 'false');
+    await userEvent.click(toggle);
+    expect(toggle).toHaveAttribute('aria-checked', 'true');
   });
 });

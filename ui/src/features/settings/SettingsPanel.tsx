@@ -6,9 +6,11 @@ import type { Dispatch, SetStateAction } from 'react';
 import { Button } from '../../components/ui/Button';
 import { invokeCommand } from '../../lib/invoke';
 import { riseIn } from '../../lib/motion';
+import type { SettingsProblem } from '../../lib/settings';
 import type { SoundEntry } from '../../lib/sounds';
 import { DesktopSection } from './DesktopSection';
 import { IdleDetectionSection } from './IdleDetectionSection';
+import { SettingsProblemNotice } from './SettingsProblemNotice';
 import { SoundGallery } from './SoundGallery';
 
 export interface SettingsPanelProps {
@@ -23,11 +25,15 @@ export interface SettingsPanelProps {
   setSounds: Dispatch<SetStateAction<readonly SoundEntry[]>>;
   quietWhileFullScreen: boolean;
   setQuietWhileFullScreen: (quiet: boolean) => void;
+  /** Why what the panel shows is not what Hoonk keeps; null when all is kept. */
+  problem?: SettingsProblem | null;
+  keepHistory: boolean;
+  setKeepHistory: (keep: boolean) => void;
 }
 
 /** Every choice lands in the caller's state at once (which keeps it); leaving only silences any sound and goes
  * back. */
-export function SettingsPanel({ onBack, ...choices }: SettingsPanelProps) {
+export function SettingsPanel({ onBack, problem = null, ...choices }: SettingsPanelProps) {
   const isMotionReduced = useReducedMotion() ?? false;
   async function closeSettings() {
     try {
@@ -56,6 +62,8 @@ export function SettingsPanel({ onBack, ...choices }: SettingsPanelProps) {
         </Button>
       </header>
 
+      {problem && <SettingsProblemNotice problem={problem} />}
+
       <div className="flex shrink-0 flex-col gap-12">
         <IdleDetectionSection
           idleThreshold={choices.idleThreshold}
@@ -72,6 +80,8 @@ export function SettingsPanel({ onBack, ...choices }: SettingsPanelProps) {
         <DesktopSection
           quietWhileFullScreen={choices.quietWhileFullScreen}
           setQuietWhileFullScreen={choices.setQuietWhileFullScreen}
+          keepHistory={choices.keepHistory}
+          setKeepHistory={choices.setKeepHistory}
         />
       </div>
 

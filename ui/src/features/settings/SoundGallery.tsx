@@ -21,8 +21,9 @@ export function SoundGallery({ activeSoundId, setActiveSoundId, sounds, setSound
   const importButton = useRef<HTMLButtonElement>(null);
 
   async function togglePreview(sound: SoundEntry) {
+    const isStop = previewingId === sound.id;
     try {
-      if (previewingId === sound.id) {
+      if (isStop) {
         await invokeCommand('stop_sound');
         setPreviewingId(null);
       } else {
@@ -31,7 +32,7 @@ export function SoundGallery({ activeSoundId, setActiveSoundId, sounds, setSound
         setPreviewingId(sound.id);
       }
     } catch (error) {
-      console.error('Failed to play sound:', error);
+      console.error(isStop ? 'Failed to stop sound:' : 'Failed to play sound:', error);
     }
   }
 

@@ -5,8 +5,8 @@ import { describe, expect, it, vi } from 'vitest';
 import { type StatusPanelProps, StatusPanel } from './StatusPanel';
 
 function renderPanel(props: Partial<StatusPanelProps> = {}) {
-  const actions = { onOpenSettings: vi.fn(), onPreview: vi.fn(), onPause: vi.fn() };
-  render(<StatusPanel idleSeconds={0} nags={0} focusTime={0} isPaused={false} {...actions} {...props} />);
+  const actions = { onOpenSettings: vi.fn(), onOpenHistory: vi.fn(), onPreview: vi.fn(), onPause: vi.fn() };
+  render(<StatusPanel idleSeconds={0} nags={0} focusTime={0} isPaused={false} streak={null} {...actions} {...props} />);
   return actions;
 }
 
@@ -20,7 +20,6 @@ describe('StatusPanel', () => {
     expect(screen.getByText('Idle for 23:59:59')).toBeInTheDocument();
     expect(within(tile('Nags')).getByText('3')).toBeInTheDocument();
     expect(within(tile('Focus')).getByText('1.0h')).toBeInTheDocument();
-    expect(within(tile('Streak')).getByText('1d')).toBeInTheDocument();
     expect(screen.getByRole('button', { name: 'Pause Session' })).toBeInTheDocument();
     expect(screen.getByText('Hoonk v0.1.0 – Beta')).toBeInTheDocument();
   });
@@ -36,11 +35,22 @@ describe('StatusPanel', () => {
 
   it.each([
     ['Settings', 'onOpenSettings'],
+    ['History', 'onOpenHistory'],
     ['Listen Sound', 'onPreview'],
     ['Pause Session', 'onPause'],
   ] as const)('"%s" calls %s', async (name, action) => {
     const actions = renderPanel();
     await userEvent.click(screen.getByRole('button', { name }));
     expect(actions[action]).toHaveBeenCalledOnce();
+  });
+
+  it.each([
+    [null, '–'],
+    [0, '0d'],
+    [1, '1d'],
+    [365, '365d'],
+  ])('shows a streak of %s as "%s"', (streak, shown) => {
+    renderPanel({ streak });
+    expect(within(tile('Streak')).getByText(shown)).toBeInTheDocument();
   });
 });

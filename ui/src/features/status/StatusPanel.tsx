@@ -1,4 +1,4 @@
-import { ChartColumn, Clock, Pause, Play, Settings, Volume2, Zap } from 'lucide-react';
+import { CalendarDays, ChartColumn, Clock, Pause, Play, Settings, Volume2, Zap } from 'lucide-react';
 import * as motion from 'motion/react-m';
 
 import { Button } from '../../components/ui/Button';
@@ -12,7 +12,10 @@ export interface StatusPanelProps {
   nags: number;
   focusTime: number;
   isPaused: boolean;
+  /** Days in a row with focus time; null without a history. */
+  streak: number | null;
   onOpenSettings: () => void;
+  onOpenHistory: () => void;
   onPreview: () => void;
   onPause: () => void;
 }
@@ -46,7 +49,7 @@ const looks = {
 } as const;
 
 export function StatusPanel(props: StatusPanelProps) {
-  const { idleSeconds, nags, focusTime, isPaused, onOpenSettings, onPreview, onPause } = props;
+  const { idleSeconds, nags, focusTime, isPaused, streak, onOpenSettings, onOpenHistory, onPreview, onPause } = props;
   const look = isPaused ? looks.paused : looks.running;
   const { PillIcon } = look;
 
@@ -74,11 +77,22 @@ export function StatusPanel(props: StatusPanelProps) {
             <Settings size={20} className="text-zinc-600" aria-hidden />
           </motion.button>
         </div>
-        <div className="flex items-center gap-2 rounded-xl border border-white/5 bg-black/40 p-3 inset-shadow-sm">
-          <Clock size={16} className={`shrink-0 ${look.clock}`} aria-hidden />
-          <span className={`font-mono text-sm tracking-wider ${look.idleColor}`}>
-            {isPaused ? 'Timer inactive' : `Idle for ${formatIdleTime(idleSeconds)}`}
-          </span>
+        <div className="flex gap-2">
+          <div className="flex min-w-0 flex-1 items-center gap-2 rounded-xl border border-white/5 bg-black/40 p-3 inset-shadow-sm">
+            <Clock size={16} className={`shrink-0 ${look.clock}`} aria-hidden />
+            <span className={`font-mono text-sm tracking-wider ${look.idleColor}`}>
+              {isPaused ? 'Timer inactive' : `Idle for ${formatIdleTime(idleSeconds)}`}
+            </span>
+          </div>
+          <button
+            type="button"
+            aria-label="History"
+            title="History"
+            className="flex shrink-0 cursor-pointer items-center rounded-xl border border-white/5 bg-black/40 px-3 text-zinc-600 inset-shadow-sm transition-colors hover:bg-white/10 hover:text-zinc-300"
+            onClick={onOpenHistory}
+          >
+            <CalendarDays size={18} aria-hidden />
+          </button>
         </div>
       </header>
 
@@ -89,7 +103,7 @@ export function StatusPanel(props: StatusPanelProps) {
           label="Focus"
           value={formatFocusTime(focusTime)}
         />
-        <StatTile symbol={<span className="text-[10px] font-black text-orange-400">🔥</span>} label="Streak" value="1d" />
+        <StatTile symbol={<span className="text-[10px] font-black text-orange-400">🔥</span>} label="Streak" value={streak === null ? '–' : `${streak}d`} />
       </section>
 
       <section className="flex flex-col items-center gap-3 bg-zinc-900/20 p-6">

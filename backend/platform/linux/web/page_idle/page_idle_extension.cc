@@ -18,9 +18,11 @@
 #include <memory>
 
 #include "commands/idle_seconds.h"
+#include "commands/page_idle_platform.h"
 #include "commands/presence.h"
 #include "platform/linux/idle/x11_idle_source.h"
 #include "platform/linux/web/page_idle/page_idle_protocol.h"
+#include "platform/linux/web/page_process.h"
 #include "shell/origin.h"
 
 namespace hoonk::linux {
@@ -30,23 +32,25 @@ constexpr char kFunctionName[] = "hoonkIdleSeconds";
 
 class PageIdle {
  public:
-  PageIdle(PageIdleSetup setup, std::unique_ptr<X11IdleSource> source)
-      : m_setup(std::move(setup)), m_source(std::move(source)) {}
+  PageIdle(std::string page_origin, PresenceState presence, std::unique_ptr<X11IdleSource> source)
+      : m_page_origin(std::move(page_origin)), m_presence(presence), m_source(std::move(source)) {}
 
   // Whole seconds as get_idle_time replies them; a failed query reads 0, as there.
   double idle_seconds() {
     auto raw = m_source->idle_time();
     if (!raw) return 0;
-    auto idle = apply_presence(raw.value(), m_setup.presence, std::chrono::steady_clock::now());
+    auto idle = apply_presence(raw.value(), m_presence, std::chrono::steady_clock::now());
     return static_cast<double>(whole_idle_seconds(idle));
   }
 
-  void set_presence(const PresenceState& presence) { m_setup.presence = presence; }
+  void set_presence(const PresenceState& presence) { m_presence = presence; }
 
-  bool serves(const char* uri) const { return uri && is_on_origin(uri, m_setup.page_origin); }
+  // Only a page of the app's origin gets the fast path, as only it may use the bridge.
+  bool serves(const char* uri) const { return uri && is_on_origin(uri, m_page_origin); }
 
  private:
-  PageIdleSetup m_setup;
+  std::string m_page_origin;
+  PresenceState m_presence;
   std::unique_ptr<X11IdleSource> m_source;
 };
 
@@ -86,8 +90,9 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage*, WebKitFr
 }
 
 gboolean on_user_message(WebKitWebExtension*, WebKitUserMessage* message, gpointer self) {
-  if (g_strcmp0(webkit_user_message_get_name(message), kPresenceMessageName) != 0) return FALSE;
-  if (auto presence = presence_from_variant(webkit_user_message_get_parameters(message)))
+  if (g_strcmp0(webkit_user_message_get_name(message), kPagePresenceMessage) != 0) return FALSE;
+  auto bytes = bytes_from_variant(webkit_user_message_get_parameters(message));
+  if (auto presence = bytes ? presence_from_bytes(*bytes) : std::nullopt)
     static_cast<PageIdle*>(self)->set_presence(*presence);
   else
     std::fprintf(stderr, "Page idle time: ignored a presence message of the wrong shape\n");
@@ -101,7 +106,8 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(W
                                                                                const GVariant* user_data) {
   using namespace hoonk;
   using namespace hoonk::linux;
-  auto setup = setup_from_variant(const_cast<GVariant*>(user_data));
+  auto init = init_from_variant(const_cast<GVariant*>(user_data));
+  auto setup = init ? setup_from_bytes(init->setup) : std::nullopt;
   if (!setup) {
     std::fprintf(stderr, "Page idle time: no set-up from the app; the page asks the app for the idle time\n");
     return;
@@ -113,8 +119,12 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(W
                  source.error().c_str());
     return;
   }
+  // The presence state as last sent, for a web process started after that (after a crash).
+  PresenceState presence;
+  if (auto latest = init->latest.find(kPagePresenceMessage); latest != init->latest.end())
+    presence = presence_from_bytes(latest->second).value_or(presence);
   // Lives as long as the web process: the function and the handlers below point at it.
-  auto* page_idle = new PageIdle(std::move(*setup), std::move(source).value());
+  auto* page_idle = new PageIdle(std::move(init->page_origin), presence, std::move(source).value());
   g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
                    G_CALLBACK(on_window_object_cleared), page_idle);
   g_signal_connect(extension, "user-message-received", G_CALLBACK(on_user_message), page_idle);

@@ -2,12 +2,14 @@
 
 #include <chrono>
 
+#include "platform/linux/web/page_process.h"
+
 namespace hoonk::linux {
 
 namespace {
 
 constexpr char kPresenceType[] = "(bbx)";
-constexpr char kSetupType[] = "(sss(bbx))";
+constexpr char kSetupType[] = "(ss)";
 
 using std::chrono::microseconds;
 using std::chrono::steady_clock;
@@ -22,37 +24,35 @@ std::optional<steady_clock::time_point> from_micros(gint64 micros) {
   return steady_clock::time_point(std::chrono::duration_cast<steady_clock::duration>(microseconds(micros)));
 }
 
-PresenceState unpack_presence(gboolean enabled, gboolean present, gint64 ended_at) {
-  return {enabled != FALSE, present != FALSE, from_micros(ended_at)};
-}
-
 }  // namespace
 
-GVariant* presence_to_variant(const PresenceState& state) {
-  return g_variant_new(kPresenceType, state.enabled, state.present, to_micros(state.ended_at));
+std::vector<std::uint8_t> presence_to_bytes(const PresenceState& state) {
+  return serialize_variant(
+      g_variant_new(kPresenceType, state.enabled, state.present, to_micros(state.ended_at)));
 }
 
-GVariant* setup_to_variant(const PageIdleSetup& setup) {
-  const PresenceState& p = setup.presence;
-  return g_variant_new(kSetupType, setup.page_origin.c_str(), setup.idle_source.c_str(),
-                       setup.x11_display.c_str(), p.enabled, p.present, to_micros(p.ended_at));
+std::vector<std::uint8_t> setup_to_bytes(const PageIdleSetup& setup) {
+  return serialize_variant(g_variant_new(kSetupType, setup.idle_source.c_str(), setup.x11_display.c_str()));
 }
 
-std::optional<PresenceState> presence_from_variant(GVariant* value) {
-  if (!value || !g_variant_is_of_type(value, G_VARIANT_TYPE(kPresenceType))) return std::nullopt;
+std::optional<PresenceState> presence_from_bytes(std::span<const std::uint8_t> bytes) {
+  GVariant* value = deserialize_variant(G_VARIANT_TYPE(kPresenceType), bytes);
+  if (!value) return std::nullopt;
   gboolean enabled = FALSE, present = FALSE;
   gint64 ended_at = -1;
   g_variant_get(value, kPresenceType, &enabled, &present, &ended_at);
-  return unpack_presence(enabled, present, ended_at);
+  g_variant_unref(value);
+  return PresenceState{enabled != FALSE, present != FALSE, from_micros(ended_at)};
 }
 
-std::optional<PageIdleSetup> setup_from_variant(GVariant* value) {
-  if (!value || !g_variant_is_of_type(value, G_VARIANT_TYPE(kSetupType))) return std::nullopt;
-  const gchar *origin = nullptr, *source = nullptr, *display = nullptr;
-  gboolean enabled = FALSE, present = FALSE;
-  gint64 ended_at = -1;
-  g_variant_get(value, "(&s&s&s(bbx))", &origin, &source, &display, &enabled, &present, &ended_at);
-  return PageIdleSetup{origin, source, display, unpack_presence(enabled, present, ended_at)};
+std::optional<PageIdleSetup> setup_from_bytes(std::span<const std::uint8_t> bytes) {
+  GVariant* value = deserialize_variant(G_VARIANT_TYPE(kSetupType), bytes);
+  if (!value) return std::nullopt;
+  const gchar *source = nullptr, *display = nullptr;
+  g_variant_get(value, "(&s&s)", &source, &display);
+  PageIdleSetup setup{source, display};
+  g_variant_unref(value);
+  return setup;
 }
 
 }  // namespace hoonk::linux

@@ -17,23 +17,12 @@ namespace {
 
 using std::chrono::steady_clock;
 
-struct Sink {
-  void operator()(GVariant* v) const { g_variant_unref(v); }
-};
-using VariantPtr = std::unique_ptr<GVariant, Sink>;
-VariantPtr own(GVariant* v) { return VariantPtr(g_variant_ref_sink(v)); }
-
 const auto kEnd = steady_clock::time_point(std::chrono::microseconds(123'456'789));
 
 class PresenceRoundTrip : public ::testing::TestWithParam<PresenceState> {};
 
 TEST_P(PresenceRoundTrip, ComesBackAsSent) {
-  auto value = own(presence_to_variant(GetParam()));
-  EXPECT_EQ(presence_from_variant(value.get()), GetParam());
-
-  PageIdleSetup setup{"hoonk://localhost", "X11 XScreenSaver", ":7", GetParam()};
-  auto packed = own(setup_to_variant(setup));
-  EXPECT_EQ(setup_from_variant(packed.get()), setup);
+  EXPECT_EQ(presence_from_bytes(presence_to_bytes(GetParam())), GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(States, PresenceRoundTrip,
@@ -43,13 +32,24 @@ INSTANTIATE_TEST_SUITE_P(States, PresenceRoundTrip,
                                            // The clock's own zero is a time, not "none".
                                            PresenceState{true, false, steady_clock::time_point{}}));
 
-TEST(PageIdleProtocol, RefusesValuesOfAnotherShape) {
-  EXPECT_EQ(presence_from_variant(nullptr), std::nullopt);
-  EXPECT_EQ(setup_from_variant(nullptr), std::nullopt);
-  auto wrong_presence = own(g_variant_new("(bb)", TRUE, FALSE));
-  EXPECT_EQ(presence_from_variant(wrong_presence.get()), std::nullopt);
-  auto presence = own(presence_to_variant({}));
-  EXPECT_EQ(setup_from_variant(presence.get()), std::nullopt);
+TEST(PageIdleProtocol, SetupComesBackAsSent) {
+  PageIdleSetup setup{"X11 XScreenSaver", ":7"};
+  EXPECT_EQ(setup_from_bytes(setup_to_bytes(setup)), setup);
+}
+
+TEST(PageIdleProtocol, RefusesBytesOfAnotherShape) {
+  const std::vector<std::uint8_t> nothing;
+  EXPECT_EQ(presence_from_bytes(nothing), std::nullopt);
+  EXPECT_EQ(setup_from_bytes(nothing), std::nullopt);
+  // A presence is no set-up, and a truncated presence is no presence.
+  auto presence = presence_to_bytes({});
+  EXPECT_EQ(setup_from_bytes(presence), std::nullopt);
+  EXPECT_EQ(presence_from_bytes(std::span(presence).first(presence.size() - 1)), std::nullopt);
+  // A set-up whose name does not end where its frame says is refused, not read past.
+  auto setup = setup_to_bytes({"X11", ":0"});
+  setup[3] = 'x';
+  setup[4] = 'y';
+  EXPECT_EQ(setup_from_bytes(setup), std::nullopt);
 }
 
 }  // namespace

@@ -1,0 +1,21 @@
+# The shell core is a web-view library that knows nothing of the application built on it: no file under
+# SHELL_DIR may include a header of commands/, settings/, audio/ or app/. Run by CTest:
+#   cmake -D SHELL_DIR=<folder> -P include_rule.cmake
+if(NOT SHELL_DIR)
+  message(FATAL_ERROR "SHELL_DIR is not set")
+endif()
+file(GLOB_RECURSE files LIST_DIRECTORIES false "${SHELL_DIR}/*.h" "${SHELL_DIR}/*.cc" "${SHELL_DIR}/*.in")
+set(found "")
+foreach(file IN LISTS files)
+  file(STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<](commands|settings|audio|app)/")
+  foreach(line IN LISTS lines)
+    file(RELATIVE_PATH name "${SHELL_DIR}" "${file}")
+    string(STRIP "${line}" line)
+    string(APPEND found "\n  ${name}: ${line}")
+  endforeach()
+endforeach()
+if(found)
+  message(FATAL_ERROR "The shell core includes the application's own code:${found}")
+endif()
+list(LENGTH files count)
+message(STATUS "${count} files of the shell core include nothing of the application")

@@ -1,0 +1,199 @@
+// The History view in Debian's Chromium at the window's real size, with a faked back end: light days and very
+// long ones. Writes screenshots to tests/browser/artifacts/ for a person to look at.
+import assert from 'node:assert/strict';
+import { mkdir, mkdtemp, rm } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { dirname, join } from 'node:path';
+import { after, before, test } from 'node:test';
+import { fileURLToPath } from 'node:url';
+
+import { chromium } from 'playwright-core';
+
+import { installFakeBridge } from './fake-bridge.js';
+import { startStaticServer } from './static-server.js';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const distDir = join(here, '..', '..', 'dist');
+const artifacts = join(here, 'artifacts');
+const WINDOW = { width: 350, height: 500 };
+const TEST_TIMEOUT_MS = 60_000;
+
+let server;
+let context;
+let profileDir;
+
+before(async () => {
+  await mkdir(artifacts, { recursive: true });
+  server = await startStaticServer(distDir);
+  profileDir = await mkdtemp(join(tmpdir(), 'hoonk-chromium-'));
+  context = await chromium.launchPersistentContext(profileDir, {
+    executablePath: process.env.CHROMIUM_PATH ?? '/usr/bin/chromium',
+    headless: true,
+    args: ['--headless', '--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking'],
+    viewport: WINDOW,
+    timeout: 60_000,
+  });
+});
+
+after(async () => {
+  await context?.close();
+  await server?.close();
+  if (profileDir) await rm(profileDir, { recursive: true, force: true });
+});
+
+const shot = (page, name) => page.screenshot({ path: join(artifacts, `${name}.png`) });
+
+/**
+ * Fills the fake history in the page: `days` gives each of the last seven days (0 = today) its figures;
+ * `today` lists today's stretches as [state, from hour, to hour] and its nags as hours.
+ */
+function fillHistory({ days, today, nags, streak }) {
+  const pad = (value) => String(value).padStart(2, '0');
+  const dateOf = (offset) => {
+    const day = new Date();
+    day.setDate(day.getDate() - offset);
+    return `${day.getFullYear()}-${pad(day.getMonth() + 1)}-${pad(day.getDate())}`;
+  };
+  const midnight = new Date();
+  midnight.setHours(0, 0, 0, 0);
+  const at = (hours) => midnight.getTime() + hours * 3_600_000;
+  const history = window.__hoonk.history;
+  history.streak = streak;
+  days.forEach((figures, offset) => {
+    if (figures) history.days[dateOf(offset)] = figures;
+  });
+  history.details[dateOf(0)] = {
+    stretches: today.map(([state, from, to]) => ({ state, start: at(from), end: at(to), utcOffset: 0 })),
+    nags: nags.map((hours) => ({ at: at(hours), utcOffset: 0 })),
+  };
+}
+
+async function openHistory(fixture) {
+  const page = await context.newPage();
+  const log = { errors: [], requests: [] };
+  page.on('pageerror', (error) => log.errors.push(error.message));
+  page.on('request', (request) => log.requests.push(request.url()));
+  await page.addInitScript(installFakeBridge);
+  await page.addInitScript(fillHistory, fixture);
+  await page.goto(server.origin);
+  await page.getByRole('heading', { name: 'Current Status' }).waitFor();
+  return { page, log };
+}
+
+/** Nothing in the view is wider than the window, and the panel only scrolls up and down. */
+async function assertFits(page) {
+  const sizes = await page.evaluate(() => {
+    const panel = document.querySelector('h1').closest('.glass-panel');
+    return {
+      page: document.documentElement.scrollWidth,
+      panel: panel.scrollWidth,
+      panelBox: panel.clientWidth,
+    };
+  });
+  assert.ok(sizes.page <= WINDOW.width, `page ${JSON.stringify(sizes)}`);
+  assert.ok(sizes.panel <= sizes.panelBox, `panel ${JSON.stringify(sizes)}`);
+}
+
+const scrollPanel = (page, top) =>
+  page.evaluate((y) => document.querySelector('h1').closest('.glass-panel').scrollTo(0, y), top);
+
+test('a light day: opened by keyboard, loaded only then, fits the window', { timeout: TEST_TIMEOUT_MS }, async () => {
+  const { page, log } = await openHistory({
+    streak: 2,
+    days: [
+      { focusSeconds: 1500, nags: 1, awaySeconds: 180, longestActiveSeconds: 1080 },
+      { focusSeconds: 2400, nags: 0, awaySeconds: 0, longestActiveSeconds: 2400 },
+    ],
+    today: [
+      ['active', 9.1, 9.4],
+      ['away', 9.4, 9.45],
+      ['active', 9.45, 9.75],
+    ],
+    nags: [9.43],
+  });
+  await page.getByText('2d').waitFor();
+  await shot(page, 'history-status-streak');
+  assert.ok(!log.requests.some((url) => url.includes('HistoryView')), 'the view is not loaded before it opens');
+
+  await page.getByRole('button', { name: 'History' }).focus();
+  await page.keyboard.press('Enter');
+  const heading = page.getByRole('heading', { name: 'History', level: 1 });
+  await heading.waitFor();
+  assert.ok(log.requests.some((url) => url.includes('HistoryView')), 'the view loads when it opens');
+  assert.equal(await heading.evaluate((element) => element === document.activeElement), true);
+  await page.waitForTimeout(700); // the entrance
+  await assertFits(page);
+  await shot(page, 'history-light-top');
+
+  await scrollPanel(page, 260);
+  await page.getByRole('img', { name: /^Away/ }).hover();
+  await page.waitForTimeout(200);
+  await shot(page, 'history-light-timeline-hover');
+
+  await scrollPanel(page, 10_000);
+  await shot(page, 'history-light-bottom');
+  assert.deepEqual(log.errors, []);
+  await page.close();
+});
+
+test('long values: 10 hours, 99 nags, a busy strip, tables, confirm and a long path', { timeout: TEST_TIMEOUT_MS }, async () => {
+  const busy = [];
+  for (let hour = 6; hour < 22; hour += 0.5) busy.push([busy.length % 3 === 1 ? 'away' : 'active', hour, hour + 0.5]);
+  busy.splice(4, 1, ['paused', 8, 8.5]);
+  busy.splice(8, 1, ['present', 10, 10.5]);
+  const long = { focusSeconds: 36_000, nags: 99, awaySeconds: 17_940, longestActiveSeconds: 35_999 };
+  const { page, log } = await openHistory({
+    streak: 365,
+    days: [long, long, null, { ...long, focusSeconds: 7500, nags: 5 }, long, long, long],
+    today: busy,
+    nags: Array.from({ length: 99 }, (_, index) => 6 + index * 0.16),
+  });
+  await page.getByText('365d').waitFor();
+  await shot(page, 'history-long-status');
+  await page.getByRole('button', { name: 'History' }).click();
+  await page.getByRole('heading', { name: 'History', level: 1 }).waitFor();
+  await page.getByText('10 h 00 min').first().waitFor();
+  await page.waitForTimeout(700);
+  await assertFits(page);
+  await shot(page, 'history-long-top');
+
+  await scrollPanel(page, 230);
+  await page.getByRole('img').first().focus();
+  await page.keyboard.press('ArrowRight');
+  await page.keyboard.press('ArrowRight');
+  await page.waitForTimeout(200);
+  await shot(page, 'history-long-timeline-keyboard');
+
+  await page.getByRole('button', { name: 'Show the numbers' }).click();
+  await assertFits(page);
+  await scrollPanel(page, 520);
+  await shot(page, 'history-long-tables');
+
+  await page.evaluate(() => {
+    window.__hoonk.history.exportReply = { path: '/home/someone/Documents/a-rather-long-folder-name/hoonk-history.csv' };
+  });
+  await page.getByRole('button', { name: 'Export CSV' }).click();
+  await page.getByRole('status').filter({ hasText: 'Written to' }).waitFor();
+  await page.getByRole('button', { name: 'Clear history' }).click();
+  await page.getByRole('alertdialog').waitFor();
+  await scrollPanel(page, 100_000);
+  await assertFits(page);
+  await shot(page, 'history-long-confirm');
+
+  await page.getByRole('button', { name: 'Clear all' }).click();
+  await page.getByText('History cleared').waitFor();
+  await scrollPanel(page, 0);
+  await shot(page, 'history-cleared');
+  assert.deepEqual(log.errors, []);
+  await page.close();
+});
+
+test('history not kept: the view says why', { timeout: TEST_TIMEOUT_MS }, async () => {
+  const { page } = await openHistory({ streak: 0, days: [], today: [], nags: [] });
+  await page.evaluate(() => Object.assign(window.__hoonk.history, { recording: false, reason: 'the disk is full' }));
+  await page.getByRole('button', { name: 'History' }).click();
+  await page.getByText('History is not being kept: the disk is full.').waitFor();
+  await page.waitForTimeout(700);
+  await shot(page, 'history-not-kept');
+  await page.close();
+});

@@ -1,0 +1,213 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+
+import { DEFAULT_SOUNDS } from '../lib/sounds';
+import { type Settle, fakeBackend, pending } from '../test/fakeBackend';
+import { IdleMonitorStore, type MonitorEvent, type MonitorSettings, PAUSE_CHECK_MS } from './idleMonitorStore';
+
+vi.mock('../lib/invoke');
+
+const initial: MonitorSettings = {
+  idleThreshold: 180,
+  isRepeatEnabled: true,
+  activeSoundId: 'default',
+  sounds: DEFAULT_SOUNDS,
+};
+
+const advance = (ms: number) => vi.advanceTimersByTimeAsync(ms);
+/** Lets replies settled by the test reach the store. */
+const settle = () => vi.advanceTimersByTimeAsync(0);
+
+/** A back end whose replies to the named commands wait until the test settles them, in any order. */
+function slowBackend(...slow: string[]) {
+  const backend = fakeBackend();
+  const held = Object.fromEntries(slow.map((cmd) => [cmd, [] as Settle[]]));
+  for (const cmd of slow) {
+    backend.handlers[cmd] = () => {
+      const reply = pending();
+      held[cmd]!.push(reply);
+      return reply.promise;
+    };
+  }
+  /** The reply to the `index`th call of `cmd`. */
+  const reply = (cmd: string, index: number): Settle => {
+    const settle = held[cmd]?.[index];
+    if (!settle) throw new Error(`no call ${index} of ${cmd} yet`);
+    return settle;
+  };
+  return { ...backend, reply };
+}
+
+function startStore(settings: Partial<MonitorSettings> = {}) {
+  const store = new IdleMonitorStore();
+  const events: MonitorEvent[] = [];
+  store.listen((event) => events.push(event));
+  store.configure({ ...initial, ...settings });
+  return { store, events };
+}
+
+beforeEach(() => {
+  vi.useFakeTimers();
+  vi.setSystemTime(new Date('2026-03-02T09:00:00Z'));
+});
+
+afterEach(() => {
+  vi.useRealTimers();
+});
+
+describe('IdleMonitorStore', () => {
+  it('starts no read while one is still waiting for its reply, so two slow replies cannot both sound', async () => {
+    const backend = slowBackend('get_idle_time');
+    const { store } = startStore();
+    await advance(3000);
+    expect(backend.calls('get_idle_time')).toHaveLength(1);
+    backend.reply('get_idle_time', 0).resolve(180);
+    await settle();
+    expect(backend.calls('play_sound')).toHaveLength(1);
+    await advance(1000);
+    backend.reply('get_idle_time', 1).resolve(180);
+    await settle();
+    expect(backend.calls('play_sound')).toHaveLength(1);
+    expect(store.getSnapshot().nags).toBe(1);
+  });
+
+  it.each([
+    ['a pause', (store: IdleMonitorStore) => store.pause()],
+    ['a pause and a resume', (store: IdleMonitorStore) => (store.pause(), store.resume())],
+    ['a threshold change', (store: IdleMonitorStore) => store.configure({ ...initial, idleThreshold: 100 })],
+    ['a stop', (store: IdleMonitorStore) => store.stop()],
+  ])('drops the reading of a tick that started before %s', async (_change, change) => {
+    const backend = slowBackend('get_idle_time');
+    const { store, events } = startStore();
+    await advance(1000);
+    change(store);
+    backend.reply('get_idle_time', 0).resolve(180);
+    await settle();
+    expect(backend.calls('play_sound')).toEqual([]);
+    expect(store.getSnapshot()).toMatchObject({ idleSeconds: 0, nags: 0 });
+    expect(events.filter((event) => event.type === 'tick')).toEqual([]);
+  });
+
+  it('reads afresh after a dropped reply and judges the new reading alone', async () => {
+    const backend = slowBackend('get_idle_time');
+    const { store } = startStore({ isRepeatEnabled: false });
+    await advance(1000);
+    store.pause();
+    store.resume();
+    backend.reply('get_idle_time', 0).resolve(179);
+    await advance(1000);
+    backend.reply('get_idle_time', 1).resolve(181);
+    await settle();
+    // 179 was dropped, so 181 has no reading before it to have jumped over 180 from.
+    expect(backend.calls('play_sound')).toEqual([]);
+    expect(store.getSnapshot().idleSeconds).toBe(181);
+  });
+
+  it('restarts nothing when a play reply arrives after stop', async () => {
+    const backend = slowBackend('play_sound');
+    const { store } = startStore({ idleThreshold: 2 });
+    backend.state.idle = 2;
+    await advance(1000);
+    store.stop();
+    backend.reply('play_sound', 0).resolve(null);
+    await advance(5000);
+    expect(backend.calls('get_idle_time')).toHaveLength(1);
+    expect(store.getSnapshot().nags).toBe(0);
+    expect(vi.getTimerCount()).toBe(0);
+  });
+
+  it('still holds the latch for a sound that started as the user paused, and stops it on their return', async () => {
+    const backend = slowBackend('play_sound');
+    const { store } = startStore({ idleThreshold: 2 });
+    backend.state.idle = 2;
+    await advance(1000);
+    store.pause();
+    backend.reply('play_sound', 0).resolve(null);
+    await settle();
+    store.resume();
+    backend.state.idle = 0;
+    await advance(1000);
+    expect(backend.calls('stop_sound')).toHaveLength(1);
+    expect(store.getSnapshot().nags).toBe(1);
+  });
+
+  it('tells its listeners of each read, alarm, pause and resume', async () => {
+    const backend = fakeBackend();
+    const { store, events } = startStore({ idleThreshold: 2 });
+    const start = Date.now();
+    backend.state.idle = 1;
+    await advance(1000);
+    backend.state.idle = 2;
+    await advance(1000);
+    store.pause(start + 60_000);
+    store.resume();
+    expect(events).toEqual([
+      { type: 'tick', at: start + 1000, idleSeconds: 1, threshold: 2 },
+      { type: 'tick', at: start + 2000, idleSeconds: 2, threshold: 2 },
+      { type: 'alarm', at: start + 2000 },
+      { type: 'paused', at: start + 2000, until: start + 60_000 },
+      { type: 'resumed', at: start + 2000 },
+    ]);
+  });
+
+  it('keeps ticking when a listener throws', async () => {
+    const backend = fakeBackend();
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    const { store } = startStore({ idleThreshold: 2 });
+    store.listen(() => {
+      throw new Error('listener broke');
+    });
+    backend.state.idle = 2;
+    await advance(3000);
+    expect(backend.calls('get_idle_time')).toHaveLength(3);
+    expect(store.getSnapshot().nags).toBe(1);
+    expect(console.error).toHaveBeenCalledWith("Failed to handle the monitor's tick:", new Error('listener broke'));
+  });
+
+  describe('a timed pause', () => {
+    it('ends by itself at its instant, and monitoring goes on', async () => {
+      const backend = fakeBackend();
+      const { store, events } = startStore();
+      const until = Date.now() + 30 * 60_000;
+      store.pause(until);
+      expect(store.getSnapshot()).toMatchObject({ isPaused: true, pausedUntil: until });
+      await advance(30 * 60_000 - 1);
+      expect(store.getSnapshot().isPaused).toBe(true);
+      expect(backend.calls('get_idle_time')).toEqual([]);
+      await advance(1);
+      expect(store.getSnapshot()).toMatchObject({ isPaused: false, pausedUntil: null });
+      expect(events.at(-1)).toEqual({ type: 'resumed', at: until });
+      await advance(1000);
+      expect(backend.calls('get_idle_time')).toHaveLength(1);
+    });
+
+    it('ends soon after a sleep that carried the clock past its instant', async () => {
+      fakeBackend();
+      const { store } = startStore();
+      const until = Date.now() + 2 * 60 * 60_000;
+      store.pause(until);
+      // A suspended machine: the wall clock jumps while the timers stand still.
+      vi.setSystemTime(until + 5 * 60_000);
+      await advance(PAUSE_CHECK_MS);
+      expect(store.getSnapshot().isPaused).toBe(false);
+    });
+
+    it('can be resumed early, and its end then does nothing', async () => {
+      fakeBackend();
+      const { store, events } = startStore();
+      store.pause(Date.now() + 60_000);
+      store.resume();
+      store.pause();
+      await advance(120_000);
+      expect(store.getSnapshot()).toMatchObject({ isPaused: true, pausedUntil: null });
+      expect(events.map((event) => event.type)).toEqual(['paused', 'resumed', 'paused']);
+    });
+
+    it('does not pause for an end already past', () => {
+      fakeBackend();
+      const { store, events } = startStore();
+      store.pause(Date.now());
+      expect(store.getSnapshot().isPaused).toBe(false);
+      expect(events).toEqual([]);
+    });
+  });
+});

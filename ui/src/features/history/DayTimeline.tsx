@@ -1,0 +1,162 @@
+import { type KeyboardEvent, useRef, useState } from 'react';
+
+import { formatDuration } from '../../lib/duration';
+import type { StretchState } from '../../lib/history';
+import { formatClock, formatDay } from '../../lib/localDay';
+import type { Segment } from './timeline';
+
+export const STATE_NAMES: Record<StretchState, string> = {
+  active: 'At the machine',
+  away: 'Away',
+  paused: 'Paused',
+  present: 'Present without input',
+};
+
+const stateLooks: Record<StretchState, { fill: string; swatch: string }> = {
+  active: { fill: 'fill-orange-500', swatch: 'bg-orange-500' },
+  away: { fill: 'fill-zinc-600', swatch: 'bg-zinc-600' },
+  paused: { fill: 'fill-red-500/60', swatch: 'bg-red-500/60' },
+  present: { fill: 'fill-indigo-400', swatch: 'bg-indigo-400' },
+};
+
+/** "Away, 14:05 – 14:32, 27 min" */
+export function segmentText(segment: Segment): string {
+  const length = formatDuration((segment.end - segment.start) / 1000);
+  return `${STATE_NAMES[segment.state]}, ${formatClock(segment.start)} – ${formatClock(segment.end)}, ${length}`;
+}
+
+interface DayTimelineProps {
+  date: string;
+  segments: readonly Segment[];
+  nags: readonly number[];
+  isToday: boolean;
+}
+
+const WIDTH = 1000;
+const HEIGHT = 28;
+const NAG_ROW = 8;
+/** The narrowest a segment is drawn, in the strip's units (a thousandth of its width each). */
+const THINNEST = 4;
+
+/**
+ * The selected day from its first to its last activity, one coloured segment per stretch and a tick over the
+ * strip for each nag. The segments take the keyboard focus one at a time (arrow keys, Home, End); the one
+ * under the pointer or the focus is told in words below the strip.
+ */
+export function DayTimeline({ date, segments, nags, isToday }: DayTimelineProps) {
+  const [focused, setFocused] = useState(0);
+  const [shown, setShown] = useState<number | null>(null);
+  const rects = useRef<(SVGRectElement | null)[]>([]);
+  const title = isToday ? 'Today' : formatDay(date, 'long');
+
+  const first = segments[0]?.start;
+  const last = segments.at(-1)?.end;
+  const heading = (
+    <h2 id="history-day" className="text-xs font-black tracking-widest text-orange-400 uppercase">
+      {isToday ? 'Today’s timeline' : `Timeline, ${formatDay(date, 'short')}`}
+    </h2>
+  );
+  if (first === undefined || last === undefined) {
+    return (
+      <section aria-labelledby="history-day" className="flex flex-col gap-2">
+        {heading}
+        <p className="rounded-xl border border-white/5 bg-zinc-900/50 px-3 py-3 text-[11px] text-zinc-500">
+          Nothing recorded on {isToday ? 'this day yet' : 'this day'}.
+        </p>
+      </section>
+    );
+  }
+
+  const span = Math.max(last - first, 1);
+  const x = (at: number) => ((at - first) / span) * WIDTH;
+  const current = Math.min(focused, segments.length - 1);
+  const told = shown !== null && shown < segments.length ? segments[shown] : undefined;
+
+  function moveFocus(event: KeyboardEvent<SVGRectElement>) {
+    const moves: Record<string, number> = {
+      ArrowRight: current + 1,
+      ArrowDown: current + 1,
+      ArrowLeft: current - 1,
+      ArrowUp: current - 1,
+      Home: 0,
+      End: segments.length - 1,
+    };
+    const next = moves[event.key];
+    if (next === undefined) return;
+    event.preventDefault();
+    const index = Math.max(0, Math.min(segments.length - 1, next));
+    setFocused(index);
+    setShown(index);
+    rects.current[index]?.focus();
+  }
+
+  return (
+    <section aria-labelledby="history-day" className="flex flex-col gap-2">
+      {heading}
+      <svg
+        viewBox={`0 0 ${WIDTH} ${HEIGHT + NAG_ROW}`}
+        preserveAspectRatio="none"
+        width="100%"
+        height={HEIGHT + NAG_ROW}
+        role="group"
+        aria-label={`${title}: stretches from ${formatClock(first)} to ${formatClock(last)}`}
+        className="block overflow-visible"
+        onMouseLeave={() => setShown(null)}
+      >
+        <rect x={0} y={NAG_ROW} width={WIDTH} height={HEIGHT} className="fill-white/[0.03]" />
+        {nags.map((at) => (
+          <rect key={at} x={x(at) - 2} y={0} width={4} height={NAG_ROW - 2} aria-hidden className="fill-orange-300" />
+        ))}
+        {segments.map((segment, index) => {
+          const left = x(segment.start);
+          const width = Math.max(THINNEST, x(segment.end) - left);
+          return (
+            <rect
+              key={`${segment.start}-${segment.state}`}
+              ref={(element) => {
+                rects.current[index] = element;
+              }}
+              x={Math.min(left, WIDTH - width)}
+              y={NAG_ROW}
+              width={width}
+              height={HEIGHT}
+              tabIndex={index === current ? 0 : -1}
+              role="img"
+              aria-label={segmentText(segment)}
+              className={`${stateLooks[segment.state].fill} cursor-default outline-none`}
+              stroke={shown === index ? 'white' : 'none'}
+              strokeWidth={2}
+              vectorEffect="non-scaling-stroke"
+              onMouseEnter={() => setShown(index)}
+              onFocus={() => {
+                setFocused(index);
+                setShown(index);
+              }}
+              onBlur={() => setShown(null)}
+              onKeyDown={moveFocus}
+            />
+          );
+        })}
+      </svg>
+      <div className="flex justify-between text-[10px] font-medium text-zinc-500 tabular-nums" aria-hidden>
+        <span>{formatClock(first)}</span>
+        <span>{formatClock(last)}</span>
+      </div>
+      <p aria-live="polite" className="min-h-4 text-[11px] font-medium text-zinc-300">
+        {told ? segmentText(told) : ''}
+      </p>
+      <ul aria-label="Colours" className="flex flex-wrap gap-x-3 gap-y-1 text-[10px] text-zinc-500">
+        {(Object.keys(STATE_NAMES) as StretchState[]).map((state) => (
+          <li key={state} className="flex items-center gap-1">
+            <span aria-hidden className={`inline-block size-2 rounded-sm ${stateLooks[state].swatch}`} />
+            {STATE_NAMES[state]}
+          </li>
+        ))}
+        <li className="flex items-center gap-1">
+          <span aria-hidden className="inline-block h-2 w-0.5 bg-orange-300" />
+          Nag
+        </li>
+      </ul>
+    </section>
+  );
+}

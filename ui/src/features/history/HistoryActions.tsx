@@ -1,0 +1,134 @@
+import { Download, Trash2 } from 'lucide-react';
+import { useEffect, useRef, useState } from 'react';
+
+import { clearHistory, exportHistory } from '../../lib/history';
+
+type Outcome = { kind: 'done' | 'error'; text: string } | null;
+
+const actionLook =
+  'flex flex-1 cursor-pointer items-center justify-center gap-2 rounded-2xl border px-3 py-2.5 text-[11px] font-bold transition-colors disabled:cursor-default disabled:opacity-60';
+
+/** Export to a CSV file through the desktop's save dialog, and clearing everything after a confirmation. */
+export function HistoryActions({ onCleared }: { onCleared: () => void }) {
+  const [isBusy, setIsBusy] = useState(false);
+  const [isConfirming, setIsConfirming] = useState(false);
+  const [outcome, setOutcome] = useState<Outcome>(null);
+  const cancelButton = useRef<HTMLButtonElement>(null);
+  const clearButton = useRef<HTMLButtonElement>(null);
+
+  useEffect(() => {
+    if (isConfirming) cancelButton.current?.focus();
+  }, [isConfirming]);
+
+  async function exportCsv() {
+    setIsBusy(true);
+    setOutcome(null);
+    try {
+      const path = await exportHistory();
+      // A cancelled dialog says nothing: the user knows they cancelled.
+      if (path) setOutcome({ kind: 'done', text: `Written to ${path}` });
+    } catch (error) {
+      console.error('Failed to export history:', error);
+      setOutcome({ kind: 'error', text: `Could not export the history: ${String(error)}` });
+    } finally {
+      setIsBusy(false);
+    }
+  }
+
+  function closeConfirmation() {
+    setIsConfirming(false);
+    clearButton.current?.focus();
+  }
+
+  async function clearAll() {
+    setIsBusy(true);
+    try {
+      await clearHistory();
+      setIsConfirming(false);
+      setOutcome({ kind: 'done', text: 'History cleared' });
+      onCleared();
+    } catch (error) {
+      console.error('Failed to clear history:', error);
+      setIsConfirming(false);
+      setOutcome({ kind: 'error', text: `Could not clear the history: ${String(error)}` });
+    } finally {
+      setIsBusy(false);
+    }
+  }
+
+  return (
+    <section aria-label="Your history" className="flex flex-col gap-3">
+      <div className="flex gap-2">
+        <button
+          type="button"
+          disabled={isBusy}
+          className={`${actionLook} border-zinc-800/50 bg-zinc-900/50 text-zinc-300 hover:bg-zinc-800 hover:text-white`}
+          onClick={() => void exportCsv()}
+        >
+          <Download size={14} aria-hidden />
+          Export CSV
+        </button>
+        <button
+          ref={clearButton}
+          type="button"
+          disabled={isBusy}
+          className={`${actionLook} border-red-500/30 bg-red-500/10 text-red-400 hover:bg-red-500/20`}
+          onClick={() => {
+            setOutcome(null);
+            setIsConfirming(true);
+          }}
+        >
+          <Trash2 size={14} aria-hidden />
+          Clear history
+        </button>
+      </div>
+      {isConfirming && (
+        <div
+          role="alertdialog"
+          aria-labelledby="history-clear-title"
+          aria-describedby="history-clear-text"
+          className="flex flex-col gap-3 rounded-2xl border border-red-500/30 bg-red-500/5 p-4"
+          onKeyDown={(event) => {
+            if (event.key === 'Escape') closeConfirmation();
+          }}
+        >
+          <h3 id="history-clear-title" className="text-sm font-bold text-zinc-100">
+            Clear all history?
+          </h3>
+          <p id="history-clear-text" className="text-[11px] text-zinc-400">
+            Every day kept so far is deleted: focus time, nags and time away. This cannot be undone.
+          </p>
+          <div className="flex gap-2">
+            <button
+              ref={cancelButton}
+              type="button"
+              disabled={isBusy}
+              className={`${actionLook} border-zinc-800/50 bg-zinc-900/50 text-zinc-300 hover:bg-zinc-800 hover:text-white`}
+              onClick={closeConfirmation}
+            >
+              Cancel
+            </button>
+            <button
+              type="button"
+              disabled={isBusy}
+              className={`${actionLook} border-red-500 bg-red-500 text-white hover:bg-red-400`}
+              onClick={() => void clearAll()}
+            >
+              Clear all
+            </button>
+          </div>
+        </div>
+      )}
+      {outcome?.kind === 'done' && (
+        <p role="status" className="px-1 text-[11px] font-medium break-all text-zinc-400">
+          {outcome.text}
+        </p>
+      )}
+      {outcome?.kind === 'error' && (
+        <p role="alert" className="px-1 text-[11px] font-medium break-words text-red-400">
+          {outcome.text}
+        </p>
+      )}
+    </section>
+  );
+}

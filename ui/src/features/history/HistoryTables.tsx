@@ -1,0 +1,109 @@
+import { useId, useState } from 'react';
+
+import { formatDuration } from '../../lib/duration';
+import type { DaySummary } from '../../lib/history';
+import { formatClock, formatDay } from '../../lib/localDay';
+import { STATE_NAMES } from './DayTimeline';
+import type { Segment } from './timeline';
+
+interface HistoryTablesProps {
+  days: readonly DaySummary[];
+  date: string;
+  segments: readonly Segment[];
+  nags: readonly number[];
+}
+
+// Every figure on one line: the window is narrow, and "10 h" over "00 min" reads as two numbers.
+const cell = 'px-1 py-1 text-left font-medium whitespace-nowrap';
+const wrappingCell = 'px-1 py-1 text-left font-medium';
+const headCell = 'px-1 py-1 text-left align-bottom text-[9px] font-bold text-zinc-500 uppercase';
+
+/**
+ * The numbers of the week chart and of the day's timeline as tables. A screen reader always finds them; the
+ * button shows them to everyone else too.
+ */
+export function HistoryTables({ days, date, segments, nags }: HistoryTablesProps) {
+  const [isShown, setIsShown] = useState(false);
+  const id = useId();
+  const first = days[0]?.date;
+  const last = days.at(-1)?.date;
+  const range = first && last ? `${formatDay(first, 'short')} – ${formatDay(last, 'short')}` : '';
+  const moments = [
+    ...segments.map((segment) => ({
+      at: segment.start,
+      what: STATE_NAMES[segment.state],
+      until: formatClock(segment.end),
+      length: formatDuration((segment.end - segment.start) / 1000),
+    })),
+    ...nags.map((at) => ({ at, what: 'Nag', until: '', length: '' })),
+  ].sort((a, b) => a.at - b.at);
+
+  return (
+    <section className="flex flex-col gap-2">
+      <button
+        type="button"
+        aria-expanded={isShown}
+        aria-controls={id}
+        className="cursor-pointer self-start rounded-lg px-2 py-1 text-[11px] font-bold text-zinc-400 transition hover:bg-white/10 hover:text-white"
+        onClick={() => setIsShown((shown) => !shown)}
+      >
+        {isShown ? 'Hide the numbers' : 'Show the numbers'}
+      </button>
+      <div id={id} className={isShown ? 'flex flex-col gap-4 text-[10px] text-zinc-300' : 'sr-only'}>
+        <table className="w-full tabular-nums">
+          <caption className="pb-1 text-left text-[11px] font-bold text-zinc-400">
+            Week {range}
+          </caption>
+          <thead>
+            <tr>
+              <th scope="col" className={headCell}>Day</th>
+              <th scope="col" className={headCell}>Focus</th>
+              <th scope="col" className={headCell}>Nags</th>
+              <th scope="col" className={headCell}>Away</th>
+              <th scope="col" className={headCell}>Longest stretch</th>
+            </tr>
+          </thead>
+          <tbody>
+            {days.map((day) => (
+              <tr key={day.date} className="border-t border-white/5">
+                <th scope="row" className={cell}>{formatDay(day.date, 'short')}</th>
+                <td className={cell}>{formatDuration(day.focusSeconds)}</td>
+                <td className={cell}>{day.nags}</td>
+                <td className={cell}>{formatDuration(day.awaySeconds)}</td>
+                <td className={cell}>{formatDuration(day.longestActiveSeconds)}</td>
+              </tr>
+            ))}
+          </tbody>
+        </table>
+        <table className="w-full tabular-nums">
+          <caption className="pb-1 text-left text-[11px] font-bold text-zinc-400">
+            Timeline, {formatDay(date, 'long')}
+          </caption>
+          <thead>
+            <tr>
+              <th scope="col" className={headCell}>From</th>
+              <th scope="col" className={headCell}>To</th>
+              <th scope="col" className={headCell}>What</th>
+              <th scope="col" className={headCell}>Length</th>
+            </tr>
+          </thead>
+          <tbody>
+            {moments.length === 0 && (
+              <tr>
+                <td colSpan={4} className={cell}>Nothing recorded</td>
+              </tr>
+            )}
+            {moments.map((moment) => (
+              <tr key={`${moment.at}-${moment.what}`} className="border-t border-white/5">
+                <th scope="row" className={cell}>{formatClock(moment.at)}</th>
+                <td className={cell}>{moment.until}</td>
+                <td className={wrappingCell}>{moment.what}</td>
+                <td className={cell}>{moment.length}</td>
+              </tr>
+            ))}
+          </tbody>
+        </table>
+      </div>
+    </section>
+  );
+}

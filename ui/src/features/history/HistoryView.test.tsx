@@ -1,0 +1,267 @@
+import { render, screen, waitFor, within } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+
+import { formatDuration } from '../../lib/duration';
+import type { Stretch } from '../../lib/history';
+import { formatClock } from '../../lib/localDay';
+import { fails, fakeBackend } from '../../test/fakeBackend';
+import HistoryView, { type HistoryViewProps } from './HistoryView';
+
+vi.mock('../../lib/invoke');
+
+// Wednesday 16 December 2026, 15:00 local time.
+const NOW = new Date(2026, 11, 16, 15, 0).getTime();
+const at = (hours: number, minutes = 0, day = 16) => new Date(2026, 11, day, hours, minutes).getTime();
+const stretch = (state: Stretch['state'], start: number, end: number): Stretch => ({ state, start, end, utcOffset: 0 });
+/** Text as the page shows it, with the no-break spaces of durations. */
+const d = (seconds: number) => formatDuration(seconds);
+
+beforeEach(() => {
+  vi.useFakeTimers({ toFake: ['Date'] });
+  vi.setSystemTime(NOW);
+});
+
+afterEach(() => {
+  vi.useRealTimers();
+});
+
+function renderView(props: Partial<HistoryViewProps> = {}) {
+  const onBack = vi.fn();
+  render(<HistoryView onBack={onBack} keepHistory {...props} />);
+  return { onBack, user: userEvent.setup() };
+}
+
+const figure = (label: string) => screen.getByText(label, { selector: 'dt' }).nextElementSibling;
+/** The line under the strip that tells the segment under the pointer or the focus. */
+const told = (text: string) => screen.getByText((_, element) => element?.tagName === 'P' && element.textContent === text);
+const bar = (name: RegExp) => within(screen.getByRole('group', { name: 'Focus time per day' })).getByRole('button', { name });
+
+describe('HistoryView', () => {
+  it('shows an empty history as zeros, an empty week and an empty day, with the focus on its heading', async () => {
+    const backend = fakeBackend();
+    renderView();
+    expect(screen.getByRole('heading', { name: 'History', level: 1 })).toHaveFocus();
+    await waitFor(() => expect(figure('Focus')).toHaveTextContent('0 min'));
+    expect(figure('Nags')).toHaveTextContent('0');
+    expect(figure('Away')).toHaveTextContent('0 min');
+    expect(figure('Longest stretch')).toHaveTextContent('0 min');
+    const bars = within(screen.getByRole('group', { name: 'Focus time per day' })).getAllByRole('button');
+    expect(bars).toHaveLength(7);
+    expect(bars.at(-1)).toHaveAccessibleName(/^Today, .*: 0\smin focus, 0 nags$/);
+    expect(bars.at(-1)).toHaveAttribute('aria-pressed', 'true');
+    expect(screen.getByText('Nothing recorded on this day yet.')).toBeInTheDocument();
+    expect(screen.getByRole('button', { name: 'Next week' })).toBeDisabled();
+    expect(screen.queryByRole('alert')).not.toBeInTheDocument();
+    expect(backend.calls('load_history_days')).toEqual([{ from: '2026-12-10', to: '2026-12-16', today: '2026-12-16' }]);
+    expect(backend.calls('load_history_day')).toEqual([{ date: '2026-12-16' }]);
+  });
+
+  it('shows one day: its figures, its timeline told on focus and hover, and its nags', async () => {
+    const backend = fakeBackend();
+    backend.state.history.days['2026-12-16'] = {
+      focusSeconds: 36_000,
+      nags: 99,
+      awaySeconds: 1800,
+      longestActiveSeconds: 3600,
+    };
+    const stretches = [
+      stretch('active', at(9), at(10)),
+      stretch('away', at(10), at(10, 30)),
+      stretch('paused', at(12), at(12, 30)),
+      stretch('present', at(13), at(13, 10)),
+    ];
+    backend.state.history.details['2026-12-16'] = { stretches, nags: [{ at: at(10, 3), utcOffset: 0 }] };
+    const { user } = renderView();
+
+    await waitFor(() => expect(figure('Focus')).toHaveTextContent('10 h 00 min'));
+    expect(figure('Nags')).toHaveTextContent('99');
+    expect(figure('Away')).toHaveTextContent('30 min');
+    expect(figure('Longest stretch')).toHaveTextContent('1 h 00 min');
+    expect(bar(/^Today/)).toHaveAccessibleName(/10\sh 00\smin focus, 99 nags$/);
+
+    const names = [
+      `At the machine, ${formatClock(at(9))} – ${formatClock(at(10))}, ${d(3600)}`,
+      `Away, ${formatClock(at(10))} – ${formatClock(at(10, 30))}, ${d(1800)}`,
+      `Paused, ${formatClock(at(12))} – ${formatClock(at(12, 30))}, ${d(1800)}`,
+      `Present without input, ${formatClock(at(13))} – ${formatClock(at(13, 10))}, ${d(600)}`,
+    ];
+    const segments = await screen.findAllByRole('img');
+    expect(segments.map((segment) => segment.getAttribute('aria-label'))).toEqual(names);
+    // One stop in the tab order; arrows, Home and End move along the strip and say where they are.
+    expect(segments.map((segment) => segment.getAttribute('tabindex'))).toEqual(['0', '-1', '-1', '-1']);
+    segments[0]?.focus();
+    await user.keyboard('{ArrowRight}');
+    expect(segments[1]).toHaveFocus();
+    expect(told(names[1]!)).toBeInTheDocument();
+    await user.keyboard('{End}');
+    expect(segments[3]).toHaveFocus();
+    await user.keyboard('{ArrowRight}{Home}');
+    expect(segments[0]).toHaveFocus();
+    await user.hover(segments[2]!);
+    expect(told(names[2]!)).toBeInTheDocument();
+  });
+
+  it('steps through weeks with gaps and shows the day a bar chooses', async () => {
+    const backend = fakeBackend();
+    backend.state.history.days['2026-12-12'] = { focusSeconds: 4500, nags: 1 };
+    backend.state.history.days['2026-12-05'] = { focusSeconds: 600, nags: 3 };
+    backend.state.history.details['2026-12-05'] = { stretches: [stretch('active', at(8, 0, 5), at(8, 10, 5))], nags: [] };
+    const { user } = renderView();
+
+    await waitFor(() => expect(bar(/\b12\b.*: 1\sh 15\smin focus, 1 nag$/)).toBeInTheDocument());
+    expect(bar(/\b11\b.*: 0\smin focus, 0 nags$/)).toBeInTheDocument();
+
+    await user.click(screen.getByRole('button', { name: 'Previous week' }));
+    await waitFor(() => expect(bar(/\b5\b.*: 10\smin focus, 3 nags$/)).toBeInTheDocument());
+    expect(backend.calls('load_history_days').at(-1)).toEqual({ from: '2026-12-03', to: '2026-12-09', today: '2026-12-16' });
+    // Today's figures stay at the top while an earlier week shows.
+    expect(figure('Focus')).toHaveTextContent('0 min');
+
+    await user.click(bar(/\b5\b/));
+    expect(bar(/\b5\b/)).toHaveAttribute('aria-pressed', 'true');
+    expect(await screen.findByRole('img', { name: /^At the machine, .*, 10\smin$/ })).toBeInTheDocument();
+    expect(backend.calls('load_history_day').at(-1)).toEqual({ date: '2026-12-05' });
+
+    await user.click(screen.getByRole('button', { name: 'Next week' }));
+    await waitFor(() => expect(bar(/^Today/)).toHaveAttribute('aria-pressed', 'true'));
+    expect(screen.getByRole('button', { name: 'Next week' })).toBeDisabled();
+  });
+
+  it('gives both pictures as tables with the same numbers, shown on request', async () => {
+    const backend = fakeBackend();
+    backend.state.history.days['2026-12-15'] = { focusSeconds: 7500, nags: 2, awaySeconds: 600, longestActiveSeconds: 3000 };
+    backend.state.history.details['2026-12-16'] = {
+      stretches: [stretch('active', at(9), at(9, 45))],
+      nags: [{ at: at(9, 20), utcOffset: 0 }],
+    };
+    const { user } = renderView();
+
+    const week = await screen.findByRole('table', { name: /^Week/ });
+    await waitFor(() => expect(within(week).getAllByRole('row')).toHaveLength(8));
+    const tuesday = within(week).getByRole('rowheader', { name: /15/ }).closest('tr')!;
+    expect(within(tuesday).getAllByRole('cell').map((cell) => cell.textContent)).toEqual([
+      d(7500),
+      '2',
+      d(600),
+      d(3000),
+    ]);
+    const day = screen.getByRole('table', { name: /^Timeline/ });
+    await waitFor(() => expect(within(day).getAllByRole('row')).toHaveLength(3));
+    expect(within(day).getAllByRole('row')[2]).toHaveTextContent(`${formatClock(at(9, 20))}Nag`);
+
+    const toggle = screen.getByRole('button', { name: 'Show the numbers' });
+    expect(week.parentElement).toHaveClass('sr-only');
+    await user.click(toggle);
+    expect(toggle).toHaveAttribute('aria-expanded', 'true');
+    expect(week.parentElement).not.toHaveClass('sr-only');
+  });
+
+  it('asks before clearing, clears only on confirmation and reads the empty history again', async () => {
+    const backend = fakeBackend();
+    backend.state.history.days['2026-12-16'] = { focusSeconds: 600, nags: 1 };
+    const { user } = renderView();
+    await waitFor(() => expect(figure('Focus')).toHaveTextContent('10 min'));
+
+    const clear = screen.getByRole('button', { name: 'Clear history' });
+    await user.click(clear);
+    const dialog = screen.getByRole('alertdialog', { name: 'Clear all history?' });
+    expect(within(dialog).getByRole('button', { name: 'Cancel' })).toHaveFocus();
+    await user.click(within(dialog).getByRole('button', { name: 'Cancel' }));
+    expect(screen.queryByRole('alertdialog')).not.toBeInTheDocument();
+    expect(clear).toHaveFocus();
+
+    await user.click(clear);
+    await user.keyboard('{Escape}');
+    expect(screen.queryByRole('alertdialog')).not.toBeInTheDocument();
+    expect(backend.calls('clear_history')).toEqual([]);
+
+    await user.click(clear);
+    await user.click(screen.getByRole('button', { name: 'Clear all' }));
+    expect(backend.calls('clear_history')).toEqual([{}]);
+    expect(await screen.findByRole('status')).toHaveTextContent('History cleared');
+    await waitFor(() => expect(figure('Focus')).toHaveTextContent('0 min'));
+    expect(figure('Nags')).toHaveTextContent('0');
+  });
+
+  it('says so when clearing fails, and keeps what it showed', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    const backend = fakeBackend({ clear_history: fails('database is locked') });
+    backend.state.history.days['2026-12-16'] = { nags: 4 };
+    const { user } = renderView();
+    await waitFor(() => expect(figure('Nags')).toHaveTextContent('4'));
+    await user.click(screen.getByRole('button', { name: 'Clear history' }));
+    await user.click(screen.getByRole('button', { name: 'Clear all' }));
+    expect(await screen.findByRole('alert')).toHaveTextContent('Could not clear the history: database is locked');
+    expect(figure('Nags')).toHaveTextContent('4');
+  });
+
+  it.each<[string, () => unknown, 'status' | 'alert' | null, string]>([
+    ['the path it was written to', () => ({ path: '/home/u/hoonk-history.csv' }), 'status', 'Written to /home/u/hoonk-history.csv'],
+    ['nothing on cancel', () => null, null, ''],
+    ['the error', fails('Permission denied'), 'alert', 'Could not export the history: Permission denied'],
+  ])('exports CSV and shows %s', async (_, reply, role, text) => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    const backend = fakeBackend({ export_history: reply });
+    const { user } = renderView();
+    await user.click(screen.getByRole('button', { name: 'Export CSV' }));
+    await waitFor(() => expect(backend.calls('export_history')).toEqual([{}]));
+    if (role) {
+      expect(await screen.findByRole(role)).toHaveTextContent(text);
+    } else {
+      await waitFor(() => expect(screen.getByRole('button', { name: 'Export CSV' })).toBeEnabled());
+      expect(screen.queryByRole('status')).not.toBeInTheDocument();
+      expect(screen.queryByRole('alert')).not.toBeInTheDocument();
+    }
+  });
+
+  it.each([
+    ['the setting is off', false, true, null, '“Keep a history” is off in the settings. What was kept before stays here.'],
+    ['the back end says it is off', true, false, 'off', '“Keep a history” is off in the settings.'],
+    ['the database cannot be written', true, false, 'the disk is full', 'History is not being kept: the disk is full.'],
+  ])('says history is not kept when %s, and still shows what exists', async (_, keepHistory, recording, reason, text) => {
+    const backend = fakeBackend();
+    Object.assign(backend.state.history, { recording, reason });
+    backend.state.history.days['2026-12-16'] = { focusSeconds: 120 };
+    renderView({ keepHistory });
+    expect(await screen.findByRole('status')).toHaveTextContent(text);
+    await waitFor(() => expect(figure('Focus')).toHaveTextContent('2 min'));
+  });
+
+  it('sends what the page holds before reading, and draws the stretch under way up to now', async () => {
+    const backend = fakeBackend();
+    backend.state.history.days['2026-12-16'] = { focusSeconds: 60, longestActiveSeconds: 600 };
+    const order: string[] = [];
+    const live = {
+      flush: vi.fn(async () => {
+        order.push('flush');
+      }),
+      openStretch: () => ({ state: 'active' as const, start: at(14) }),
+    };
+    backend.handlers.load_history_days = ((original) => (args) => (order.push('load'), original(args)))(
+      backend.handlers.load_history_days!,
+    );
+    renderView({ live });
+    expect(await screen.findByRole('img', { name: /^At the machine, .*, 1\sh 00\smin$/ })).toBeInTheDocument();
+    // The stretch going on for an hour is today's longest so far.
+    await waitFor(() => expect(figure('Longest stretch')).toHaveTextContent('1 h 00 min'));
+    expect(order[0]).toBe('flush');
+    expect(order).toContain('load');
+  });
+
+  it('says so when the history cannot be read', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    fakeBackend({ load_history_days: fails('Command load_history_days not found') });
+    renderView();
+    expect(await screen.findByRole('alert')).toHaveTextContent(
+      'Could not read the history: Command load_history_days not found',
+    );
+  });
+
+  it('goes back', async () => {
+    fakeBackend();
+    const { onBack, user } = renderView();
+    await user.click(screen.getByRole('button', { name: 'Back' }));
+    expect(onBack).toHaveBeenCalledOnce();
+  });
+});

@@ -1,0 +1,192 @@
+import { ChevronLeft } from 'lucide-react';
+import { useReducedMotion } from 'motion/react';
+import * as motion from 'motion/react-m';
+import { useEffect, useRef, useState } from 'react';
+
+import { Button } from '../../components/ui/Button';
+import {
+  type DaySummary,
+  type HistoryDay,
+  type HistoryDays,
+  type Stretch,
+  loadHistoryDay,
+  loadHistoryDays,
+} from '../../lib/history';
+import { addDays, dayBounds, localDate, utcOffsetAt, weekEndingOn } from '../../lib/localDay';
+import { riseIn } from '../../lib/motion';
+import { DayTimeline } from './DayTimeline';
+import { HistoryActions } from './HistoryActions';
+import { HistoryTables } from './HistoryTables';
+import { daySegments } from './timeline';
+import { TodaySummary } from './TodaySummary';
+import { WeekChart } from './WeekChart';
+
+/** What the view needs of the page's reporter: pending entries sent before reading, and the stretch under way. */
+export interface LiveHistory {
+  flush: () => Promise<void>;
+  openStretch: () => { state: 'active' | 'away' | 'paused'; start: number } | null;
+}
+
+export interface HistoryViewProps {
+  onBack: () => void;
+  /** The "Keep a history" setting. */
+  keepHistory: boolean;
+  live?: LiveHistory;
+  now?: () => number;
+}
+
+/** Why nothing is being kept, for people. */
+function notKeptText(reason: string | null): string {
+  if (reason === 'off') return '“Keep a history” is off in the settings. What was kept before stays here.';
+  return `History is not being kept: ${reason ?? 'the history cannot be written'}.`;
+}
+
+const emptyDay = (date: string): DaySummary => ({
+  date,
+  focusSeconds: 0,
+  nags: 0,
+  awaySeconds: 0,
+  longestActiveSeconds: 0,
+});
+
+/**
+ * Today's figures, a week of focus time as bars, a day's timeline and the same numbers as tables. Reads when it
+ * opens, at each week step and each chosen day, after the page has sent what it was holding, so today agrees
+ * with the status panel; the stretch under way is drawn up to now.
+ */
+export default function HistoryView({ onBack, keepHistory, live, now = Date.now }: HistoryViewProps) {
+  const isMotionReduced = useReducedMotion() ?? false;
+  const heading = useRef<HTMLHeadingElement>(null);
+  const [openedAt] = useState(now);
+  const today = localDate(openedAt);
+  const [weekEnd, setWeekEnd] = useState(today);
+  const [selected, setSelected] = useState(today);
+  const [week, setWeek] = useState<HistoryDays | null>(null);
+  const [todaySummary, setTodaySummary] = useState<DaySummary | null>(null);
+  const [day, setDay] = useState<HistoryDay | null>(null);
+  const [error, setError] = useState<string | null>(null);
+  // Bumped to read everything again (after clearing).
+  const [generation, setGeneration] = useState(0);
+
+  useEffect(() => {
+    heading.current?.focus({ preventScroll: true });
+  }, []);
+
+  useEffect(() => {
+    let isLive = true;
+    void (async () => {
+      try {
+        await live?.flush();
+        const reply = await loadHistoryDays(addDays(weekEnd, -6), weekEnd, today);
+        if (!isLive) return;
+        setError(null);
+        setWeek(reply);
+        const todays = reply.days.find((entry) => entry.date === today);
+        if (todays) setTodaySummary(todays);
+        else if (weekEnd === today) setTodaySummary(emptyDay(today));
+      } catch (failure) {
+        if (!isLive) return;
+        console.error('Failed to read the history:', failure);
+        setError(`Could not read the history: ${String(failure)}`);
+      }
+    })();
+    return () => {
+      isLive = false;
+    };
+  }, [weekEnd, today, generation, live]);
+
+  useEffect(() => {
+    let isLive = true;
+    void (async () => {
+      try {
+        await live?.flush();
+        const reply = await loadHistoryDay(selected);
+        if (isLive) setDay(reply);
+      } catch (failure) {
+        if (!isLive) return;
+        console.error('Failed to read the day:', failure);
+        setError(`Could not read the history: ${String(failure)}`);
+      }
+    })();
+    return () => {
+      isLive = false;
+    };
+  }, [selected, generation, live]);
+
+  // The stretch under way belongs to today's strip, up to now.
+  const open = selected === today ? live?.openStretch() : null;
+  const current = now();
+  const extra: Stretch[] = open ? [{ ...open, end: current, utcOffset: utcOffsetAt(open.start) }] : [];
+  const shownDay = day?.date === selected ? day : { date: selected, stretches: [], nags: [] };
+  const segments = daySegments(shownDay, extra);
+  const nags = shownDay.nags.map((nag) => nag.at);
+
+  // Today's longest stretch at the machine may be the one still going on.
+  let summary = todaySummary;
+  if (summary && open?.state === 'active') {
+    const start = Math.max(open.start, dayBounds(today).start);
+    const going = Math.floor((current - start) / 1000);
+    if (going > summary.longestActiveSeconds) summary = { ...summary, longestActiveSeconds: going };
+  }
+
+  const days = week?.days.length ? week.days : weekEndingOn(weekEnd).map(emptyDay);
+  const notKept = !keepHistory ? 'off' : week && !week.recording ? (week.reason ?? null) : undefined;
+
+  function stepWeek(days: number) {
+    const next = addDays(weekEnd, days);
+    const end = next > today ? today : next;
+    setWeekEnd(end);
+    setSelected(end);
+  }
+
+  return (
+    <motion.div
+      {...riseIn(20, isMotionReduced)}
+      className="glass-panel flex h-full w-full flex-col gap-6 overflow-y-auto rounded-[2rem] p-6 text-zinc-100 selection:bg-indigo-500/30"
+    >
+      <header className="flex shrink-0 items-center justify-between gap-4">
+        <div>
+          <h1 ref={heading} tabIndex={-1} className="gradient-text text-3xl font-black tracking-tight outline-none">
+            History
+          </h1>
+          <p className="mt-1 text-[10px] font-medium tracking-[0.2em] text-zinc-500 uppercase">Your days at the machine</p>
+        </div>
+        <Button variant="framed" className="shrink-0" aria-label="Back" onClick={onBack}>
+          <ChevronLeft size={20} aria-hidden />
+        </Button>
+      </header>
+
+      {notKept !== undefined && (
+        <p role="status" className="shrink-0 rounded-2xl border border-amber-500/30 bg-amber-500/10 px-4 py-3 text-[11px] font-medium text-amber-200">
+          {notKeptText(notKept)}
+        </p>
+      )}
+      {error && (
+        <p role="alert" className="shrink-0 px-1 text-[11px] font-medium break-words text-red-400">
+          {error}
+        </p>
+      )}
+
+      <div className="flex shrink-0 flex-col gap-8">
+        <TodaySummary summary={summary} />
+        <WeekChart
+          days={days}
+          today={today}
+          selected={selected}
+          onSelect={setSelected}
+          onPreviousWeek={() => stepWeek(-7)}
+          onNextWeek={weekEnd < today ? () => stepWeek(7) : undefined}
+        />
+        <DayTimeline date={selected} segments={segments} nags={nags} isToday={selected === today} />
+        <HistoryTables days={days} date={selected} segments={segments} nags={nags} />
+        <HistoryActions
+          onCleared={() => {
+            setTodaySummary(null);
+            setDay(null);
+            setGeneration((value) => value + 1);
+          }}
+        />
+      </div>
+    </motion.div>
+  );
+}

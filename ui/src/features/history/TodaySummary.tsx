@@ -1,0 +1,55 @@
+import { Clock, Coffee, Flame, Zap } from 'lucide-react';
+import type { ReactNode } from 'react';
+
+import { formatDuration } from '../../lib/duration';
+import type { DaySummary } from '../../lib/history';
+
+interface FigureProps {
+  symbol: ReactNode;
+  label: string;
+  value: string;
+}
+
+function Figure({ symbol, label, value }: FigureProps) {
+  return (
+    <div className="flex flex-col justify-between gap-1 rounded-xl border border-white/5 bg-zinc-900/50 px-3 py-2">
+      <dt className="flex items-center gap-1.5 text-[10px] font-bold text-zinc-500 uppercase">
+        <span aria-hidden className="flex">
+          {symbol}
+        </span>
+        {label}
+      </dt>
+      <dd className="text-sm font-bold tracking-tight text-zinc-100">{value}</dd>
+    </div>
+  );
+}
+
+/** Today's four figures; dashes until they are read. */
+export function TodaySummary({ summary }: { summary: DaySummary | null }) {
+  const show = (value: (day: DaySummary) => string) => (summary ? value(summary) : '–');
+  return (
+    <section aria-labelledby="history-today" className="flex flex-col gap-3">
+      <h2 id="history-today" className="text-xs font-black tracking-widest text-orange-400 uppercase">
+        Today
+      </h2>
+      <dl className="grid grid-cols-2 gap-2">
+        <Figure
+          symbol={<Flame size={12} className="text-rose-400" />}
+          label="Focus"
+          value={show((day) => formatDuration(day.focusSeconds))}
+        />
+        <Figure symbol={<Zap size={12} className="text-orange-400" />} label="Nags" value={show((day) => String(day.nags))} />
+        <Figure
+          symbol={<Coffee size={12} className="text-zinc-400" />}
+          label="Away"
+          value={show((day) => formatDuration(day.awaySeconds))}
+        />
+        <Figure
+          symbol={<Clock size={12} className="text-amber-400" />}
+          label="Longest stretch"
+          value={show((day) => formatDuration(day.longestActiveSeconds))}
+        />
+      </dl>
+    </section>
+  );
+}

@@ -1,0 +1,90 @@
+import { invokeCommand } from './invoke';
+
+/**
+ * The history the back end keeps, and the commands that read, write, export and clear it. Every instant is Unix
+ * ms with `utcOffset` (minutes east of UTC at that instant); a date is a local calendar day, "YYYY-MM-DD".
+ */
+
+export type StretchState = 'active' | 'away' | 'paused' | 'present';
+
+/** What the page reports; the back end records "present" stretches itself. */
+export type HistoryEntry =
+  | { type: 'stretch'; state: Exclude<StretchState, 'present'>; start: number; end: number; utcOffset: number }
+  | { type: 'nag'; at: number; utcOffset: number }
+  | { type: 'focus'; at: number; seconds: number; utcOffset: number };
+
+/** Whether the history is being kept, and why not ("off", or what went wrong with the database). */
+export interface RecordingState {
+  recording: boolean;
+  reason: string | null;
+}
+
+export interface DaySummary {
+  date: string;
+  focusSeconds: number;
+  nags: number;
+  awaySeconds: number;
+  longestActiveSeconds: number;
+}
+
+export interface HistoryDays extends RecordingState {
+  /** Days in a row with focus time, ending today (or yesterday while today has none yet). */
+  streak: number;
+  /** One per date of the range asked for, days without anything included. */
+  days: DaySummary[];
+}
+
+export interface Stretch {
+  state: StretchState;
+  start: number;
+  end: number;
+  utcOffset: number;
+}
+
+export interface HistoryDay {
+  date: string;
+  stretches: Stretch[];
+  nags: { at: number; utcOffset: number }[];
+}
+
+/** `last` marks the page's final report, the answer to the back end's `flush-history` on its way out. */
+export function recordHistory(entries: HistoryEntry[], last = false): Promise<RecordingState> {
+  return invokeCommand<RecordingState>('record_history', last ? { entries, last } : { entries });
+}
+
+export function loadHistoryDays(from: string, to: string, today: string): Promise<HistoryDays> {
+  return invokeCommand<HistoryDays>('load_history_days', { from, to, today });
+}
+
+export function loadHistoryDay(date: string): Promise<HistoryDay> {
+  return invokeCommand<HistoryDay>('load_history_day', { date });
+}
+
+/** Where the CSV was written; null when the user cancelled the save dialog. */
+export async function exportHistory(): Promise<string | null> {
+  const reply = await invokeCommand<{ path: string } | null>('export_history');
+  return reply?.path ?? null;
+}
+
+export async function clearHistory(): Promise<void> {
+  await invokeCommand('clear_history');
+}
+
+/** The streak for the status panel, and whether today has focus time yet (until it has, the streak may grow). */
+export interface StreakReading {
+  /** Null when there is no history to tell it (not kept, or not readable). */
+  streak: number | null;
+  hasFocusToday: boolean;
+}
+
+export async function loadStreak(today: string): Promise<StreakReading> {
+  try {
+    const { recording, streak, days } = await loadHistoryDays(today, today, today);
+    const hasFocusToday = (days?.[0]?.focusSeconds ?? 0) > 0;
+    if (typeof streak !== 'number') return { streak: null, hasFocusToday };
+    return { streak: !recording && streak === 0 ? null : streak, hasFocusToday };
+  } catch (error) {
+    console.error('Failed to read the streak:', error);
+    return { streak: null, hasFocusToday: false };
+  }
+}

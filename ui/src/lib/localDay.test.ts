@@ -1,0 +1,48 @@
+import { describe, expect, it } from 'vitest';
+
+import { addDays, dayBounds, formatDay, localDate, weekEndingOn } from './localDay';
+
+describe('addDays', () => {
+  it.each([
+    ['2026-12-16', 1, '2026-12-17'],
+    ['2026-12-31', 1, '2027-01-01'],
+    ['2027-01-01', -1, '2026-12-31'],
+    ['2028-02-28', 1, '2028-02-29'],
+    ['2027-02-28', 1, '2027-03-01'],
+    ['2026-03-29', 1, '2026-03-30'], // a DST change in much of Europe
+    ['2026-12-16', -7, '2026-12-09'],
+  ])('%s %+i is %s', (date, days, expected) => {
+    expect(addDays(date, days)).toBe(expected);
+  });
+});
+
+describe('weekEndingOn', () => {
+  it('lists seven days across a month end, oldest first', () => {
+    expect(weekEndingOn('2027-01-02')).toEqual([
+      '2026-12-27',
+      '2026-12-28',
+      '2026-12-29',
+      '2026-12-30',
+      '2026-12-31',
+      '2027-01-01',
+      '2027-01-02',
+    ]);
+  });
+});
+
+describe('local days', () => {
+  it('turns an instant into its local day and back into the day around it', () => {
+    const noon = new Date(2026, 11, 16, 12, 0).getTime();
+    expect(localDate(noon)).toBe('2026-12-16');
+    const { start, end } = dayBounds('2026-12-16');
+    expect(start).toBeLessThanOrEqual(noon);
+    expect(end).toBeGreaterThan(noon);
+    expect(localDate(start)).toBe('2026-12-16');
+    expect(localDate(end)).toBe('2026-12-17');
+  });
+
+  it('names a day the same in every time zone', () => {
+    expect(formatDay('2026-12-14', 'long', 'en-GB')).toBe('Monday 14 December');
+    expect(formatDay('2026-12-14', 'short', 'de-DE')).toBe('14. Dez.');
+  });
+});
