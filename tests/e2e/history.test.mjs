@@ -1,9 +1,7 @@
-// The history on the real app: what happened survives a quit and a SIGTERM and is read back by day, and the
-// export writes its CSV through the desktop's real save dialog. Each run has its own data folder, reused
-// across the restarts of one test.
-//
-// The page does not report to the history yet: the test sends record_history itself, through the inspector,
-// with what the page's status panel showed.
+// The history on the real app: what the page counted survives a quit and a SIGTERM and is read back by day,
+// and the export writes its CSV through the desktop's real save dialog. Each run has its own data folder,
+// reused across the restarts of one test. The page reports to the history itself; the test only produces the
+// activity and reads back.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync, readdirSync, rmSync, writeFileSync, mkdirSync } from 'node:fs';
@@ -58,60 +56,82 @@ const sendAndForget = (page, entries) =>
     `(window.webkit.messageHandlers.invoke.postMessage(${JSON.stringify({ cmd: 'record_history', args: { entries } })}), 0)`,
   );
 
-test('focus, an alarm and time away survive a quit and a restart', { timeout: 180000 }, async () => {
+// Quits the way the session does at logout (SIGTERM, the same path as the tray's Quit) and checks it ended well.
+async function quit(app) {
+  await app.stop();
+  assert.deepEqual(app.exited, { code: 0, signal: null });
+}
+
+test('focus, an alarm and time away counted by the page survive a quit and a restart', { timeout: 180000 }, async () => {
   const env = folders();
   let { app, page } = await start(env);
   let shown;
+  let away;
   try {
     await app.chooseThreshold('10s');
     // At the machine for a few seconds, then away until the alarm, then back.
-    const began = await app.touch(900, 600);
     for (let i = 0; i < 8; i++) {
-      await sleep(500);
       await app.touch(900 + (i % 2) * 20, 600);
+      await sleep(500);
     }
     const lastInput = await app.touch(950, 650);
     const mark = app.mark();
     await app.waitForLine('Audio starting... 🔈', { from: mark, timeout: 20000 });
-    const nagAt = Date.now();
     await sleep(1500);
     const back = await app.touch(900, 600);
+    away = (back - lastInput) / 1000;
     await waitFor(async () => (await tile(page, 'Nags')) === '1', { what: 'one nag on the panel' });
+    // A little more work after the return: these seconds are still the page's own when the process ends.
+    for (let i = 0; i < 4; i++) {
+      await sleep(500);
+      await app.touch(900 + (i % 2) * 20, 620);
+    }
+    await sleep(1500);
     shown = { focus: focusSeconds(await tile(page, 'Focus')), nags: Number(await tile(page, 'Nags')) };
     assert.ok(shown.focus > 0, 'the panel counted focus');
-
-    const minute = Math.floor(began / 60000) * 60000;
-    const reply = await page.invoke('record_history', {
-      entries: [
-        { type: 'stretch', state: 'active', start: began, end: lastInput, utcOffset: offsetAt(began) },
-        { type: 'stretch', state: 'away', start: lastInput, end: back, utcOffset: offsetAt(lastInput) },
-        { type: 'nag', at: nagAt, utcOffset: offsetAt(nagAt) },
-        { type: 'focus', at: minute, seconds: shown.focus, utcOffset: offsetAt(minute) },
-      ],
-    });
-    assert.deepEqual(reply, { value: { recording: true, reason: null } });
-    shown.away = Math.round((back - lastInput) / 1000);
   } finally {
-    // Quit from the tray's menu ends the loop the same way: SIGTERM is what the session sends at logout.
-    await app.stop();
+    await quit(app);
   }
-  assert.deepEqual(app.exited, { code: 0, signal: null });
 
   ({ app, page } = await start(env));
   try {
     const { value } = await page.invoke('load_history_days', week());
     assert.equal(value.recording, true);
     assert.equal(value.streak, 1);
-    assert.equal(value.days.length, 7);
     const today = value.days[6];
     assert.equal(today.date, localDate(Date.now()));
-    assert.equal(today.focusSeconds, shown.focus);
+    assert.equal(today.focusSeconds, shown.focus, 'focus time as the status panel showed it');
     assert.equal(today.nags, shown.nags);
-    assert.equal(today.awaySeconds, shown.away);
+    // Away runs from the last input to the return as the page's one-second reads saw them.
+    assert.ok(Math.abs(today.awaySeconds - away) <= 2, `away ${today.awaySeconds} s, about ${away} s`);
     const day = (await page.invoke('load_history_day', { date: today.date })).value;
-    assert.deepEqual(day.stretches.map((s) => s.state), ['active', 'away']);
+    assert.deepEqual(day.stretches.map((s) => s.state).filter((s, i, all) => s !== all[i - 1]), ['active', 'away', 'active']);
     assert.equal(day.nags.length, 1);
     assert.ok(existsSync(join(env.XDG_DATA_HOME, 'hoonk', 'history.sqlite3')));
+  } finally {
+    await app.stop();
+  }
+});
+
+test('SIGTERM mid-minute keeps the focus the page counted before it', { timeout: 120000 }, async () => {
+  const env = folders();
+  let { app, page } = await start(env);
+  let shown;
+  try {
+    for (let i = 0; i < 6; i++) {
+      await app.touch(900 + (i % 2) * 20, 600);
+      await sleep(500);
+    }
+    await sleep(1500);
+    shown = focusSeconds(await tile(page, 'Focus'));
+    assert.ok(shown > 0, 'the panel counted focus');
+  } finally {
+    await quit(app);
+  }
+  ({ app, page } = await start(env));
+  try {
+    const { value } = await page.invoke('load_history_days', week());
+    assert.equal(value.days[6].focusSeconds, shown);
   } finally {
     await app.stop();
   }
@@ -121,12 +141,8 @@ test('SIGTERM just after a batch arrives keeps the batch', { timeout: 120000 }, 
   const env = folders();
   let { app, page } = await start(env);
   const now = Date.now();
-  const minute = Math.floor(now / 60000) * 60000;
-  // The minute's seconds so far and a stretch; the process is told to end while they are on their way.
-  await sendAndForget(page, [
-    { type: 'focus', at: minute, seconds: 17, utcOffset: offsetAt(minute) },
-    { type: 'stretch', state: 'paused', start: now - 5000, end: now, utcOffset: offsetAt(now) },
-  ]);
+  // A batch the process is told to end while it is on its way (the page adds its own last report).
+  await sendAndForget(page, [{ type: 'stretch', state: 'paused', start: now - 5000, end: now, utcOffset: offsetAt(now) }]);
   await sleep(50);
   app.proc.kill('SIGTERM');
   await app.waitForExit();
@@ -135,10 +151,8 @@ test('SIGTERM just after a batch arrives keeps the batch', { timeout: 120000 }, 
 
   ({ app, page } = await start(env));
   try {
-    const { value } = await page.invoke('load_history_days', week(now));
-    assert.equal(value.days[6].focusSeconds, 17);
     const day = (await page.invoke('load_history_day', { date: localDate(now) })).value;
-    assert.deepEqual(day.stretches.map((s) => s.state), ['paused']);
+    assert.ok(day.stretches.some((s) => s.state === 'paused' && s.start === now - 5000), JSON.stringify(day.stretches));
   } finally {
     await app.stop();
   }
