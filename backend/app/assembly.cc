@@ -22,6 +22,8 @@
 #include "config/app_config.h"
 #include "config/assets.h"
 #include "config/grant_table.h"
+#include "history/history.h"
+#include "history/history_commands.h"
 #include "settings/settings_store.h"
 #include "shell/builder.h"
 #include "shell/platform.h"
@@ -83,6 +85,13 @@ std::filesystem::path settings_file(Platform& platform) {
   return folder.value() / "settings.json";
 }
 
+// The history database, <the user's data folder>/hoonk/history.sqlite3; empty where there is no such folder
+// (the history then says it is not kept).
+std::filesystem::path history_file(Platform& platform) {
+  auto folder = platform.base_directory(BaseDirectory::AppData, "hoonk");
+  return folder ? folder.value() / "history.sqlite3" : std::filesystem::path();
+}
+
 // Claims the session's one instance, first of all: a later start hands over and ends here, having made no
 // window and said nothing but its one line; so does one whose handover the running instance did not answer,
 // with a failure status. `app` is filled in once the application exists; a handover is only
@@ -108,6 +117,17 @@ void claim_instance(Platform& platform, StartMode start, std::shared_ptr<App*> a
                                          : "Hoonk is already running");
   std::fflush(nullptr);
   std::exit(0);
+}
+
+// The page sends what it counted at most once a minute: on the way out it is asked for what it holds, and the
+// loop runs on until its answer (record_history with `last`) or a short time limit, so that a quit or a
+// signal loses none of it. A page that is gone or hung costs the wait and no more.
+void ask_page_for_its_last_report(App& app, History& history) {
+  constexpr std::chrono::milliseconds kLastReportWait{500};
+  Window* window = app.get_window(kMainWindowLabel);
+  if (!window || !history.keep()) return;
+  window->send_to_page(kFlushHistoryMessage, json::object());
+  app.platform().run_loop_until([&history] { return history.heard_last_report(); }, kLastReportWait);
 }
 
 }  // namespace
@@ -144,6 +164,20 @@ int run(LaunchOptions options) {
     presence->set_enabled(current.quiet_while_full_screen);
     presence->set_rule_enabled(PresenceRule::Locked, current.quiet_while_locked);
   });
+  // The history opens its database on its own thread while the window comes up. Its answers reach the main
+  // thread through the platform's loop too. Settings listeners run on the thread that saves: the main thread,
+  // where History lives.
+  auto history = std::make_shared<History>(
+      [file = history_file(*platform), console] { return std::make_unique<HistoryStore>(file, console); },
+      [loop](std::function<void()> task) { loop->dispatch(std::move(task)); },
+      settings->current().keep_history);
+  settings->on_change([history](const Settings& current) { history->set_keep(current.keep_history); });
+  // Time when the user counts as present without input is the back end's to record: the page sees idle 0.
+  auto follow_presence = [history](const PresenceState& state) {
+    history->set_present(state.enabled && state.present);
+  };
+  follow_presence(presence->state());
+  presence->on_change(follow_presence);
   std::shared_ptr<IdleSource> idle =
       choose_idle_source(platform_idle_sources(), *console, presence->describe());
   AppConfig config = app_config();
@@ -164,8 +198,9 @@ int run(LaunchOptions options) {
   });
   // Where the page's process can read the same idle source, the page reads the idle time there.
   builder.page_process_setup(page_idle_setup(idle->name()));
-  builder.invoke_handler([idle, presence, resolver, console, settings, pause_items, start = options.start](
-                             CallContext& call, const InvokeRequest& request, Responder& responder) {
+  builder.invoke_handler([idle, presence, resolver, console, settings, pause_items, history,
+                          start = options.start](CallContext& call, const InvokeRequest& request,
+                                                 Responder& responder) {
     CommandEnv env{call.window,       *call.app.state().get<AudioState>(), *idle, *resolver, *console,
                    &presence->state()};
     if (auto reply = run_command(request.cmd, request.args, env)) {
@@ -176,7 +211,12 @@ int run(LaunchOptions options) {
       responder.reply(std::move(*reply));
       return true;
     }
-    return run_settings_command(request.cmd, request.args, *settings, start, responder);
+    if (run_settings_command(request.cmd, request.args, *settings, start, responder)) return true;
+    ChooseFile choose = [app = &call.app, window = &call.window](const FileDialogOptions& options,
+                                                                 FileDialogDone done) {
+      app->platform().show_file_dialog(window, options, std::move(done));
+    };
+    return run_history_command(request.cmd, request.args, *history, choose, responder);
   });
 
   Context context{std::move(config), &built_in_assets(), &page_grant()};
@@ -184,11 +224,14 @@ int run(LaunchOptions options) {
   if (!app) fatal("error while running the application: " + app.error());
   *the_app = app.value().get();
   auto status = app.value()->run();
-  // The last change the user made reaches the disk before the process ends.
+  if (status) ask_page_for_its_last_report(*app.value(), *history);
+  // Whatever ended the loop (Quit, SIGTERM, SIGINT, the session ending), the last change the user made and
+  // the history that is pending reach the disk before the process ends.
   settings->flush();
+  history->finish();
   if (!status) fatal("error while running the application: " + status.error());
-  // Nothing runs at exit: the audio worker is neither stopped nor joined, and the application is not torn
-  // down under it.
+  // Nothing else runs at exit: the audio worker is neither stopped nor joined, and the application is not
+  // torn down under it.
   std::fflush(nullptr);
   std::exit(status.value());
 }

@@ -189,6 +189,7 @@ const std::vector<Field>& fields() {
       whole_number_field("volume", &Settings::volume, "percent", 0, 100),
       boolean_field("gentleStart", &Settings::gentle_start),
       Field{"pausedUntil", read_paused_until, write_paused_until},
+      boolean_field("keepHistory", &Settings::keep_history),
   };
   return table;
 }

@@ -1,9 +1,9 @@
 // The user's choices that outlive a run, as the back end reads and writes them: the alarm threshold, repeat,
 // the active sound, the imported sounds of the gallery, the full-screen and lock switches, the volume, the
-// gentle start and the end of a timed pause. Counters and a pause without an end are per run and never kept.
-// Reading is lenient: a value of the wrong shape falls back to its default (or, for a gallery entry, is
-// mended or dropped) and the reader says which, so nothing is thrown away unnoticed. GUI-free; plain data,
-// any thread.
+// gentle start, the end of a timed pause and whether a history is kept. Counters and a pause without an end
+// are per run and never kept. Reading is lenient: a value of the wrong shape falls back to its default (or,
+// for a gallery entry, is mended or dropped) and the reader says which, so nothing is thrown away unnoticed.
+// GUI-free; plain data, any thread.
 #pragma once
 
 #include <cstdint>
@@ -41,6 +41,8 @@ struct Settings {
   bool gentle_start = false;  // alarms rise from silence (the page asks for the fade)
   // When a timed pause ends, in Unix milliseconds; none without one. The page decides what it means.
   std::optional<std::int64_t> paused_until;
+  // Whether the history of the user's days is recorded. Off keeps what was recorded.
+  bool keep_history = true;
   bool operator==(const Settings&) const = default;
 };
 

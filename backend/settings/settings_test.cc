@@ -42,11 +42,13 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"empty object: defaults", "{}", Settings{}, {}},
         ReadCase{"every value",
                  R"({"version":1,"idleThreshold":42,"isRepeatEnabled":false,"activeSoundId":"a1",
-                     "sounds":[{"id":"a1","name":"Bell","file":"/s/bell.wav"}],"quietWhileFullScreen":false})",
+                     "sounds":[{"id":"a1","name":"Bell","file":"/s/bell.wav"}],"quietWhileFullScreen":false,
+                     "keepHistory":false})",
                  with([](Settings& s) {
                    s.idle_threshold = 42, s.repeat = false, s.active_sound_id = "a1";
                    s.sounds = {sound("a1", "Bell", "/s/bell.wav")};
                    s.quiet_while_full_screen = false;
+                   s.keep_history = false;
                  }),
                  {}},
         ReadCase{"a whole number written with a point",
@@ -68,9 +70,10 @@ INSTANTIATE_TEST_SUITE_P(
                  Settings{},
                  {"idleThreshold"}},
         ReadCase{"wrong types fall back one by one",
-                 R"({"isRepeatEnabled":"yes","activeSoundId":7,"quietWhileFullScreen":0,"idleThreshold":30})",
+                 R"({"isRepeatEnabled":"yes","activeSoundId":7,"quietWhileFullScreen":0,"idleThreshold":30,
+                     "keepHistory":"no"})",
                  with([](Settings& s) { s.idle_threshold = 30; }),
-                 {"isRepeatEnabled", "activeSoundId", "quietWhileFullScreen"}},
+                 {"isRepeatEnabled", "activeSoundId", "quietWhileFullScreen", "keepHistory"}},
         ReadCase{"version that is not a number",
                  R"({"version":"one","idleThreshold":10})",
                  with([](Settings& s) { s.idle_threshold = 10; }),
@@ -151,6 +154,7 @@ TEST(ReadSettings, PageShapeHasNoVersionAndNoExtras) {
   EXPECT_EQ(page["volume"], 100);
   EXPECT_EQ(page["gentleStart"], false);
   EXPECT_EQ(page["pausedUntil"], nullptr);
+  EXPECT_EQ(page["keepHistory"], true);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // defines create_platform(); nothing else in the core knows which desktop it is on.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -73,6 +74,9 @@ class Platform {
   virtual int run_loop() = 0;
   // Asks the loop to end with `status`. Main thread.
   virtual void quit(int status) = 0;
+  // After the loop ended: runs it a little longer, until `done` says so or `limit` has passed, so that a last
+  // exchange with the page (its final report) can complete. quit() does not end this. Main thread.
+  virtual void run_loop_until(const std::function<bool()>& done, std::chrono::milliseconds limit) = 0;
   // Runs `task` on the main thread, soon, inside the loop. Callable from any thread: the one way for a worker
   // thread (the settings writer) to reach the main thread.
   virtual void dispatch(std::function<void()> task) = 0;

@@ -73,6 +73,8 @@ class FakePlatform final : public Platform {
   }
   int run_loop() override { return m_log.quit_status < 0 ? 0 : m_log.quit_status; }
   void quit(int status) override { m_log.quit_status = status; }
+  // There is no loop to run: what the test dispatched stays for the test.
+  void run_loop_until(const std::function<bool()>&, std::chrono::milliseconds) override {}
   // Tasks wait until the test runs them (run_dispatched()).
   void dispatch(std::function<void()> task) override { m_log.dispatched.post(std::move(task)); }
   Result<std::unique_ptr<PlatformTrayIcon>> create_tray_icon(const TrayIconSpec& spec,

@@ -73,6 +73,19 @@ void GtkPlatform::quit(int status) {
   if (gtk_main_level() > 0) gtk_main_quit();
 }
 
+void GtkPlatform::run_loop_until(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  bool timed_out = false;
+  guint timer = g_timeout_add(
+      static_cast<guint>(limit.count()),
+      [](gpointer flag) -> gboolean {
+        *static_cast<bool*>(flag) = true;
+        return G_SOURCE_REMOVE;
+      },
+      &timed_out);
+  while (!timed_out && !done()) g_main_context_iteration(nullptr, TRUE);
+  if (!timed_out) g_source_remove(timer);
+}
+
 void GtkPlatform::dispatch(std::function<void()> task) {
   auto* boxed = new std::function<void()>(std::move(task));
   g_idle_add_full(

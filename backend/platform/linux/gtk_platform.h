@@ -30,6 +30,7 @@ class GtkPlatform final : public Platform {
                                       std::function<void()> activated) override;
   int run_loop() override;
   void quit(int status) override;
+  void run_loop_until(const std::function<bool()>& done, std::chrono::milliseconds limit) override;
   void dispatch(std::function<void()> task) override;
 
   // The desktop services: tray, dialogs, addresses, launch at login, screens, folders

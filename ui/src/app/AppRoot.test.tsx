@@ -177,6 +177,18 @@ describe('AppRoot', () => {
       expect(sent(backend).at(-1)).toMatchObject({ type: 'stretch', state: 'paused' });
     });
 
+    it('answers the back end\'s call before it ends with what it holds, marked last, even when that is nothing', async () => {
+      const { backend } = await startOnStatus();
+      await advance(3000);
+      await act(async () => backend.emit('flush-history'));
+      expect(backend.calls('record_history')).toHaveLength(1);
+      expect(backend.calls('record_history')[0]).toMatchObject({ last: true });
+      expect(sent(backend).map((entry) => entry.type)).toEqual(['stretch', 'focus']);
+
+      await act(async () => backend.emit('flush-history'));
+      expect(backend.calls('record_history')[1]).toEqual({ entries: [], last: true });
+    });
+
     it('reports nothing while "Keep a history" is off', async () => {
       const { backend } = await startPage((b) => {
         b.state.stored = { ...b.state.stored, keepHistory: false };

@@ -19,7 +19,8 @@ export interface OpenStretch {
 }
 
 export interface ReporterOptions {
-  send: (entries: HistoryEntry[]) => Promise<RecordingState>;
+  /** `last` marks the final report, sent even when empty. */
+  send: (entries: HistoryEntry[], last?: boolean) => Promise<RecordingState>;
   /** The longest time what is pending waits, when nothing asks for it to be sent at once. */
   batchMs?: number;
   /** Reads further apart than this mean the page did not run in between (a machine asleep): the stretch
@@ -152,6 +153,17 @@ export class HistoryReporter {
     return this.flush(at);
   }
 
+  /** The back end is about to end: ends the stretch under way at `at` and sends everything as the last report,
+   * even an empty one, since the back end waits for it. */
+  sendLast(at: number): Promise<void> {
+    this.close(at);
+    this.lastTickAt = null;
+    this.lastIdle = null;
+    this.lastBatchAt = at;
+    this.queue = this.queue.then(() => this.sendPending(true));
+    return this.queue;
+  }
+
   /** Returns whether the tick ended an away stretch (a batch to send at once). */
   private onTick(at: number, idle: number, threshold: number): boolean {
     if (this.lastTickAt !== null && at - this.lastTickAt > this.gapMs && this.open) {
@@ -212,16 +224,16 @@ export class HistoryReporter {
     this.focus.set(minute, (this.focus.get(minute) ?? 0) + 1);
   }
 
-  private async sendPending(): Promise<void> {
+  private async sendPending(last = false): Promise<void> {
     const focus = [...this.focus].map(
       ([at, seconds]): HistoryEntry => ({ type: 'focus', at, seconds, utcOffset: utcOffsetAt(at) }),
     );
     const entries = [...this.pending, ...focus];
     this.pending = [];
     this.focus.clear();
-    if (entries.length === 0 || !this.isKeeping) return;
+    if (!this.isKeeping || (entries.length === 0 && !last)) return;
     try {
-      this.recording = await this.send(entries);
+      this.recording = await (last ? this.send(entries, true) : this.send(entries));
     } catch (error) {
       if (String(error) !== this.lastFailure) console.error('Failed to record history:', error);
       this.lastFailure = String(error);

@@ -1,6 +1,7 @@
 import { useEffect, useState } from 'react';
 
 import { recordHistory } from '../lib/history';
+import { listenToBackend } from '../lib/invoke';
 import { HistoryReporter } from './historyReporter';
 import type { IdleMonitorStore } from './idleMonitorStore';
 
@@ -24,6 +25,9 @@ export function useHistoryReporter(
   useEffect(() => {
     reporter.setKeeping(keepHistory, Date.now());
   }, [reporter, keepHistory]);
+
+  // The back end asks for what is pending before it ends (Quit, a signal): pagehide does not come then.
+  useEffect(() => listenToBackend('flush-history', () => void reporter.sendLast(Date.now())), [reporter]);
 
   useEffect(() => {
     const onPageHide = () => void reporter.sendOnExit(Date.now());

@@ -47,8 +47,9 @@ export interface HistoryDay {
   nags: { at: number; utcOffset: number }[];
 }
 
-export function recordHistory(entries: HistoryEntry[]): Promise<RecordingState> {
-  return invokeCommand<RecordingState>('record_history', { entries });
+/** `last` marks the page's final report, the answer to the back end's `flush-history` on its way out. */
+export function recordHistory(entries: HistoryEntry[], last = false): Promise<RecordingState> {
+  return invokeCommand<RecordingState>('record_history', last ? { entries, last } : { entries });
 }
 
 export function loadHistoryDays(from: string, to: string, today: string): Promise<HistoryDays> {

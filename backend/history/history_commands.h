@@ -1,0 +1,37 @@
+// The page's road to its history: record_history, load_history_days, load_history_day, export_history and
+// clear_history. They answer the app's own page only, as every command of the back end does (the shell
+// refuses other origins before they get here). The database work runs on the history worker; the reply comes
+// back on the main thread. Main thread.
+//
+//   record_history {entries}          -> {recording, reason}
+//   load_history_days {from, to, today} -> {recording, reason, streak, days: [{date, focusSeconds, nags,
+//                                          awaySeconds, longestActiveSeconds}]}
+//   load_history_day {date}           -> {date, stretches: [{state, start, end, utcOffset}], nags: [{at,
+//   utcOffset}]} export_history {}                 -> {path}, or null when the user cancelled the save dialog
+//   clear_history {}                  -> {}
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+#include "history/history.h"
+#include "shell/desktop.h"
+#include "shell/invoke.h"
+
+namespace hoonk {
+
+// The desktop's save dialog, as the platform shows it for the calling window.
+using ChooseFile = std::function<void(const FileDialogOptions&, FileDialogDone)>;
+
+// The longest range load_history_days reads at once.
+inline constexpr std::int64_t kMaxDaysPerLoad = 1000;
+
+// Takes `responder` and answers it (now or later) when `cmd` is one of the history's commands and returns
+// true; returns false and leaves `responder` alone otherwise.
+// The back end's message to the page on the way out: send what you hold, with `last`.
+inline constexpr char kFlushHistoryMessage[] = "flush-history";
+
+bool run_history_command(std::string_view cmd, const json& args, History& history,
+                         const ChooseFile& choose_file, Responder& responder);
+
+}  // namespace hoonk

@@ -1,0 +1,231 @@
+#include "history/history_commands.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <fstream>
+#include <sstream>
+
+#include "testing/capturing_console.h"
+
+namespace hoonk {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr std::int64_t kMarch29 = 1774742400000;  // 2026-03-29 00:00 UTC
+
+// The main thread's queue, which the test runs by hand.
+class MainQueue {
+ public:
+  History::PostToMain poster() {
+    return [this](std::function<void()> task) {
+      std::lock_guard lock(m_mutex);
+      m_tasks.push_back(std::move(task));
+      m_changed.notify_all();
+    };
+  }
+  // Runs posted tasks until `done` holds or a few seconds pass.
+  bool run_until(const std::function<bool()>& done) {
+    auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (!done()) {
+      std::vector<std::function<void()>> tasks;
+      {
+        std::unique_lock lock(m_mutex);
+        if (!m_changed.wait_until(lock, deadline, [&] { return !m_tasks.empty(); })) return false;
+        tasks.swap(m_tasks);
+      }
+      for (auto& task : tasks) task();
+    }
+    return true;
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  std::vector<std::function<void()>> m_tasks;
+};
+
+class HistoryCommandsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/hoonk-history-commands-XXXXXX";
+    ASSERT_NE(::mkdtemp(name), nullptr);
+    m_root = name;
+    m_history = std::make_unique<History>(
+        [file = m_root / "hoonk" / "history.sqlite3", console = m_console] {
+          return std::make_unique<HistoryStore>(file, console, [] { return kMarch29; });
+        },
+        m_main.poster(), true, [this] { return m_now; });
+  }
+  void TearDown() override {
+    m_history->finish();
+    fs::remove_all(m_root);
+  }
+
+  // Runs a command and waits for its reply.
+  Reply call(std::string_view cmd, json args = json::object()) {
+    std::optional<Reply> reply;
+    Responder responder([&](Reply r) { reply = std::move(r); });
+    EXPECT_TRUE(run_history_command(cmd, args, *m_history, m_choose, responder)) << cmd;
+    EXPECT_TRUE(m_main.run_until([&] { return reply.has_value(); })) << cmd << " never answered";
+    return reply.value_or(Reply(make_error("no reply")));
+  }
+
+  fs::path m_root;
+  std::shared_ptr<testing::CapturingConsole> m_console = std::make_shared<testing::CapturingConsole>();
+  MainQueue m_main;
+  std::int64_t m_now = kMarch29 + 3'600'000;
+  ChooseFile m_choose = [](const FileDialogOptions&, FileDialogDone done) {
+    done(std::vector<std::string>{});
+  };
+  std::unique_ptr<History> m_history;
+};
+
+const json kWeek = {{"from", "2026-03-23"}, {"to", "2026-03-29"}, {"today", "2026-03-29"}};
+
+TEST_F(HistoryCommandsTest, OnlyABatchMarkedLastIsHeardAsThePagesLastReport) {
+  const json nag = json::parse(R"([{"type":"nag","at":1774774810000,"utcOffset":120}])");
+  ASSERT_TRUE(call("record_history", {{"entries", nag}, {"last", false}}));
+  EXPECT_FALSE(m_history->heard_last_report());
+  ASSERT_TRUE(call("record_history", {{"entries", json::array()}, {"last", true}}));
+  EXPECT_TRUE(m_history->heard_last_report());
+}
+
+TEST_F(HistoryCommandsTest, RecordedEntriesShowInTheWeekAndTheDay) {
+  json entries = json::parse(R"([
+    {"type":"stretch","state":"active","start":1774771200000,"end":1774774800000,"utcOffset":120},
+    {"type":"stretch","state":"away","start":1774774800000,"end":1774775400000,"utcOffset":120},
+    {"type":"nag","at":1774774810000,"utcOffset":120},
+    {"type":"focus","at":1774771200000,"seconds":55,"utcOffset":120}
+  ])");
+  EXPECT_EQ(call("record_history", {{"entries", entries}}).value(),
+            (json{{"recording", true}, {"reason", nullptr}}));
+
+  json week = call("load_history_days", kWeek).value();
+  EXPECT_EQ(week["recording"], true);
+  EXPECT_EQ(week["reason"], nullptr);
+  EXPECT_EQ(week["streak"], 1);
+  ASSERT_EQ(week["days"].size(), 7u);
+  EXPECT_EQ(week["days"][0], (json{{"date", "2026-03-23"},
+                                   {"focusSeconds", 0},
+                                   {"nags", 0},
+                                   {"awaySeconds", 0},
+                                   {"longestActiveSeconds", 0}}));
+  EXPECT_EQ(week["days"][6], (json{{"date", "2026-03-29"},
+                                   {"focusSeconds", 55},
+                                   {"nags", 1},
+                                   {"awaySeconds", 600},
+                                   {"longestActiveSeconds", 3600}}));
+
+  json day = call("load_history_day", {{"date", "2026-03-29"}}).value();
+  EXPECT_EQ(day["date"], "2026-03-29");
+  EXPECT_EQ(day["stretches"], json::parse(R"([
+    {"state":"active","start":1774771200000,"end":1774774800000,"utcOffset":120},
+    {"state":"away","start":1774774800000,"end":1774775400000,"utcOffset":120}])"));
+  EXPECT_EQ(day["nags"], json::parse(R"([{"at":1774774810000,"utcOffset":120}])"));
+}
+
+TEST_F(HistoryCommandsTest, BadArgumentsAreRefusedWithTheirName) {
+  struct Case {
+    const char* cmd;
+    json args;
+    const char* error;
+  };
+  for (const Case& c :
+       {Case{"record_history", json::object(), "entries"},
+        Case{"record_history", {{"entries", json::parse(R"([{"type":"nag"}])")}}, "entries[0]"},
+        Case{"load_history_days", {{"from", "2026-03-23"}, {"to", "2026-03-29"}}, "today"},
+        Case{"load_history_days",
+             {{"from", "2026-03-30"}, {"to", "2026-03-29"}, {"today", "2026-03-29"}},
+             "before"},
+        Case{"load_history_days",
+             {{"from", "2020-01-01"}, {"to", "2026-03-29"}, {"today", "2026-03-29"}},
+             "at most"},
+        Case{"load_history_day", {{"date", "29/03/2026"}}, "date"},
+        Case{"load_history_day", {{"date", 20260329}}, "date"}}) {
+    Reply reply = call(c.cmd, c.args);
+    ASSERT_FALSE(reply) << c.cmd << " " << c.args.dump();
+    EXPECT_NE(reply.error().find(c.error), std::string::npos) << reply.error();
+  }
+}
+
+TEST_F(HistoryCommandsTest, OffRecordsNothingAndSaysSoButKeepsWhatExists) {
+  json nag = json::parse(R"([{"type":"nag","at":1774774810000,"utcOffset":0}])");
+  ASSERT_TRUE(call("record_history", {{"entries", nag}}));
+  m_history->set_keep(false);
+  EXPECT_EQ(call("record_history", {{"entries", nag}}).value(),
+            (json{{"recording", false}, {"reason", "off"}}));
+  json week = call("load_history_days", kWeek).value();
+  EXPECT_EQ(week["recording"], false);
+  EXPECT_EQ(week["reason"], "off");
+  EXPECT_EQ(week["days"][6]["nags"], 1);
+}
+
+TEST_F(HistoryCommandsTest, PresenceIsRecordedAsItsOwnStretchWhileKept) {
+  m_history->set_present(true);
+  m_now += 90'000;
+  m_history->set_present(false);
+  m_history->set_keep(false);
+  m_history->set_present(true);
+  m_now += 60'000;
+  m_history->set_present(false);
+  json day = call("load_history_day", {{"date", "2026-03-29"}}).value();
+  ASSERT_EQ(day["stretches"].size(), 1u) << day.dump();
+  EXPECT_EQ(day["stretches"][0]["state"], "present");
+  EXPECT_EQ(day["stretches"][0]["end"].get<std::int64_t>() - day["stretches"][0]["start"].get<std::int64_t>(),
+            90'000);
+}
+
+TEST_F(HistoryCommandsTest, ExportWritesTheCsvWhereTheUserChoseOrNothingWhenCancelled) {
+  EXPECT_EQ(call("export_history").value(), nullptr);
+
+  const fs::path target = m_root / "out" / "hoonk-history.csv";
+  fs::create_directories(target.parent_path());
+  FileDialogOptions asked;
+  m_choose = [&](const FileDialogOptions& options, FileDialogDone done) {
+    asked = options;
+    done(std::vector<std::string>{target.string()});
+  };
+  ASSERT_TRUE(call("record_history",
+                   {{"entries", json::parse(R"([{"type":"nag","at":1774774810000,"utcOffset":0}])")}}));
+  EXPECT_EQ(call("export_history").value(), (json{{"path", target.string()}}));
+  EXPECT_EQ(asked.mode, FileDialogOptions::Mode::Save);
+  EXPECT_EQ(asked.default_path, "hoonk-history.csv");
+  std::stringstream text;
+  text << std::ifstream(target).rdbuf();
+  EXPECT_EQ(text.str(),
+            "row,date,state,start,end,seconds,focusSeconds,nags,awaySeconds,longestActiveSeconds\r\n"
+            "day,2026-03-29,,,,,0,1,0,0\r\n");
+
+  // A place that cannot hold a file: the error says so and nothing is left behind.
+  std::ofstream(m_root / "plain-file") << "x";
+  m_choose = [&](const FileDialogOptions&, FileDialogDone done) {
+    done(std::vector<std::string>{(m_root / "plain-file" / "h.csv").string()});
+  };
+  Reply failed = call("export_history");
+  ASSERT_FALSE(failed);
+  EXPECT_NE(failed.error().find("Cannot export the history"), std::string::npos) << failed.error();
+}
+
+TEST_F(HistoryCommandsTest, ClearEmptiesTheHistory) {
+  ASSERT_TRUE(call("record_history",
+                   {{"entries", json::parse(R"([{"type":"nag","at":1774774810000,"utcOffset":0}])")}}));
+  EXPECT_EQ(call("clear_history").value(), json::object());
+  EXPECT_EQ(call("load_history_days", kWeek).value()["days"][6]["nags"], 0);
+}
+
+TEST_F(HistoryCommandsTest, OtherNamesAreLeftToTheRestOfTheBackEnd) {
+  bool answered = false;
+  Responder responder([&](Reply) { answered = true; });
+  EXPECT_FALSE(run_history_command("load_settings", json::object(), *m_history, m_choose, responder));
+  EXPECT_FALSE(answered);
+  responder.resolve(nullptr);
+  EXPECT_TRUE(answered);
+}
+
+}  // namespace
+}  // namespace hoonk

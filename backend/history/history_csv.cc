@@ -1,0 +1,22 @@
+#include "history/history_csv.h"
+
+namespace hoonk {
+
+std::string history_csv(const HistoryExport& history) {
+  // Every field is a date, a time, a number or a state name: nothing needs quoting.
+  std::string csv = "row,date,state,start,end,seconds,focusSeconds,nags,awaySeconds,longestActiveSeconds\r\n";
+  for (const Stretch& s : history.stretches) {
+    csv += "stretch," + format_date(local_day(s.start_ms, s.utc_offset)) + "," +
+           std::string(stretch_state_name(s.state)) + "," + format_iso8601(s.start_ms, s.utc_offset) + "," +
+           format_iso8601(s.end_ms, s.utc_offset) + "," +
+           std::to_string((s.end_ms - s.start_ms + 500) / 1000) + ",,,,\r\n";
+  }
+  for (const DaySummary& d : history.days) {
+    csv += "day," + format_date(d.day) + ",,,,," + std::to_string(d.focus_seconds) + "," +
+           std::to_string(d.nags) + "," + std::to_string(d.away_seconds) + "," +
+           std::to_string(d.longest_active_seconds) + "\r\n";
+  }
+  return csv;
+}
+
+}  // namespace hoonk

@@ -1,0 +1,299 @@
+#include "history/history_store.h"
+
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "history/history_schema.h"
+#include "testing/capturing_console.h"
+#include "testing/unprivileged.h"
+
+namespace hoonk {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::CapturingConsole;
+
+constexpr std::int64_t kMarch29 = 1774742400000;  // 2026-03-29 00:00 UTC
+constexpr std::int64_t kMinute = 60'000;
+constexpr std::int64_t kHour = 60 * kMinute;
+constexpr std::int64_t kDay = 24 * kHour;
+const DayNumber k29 = *parse_date("2026-03-29");
+
+std::string slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+HistoryBatch batch(std::vector<Stretch> stretches, std::vector<Nag> nags = {},
+                   std::vector<FocusMinute> focus = {}) {
+  return {std::move(stretches), std::move(nags), std::move(focus)};
+}
+
+class HistoryStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/hoonk-history-XXXXXX";
+    ASSERT_NE(::mkdtemp(name), nullptr);
+    m_root = name;
+    m_file = m_root / "hoonk" / "history.sqlite3";
+  }
+  void TearDown() override { fs::remove_all(m_root); }
+
+  std::unique_ptr<HistoryStore> open(std::int64_t now = kMarch29 + 12 * kHour) {
+    return std::make_unique<HistoryStore>(m_file, m_console, [now] { return now; });
+  }
+  std::int64_t count(const char* table) {
+    auto db = sqlite::Database::open(m_file, sqlite::OpenMode::ReadOnly);
+    return db.value().query_int(std::string("SELECT count(*) FROM ") + table).value();
+  }
+
+  fs::path m_root, m_file;
+  std::shared_ptr<CapturingConsole> m_console = std::make_shared<CapturingConsole>();
+};
+
+TEST_F(HistoryStoreTest, WhatIsRecordedIsReadBackByDay) {
+  auto store = open();
+  ASSERT_TRUE(store->status().recording);
+  const std::int64_t night = kMarch29 - 30 * kMinute;  // 23:30 on the 28th, UTC
+  auto status =
+      store->record(batch({{StretchState::Active, night, night + 15 * kMinute, 0},
+                           {StretchState::Away, night + 15 * kMinute, night + 45 * kMinute, 0},
+                           {StretchState::Active, kMarch29 + 9 * kHour, kMarch29 + 10 * kHour, 0}},
+                          {{night + 15 * kMinute, 0}},
+                          {{night, 0, 60}, {night + kMinute, 0, 30}, {kMarch29 + 9 * kHour, 0, 59}}));
+  EXPECT_EQ(status, HistoryStatus{});
+
+  auto days = store->load_days(k29 - 1, k29 + 1, k29);
+  ASSERT_TRUE(days) << days.error();
+  ASSERT_EQ(days.value().days.size(), 3u);
+  EXPECT_EQ(days.value().days[0], (DaySummary{k29 - 1, 90, 1, 900, 900}));
+  EXPECT_EQ(days.value().days[1], (DaySummary{k29, 59, 0, 900, 3600}));
+  EXPECT_EQ(days.value().days[2], (DaySummary{k29 + 1}));
+  EXPECT_EQ(days.value().streak, 2);
+
+  // The day holds the away stretch that began the evening before, in order of start.
+  auto day = store->load_day(k29);
+  ASSERT_TRUE(day) << day.error();
+  ASSERT_EQ(day.value().stretches.size(), 2u);
+  EXPECT_EQ(day.value().stretches[0].state, StretchState::Away);
+  EXPECT_EQ(day.value().stretches[1].start_ms, kMarch29 + 9 * kHour);
+  EXPECT_TRUE(day.value().nags.empty());
+  EXPECT_EQ(store->load_day(k29 - 1).value().nags, (std::vector<Nag>{{night + 15 * kMinute, 0}}));
+}
+
+TEST_F(HistoryStoreTest, AMinuteReportedTwiceAddsUpToAMinuteAtMost) {
+  auto store = open();
+  for (int seconds : {20, 25, 30}) (void)store->record(batch({}, {}, {{kMarch29, 0, seconds}}));
+  EXPECT_EQ(store->load_days(k29, k29, k29).value().days[0].focus_seconds, 60);
+}
+
+TEST_F(HistoryStoreTest, ALongStretchIsFoundFromEveryDayItCovers) {
+  auto store = open();
+  // Paused for three days, then a stretch long after: reading a day in the middle still finds the first.
+  (void)store->record(batch({{StretchState::Paused, kMarch29, kMarch29 + 3 * kDay, 0},
+                             {StretchState::Active, kMarch29 + 9 * kDay, kMarch29 + 9 * kDay + kHour, 0}}));
+  EXPECT_EQ(store->load_day(k29 + 2).value().stretches.size(), 1u);
+  auto reopened = open();
+  EXPECT_EQ(reopened->load_day(k29 + 2).value().stretches.size(), 1u);
+}
+
+TEST_F(HistoryStoreTest, DaysOlderThanTheKeptSpanArePrunedAtStart) {
+  const std::int64_t now = kMarch29 + 12 * kHour;
+  {
+    auto store = open(now);
+    for (std::int64_t age : {kKeptDays + 1, kKeptDays, kKeptDays - 1}) {
+      const std::int64_t at = now - age * kDay;
+      (void)store->record(batch({{StretchState::Active, at, at + kHour, 0}}, {{at, 0}}, {{at, 0, 10}}));
+    }
+    // A stretch that began before the cut but ended after it stays.
+    (void)store->record(
+        batch({{StretchState::Paused, now - (kKeptDays + 2) * kDay, now - (kKeptDays - 2) * kDay, 0}}));
+  }
+  open(now);
+  EXPECT_EQ(count("stretches"), 2);
+  EXPECT_EQ(count("nags"), 1);
+  EXPECT_EQ(count("focus"), 1);
+}
+
+struct DamageCase {
+  const char* what;
+  std::function<void(const fs::path&)> damage;
+};
+
+class DamagedFileTest : public HistoryStoreTest, public ::testing::WithParamInterface<DamageCase> {};
+
+TEST_P(DamagedFileTest, IsMovedAsideAndANewOneStarted) {
+  {
+    auto store = open();
+    for (int i = 0; i < 200; ++i)
+      (void)store->record(
+          batch({{StretchState::Active, kMarch29 + i * kMinute, kMarch29 + i * kMinute + 1000, 0}}));
+  }
+  GetParam().damage(m_file);
+  const std::string damaged = slurp(m_file);
+
+  auto store = open();
+  EXPECT_TRUE(store->status().recording) << store->status().reason.value_or("");
+  std::vector<fs::path> aside;
+  for (const auto& entry : fs::directory_iterator(m_file.parent_path()))
+    if (entry.path().filename().string().starts_with("history.sqlite3.bad-")) aside.push_back(entry.path());
+  ASSERT_EQ(aside.size(), 1u) << GetParam().what;
+  EXPECT_EQ(slurp(aside[0]), damaged);
+  auto lines = m_console->err_lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("is damaged"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find(aside[0].string()), std::string::npos) << lines[0];
+  // The new file works.
+  EXPECT_TRUE(store->record(batch({}, {{kMarch29, 0}})).recording);
+  EXPECT_EQ(store->load_days(k29, k29, k29).value().days[0].nags, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Damage, DamagedFileTest,
+    ::testing::Values(DamageCase{"not a database",
+                                 [](const fs::path& file) {
+                                   fs::remove(file.string() + "-wal");
+                                   std::ofstream(file, std::ios::trunc) << "{\"not\": \"a database\"}\n";
+                                 }},
+                      DamageCase{"a database with a page overwritten",
+                                 [](const fs::path& file) {
+                                   // Check the journal into the file first, so the damage is not undone.
+                                   auto db = sqlite::Database::open(file, sqlite::OpenMode::ReadWriteCreate);
+                                   (void)db.value().exec("PRAGMA wal_checkpoint(TRUNCATE)");
+                                   std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+                                   f.seekp(4096 + 8);  // inside the second page, past its header
+                                   for (int i = 0; i < 2000; ++i) f.put(static_cast<char>(0xA5));
+                                 }}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
+
+TEST_F(HistoryStoreTest, ALaterVersionIsReadButNeverWritten) {
+  {
+    auto store = open();
+    (void)store->record(batch({{StretchState::Away, kMarch29, kMarch29 + kHour, 0}}, {{kMarch29, 0}}));
+  }
+  {
+    auto db = sqlite::Database::open(m_file, sqlite::OpenMode::ReadWriteCreate);
+    ASSERT_TRUE(
+        db.value().exec("ALTER TABLE nags ADD COLUMN loudness REAL; CREATE TABLE moods (x); "
+                        "PRAGMA user_version = " +
+                        std::to_string(kHistoryVersion + 1)));
+  }
+  auto store = open(kMarch29 + 500 * kDay);  // late enough that pruning would delete everything
+  EXPECT_FALSE(store->status().recording);
+  EXPECT_NE(store->status().reason.value_or("").find("newer version"), std::string::npos);
+  auto days = store->load_days(k29, k29, k29);
+  ASSERT_TRUE(days) << days.error();
+  EXPECT_EQ(days.value().days[0], (DaySummary{k29, 0, 1, 3600, 0}));
+  EXPECT_FALSE(store->record(batch({}, {{kMarch29, 0}})).recording);
+  EXPECT_FALSE(store->clear());
+  EXPECT_EQ(count("nags"), 1);
+  EXPECT_EQ(count("stretches"), 1);
+}
+
+TEST_F(HistoryStoreTest, AFolderThatCannotBeWrittenStopsRecordingWithoutStopping) {
+  // Made by root, so the ordinary user of the child can read it but not write in it.
+  fs::create_directories(m_file.parent_path());
+  fs::permissions(m_root, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+  std::string failure = testing::run_unprivileged([&]() -> std::string {
+    auto console = std::make_shared<CapturingConsole>();
+    HistoryStore store(m_file, console, [] { return kMarch29; });
+    if (store.status().recording) return "recording in a folder it cannot write";
+    const std::string reason = store.status().reason.value_or("");
+    if (reason.find("cannot be written") == std::string::npos) return "reason: " + reason;
+    if (store.record(batch({}, {{kMarch29, 0}}, {{kMarch29, 0, 5}})).recording) return "a record was kept";
+    auto days = store.load_days(k29, k29 + 6, k29);
+    if (!days || days.value().days.size() != 7) return "no empty week to show";
+    if (console->err_lines().size() != 1)
+      return "said " + std::to_string(console->err_lines().size()) + " lines";
+    return "";
+  });
+  EXPECT_EQ(failure, "");
+}
+
+TEST_F(HistoryStoreTest, TwoProcessesWritingAtOnceLoseNothing) {
+  open();  // created and migrated once; both writers then open it as the app would
+  constexpr int kBatches = 150;
+  std::vector<pid_t> children;
+  for (int writer = 0; writer < 2; ++writer) {
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      HistoryStore store(m_file, std::make_shared<CapturingConsole>(), [] { return kMarch29; });
+      int kept = 0;
+      for (int i = 0; i < kBatches; ++i) {
+        const std::int64_t at = kMarch29 + (writer * kBatches + i) * kMinute;
+        kept += store.record(batch({{StretchState::Active, at, at + 1000, 0}}, {{at, 0}}, {{at, 0, 7}}))
+                    .recording;
+      }
+      ::_exit(kept == kBatches ? 0 : 1);
+    }
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a writer lost a batch";
+  }
+  EXPECT_EQ(count("stretches"), 2 * kBatches);
+  EXPECT_EQ(count("nags"), 2 * kBatches);
+  EXPECT_EQ(count("focus"), 2 * kBatches);
+  auto db = sqlite::Database::open(m_file, sqlite::OpenMode::ReadOnly);
+  EXPECT_EQ(db.value().query_text("PRAGMA integrity_check").value(), "ok");
+}
+
+TEST_F(HistoryStoreTest, AFullDiskStopsRecordingUntilThereIsRoomAgain) {
+  // A real full disk: a small tmpfs in a mount namespace of a child process, where the system allows one.
+  fs::create_directories(m_root / "small");
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", (m_root / "small").c_str(), "tmpfs", 0, "size=256k") != 0)
+      ::_exit(77);
+    const fs::path file = m_root / "small" / "history.sqlite3";
+    auto console = std::make_shared<CapturingConsole>();
+    HistoryStore store(file, console, [] { return kMarch29; });
+    {
+      std::ofstream filler(m_root / "small" / "filler", std::ios::binary);
+      std::string block(4096, 'x');
+      while (filler.write(block.data(), block.size())) {
+      }
+    }
+    HistoryBatch big;
+    for (int i = 0; i < 2000; ++i) big.nags.push_back({kMarch29 + i, 0});
+    HistoryStatus full = store.record(big);
+    fs::remove(m_root / "small" / "filler");
+    HistoryStatus again = store.record(big);
+    const bool ok = !full.recording && full.reason == "the disk is full" && again.recording &&
+                    console->err_lines().size() == 2;
+    if (!ok)
+      for (const auto& line : console->err_lines())
+        std::fprintf(stderr, "full disk child: %s\n", line.c_str());
+    ::_exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot mount a small file system here";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST_F(HistoryStoreTest, ClearDeletesEveryRow) {
+  auto store = open();
+  (void)store->record(
+      batch({{StretchState::Away, kMarch29, kMarch29 + kHour, 0}}, {{kMarch29, 0}}, {{kMarch29, 0, 9}}));
+  ASSERT_TRUE(store->clear());
+  EXPECT_EQ(count("stretches") + count("nags") + count("focus"), 0);
+  EXPECT_TRUE(store->record(batch({}, {{kMarch29, 0}})).recording);
+}
+
+}  // namespace
+}  // namespace hoonk
