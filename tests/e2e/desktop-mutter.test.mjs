@@ -28,7 +28,8 @@ test('the start-up line names the Mutter IdleMonitor and what presence is watche
   assert.equal(
     idleSourceLine(app),
     'Idle time source: GNOME Mutter IdleMonitor (D-Bus); present without input while: an application inhibits ' +
-      'idle (GNOME session manager, KDE power management)',
+      'idle (GNOME session manager, KDE power management), the screen is locked (logind, GNOME screen saver, ' +
+      'freedesktop screen saver)',
   );
   const complaints = app.err().filter((l) => /inhibit|SessionManager|idle/i.test(l));
   assert.deepEqual(complaints, []);
