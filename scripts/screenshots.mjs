@@ -2,6 +2,7 @@
 // X server, a session bus and SDL's disk audio driver of its own, with a fresh home folder (the default
 // settings), shows the status panel and then the settings panel, and writes
 //   docs/screenshots/status.png, settings.png and hoonk.png (the two side by side),
+//   and history.png (the History view over a made-up week, recorded through the app's own record_history),
 // or into the folder given as `--out <folder>` (the end-to-end test of this script does that).
 // Run it through scripts/screenshots. Needs what the end-to-end tests need (scripts/setup installs it).
 import { execFile } from 'node:child_process';
@@ -60,7 +61,52 @@ try {
     '-strip', both,
   ]);
   console.log(`screenshots: wrote ${both}`);
+
+  // A made-up working week in the fresh home's history, through the page's own command, then the History view.
+  const week = madeUpWeek(Date.now());
+  for (let i = 0; i < week.length; i += 200) {
+    const reply = await app.inspector.invoke('record_history', { entries: week.slice(i, i + 200) });
+    if ('rejected' in reply) throw new Error(`record_history: ${reply.rejected}`);
+  }
+  await app.click(button(/^back$/i));
+  await app.waitForText('Watching you');
+  await app.click(button(/^history$/i));
+  // The chart's heading is set in capitals, so look for its text, not for what innerText shows.
+  await app.waitForElement(`[...document.querySelectorAll('h2, h3')].find((e) => /this week/i.test(e.textContent))`);
+  await app.touch(1200, 780);
+  await shoot('history.png');
 } finally {
   await app?.stop();
   await xvfb.stop();
+}
+
+// Seven days up to today: a morning and an afternoon at the machine with a break away between them and a short
+// pause, focus in every minute at the machine, and an alarm at each return. Local days, local offsets.
+function madeUpWeek(now) {
+  const entries = [];
+  const minute = 60000;
+  const today = new Date(now);
+  for (let back = 6; back >= 0; back--) {
+    const day = new Date(today.getFullYear(), today.getMonth(), today.getDate() - back);
+    const at = (hour, min) => new Date(day.getFullYear(), day.getMonth(), day.getDate(), hour, min).getTime();
+    const offset = (t) => -new Date(t).getTimezoneOffset();
+    const spread = (back * 37) % 50;
+    const parts = [
+      ['active', at(9, 0), at(11, 10 + spread)],
+      ['away', at(11, 10 + spread), at(11, 40 + spread)],
+      ['active', at(11, 40 + spread), at(13, 0 + (spread % 20))],
+      ['paused', at(13, 0 + (spread % 20)), at(13, 45)],
+      ['active', at(13, 45), at(16, 30 - (back % 3) * 40)],
+    ];
+    for (const [state, start, end] of parts) {
+      if (start >= now) continue;
+      const stop = Math.min(end, now);
+      entries.push({ type: 'stretch', state, start, end: stop, utcOffset: offset(start) });
+      if (state === 'active')
+        for (let t = start; t + minute <= stop; t += minute)
+          entries.push({ type: 'focus', at: t, seconds: 60 - ((t / minute) % 7), utcOffset: offset(t) });
+      if (state === 'away') entries.push({ type: 'nag', at: start + 3 * minute, utcOffset: offset(start) });
+    }
+  }
+  return entries;
 }

@@ -11,7 +11,7 @@ import { ROOT, tempDir } from './harness.mjs';
 
 const execFileP = promisify(execFile);
 
-test('scripts/screenshots writes the status panel, the settings panel and both side by side', async () => {
+test('scripts/screenshots writes the status panel, the settings panel, both side by side and the History view', async () => {
   const out = tempDir('hoonk-screenshots-');
   try {
     const { stdout } = await execFileP('bash', [join(ROOT, 'scripts/screenshots'), '--out', out], {
@@ -22,6 +22,7 @@ test('scripts/screenshots writes the status panel, the settings panel and both s
       (await execFileP('identify', ['-format', '%w %h', join(out, name)])).stdout.trim().split(' ').map(Number);
     assert.deepEqual(await size('status.png'), [350, 500]);
     assert.deepEqual(await size('settings.png'), [350, 500]);
+    assert.deepEqual(await size('history.png'), [350, 500]);
     const [width, height] = await size('hoonk.png');
     assert.ok(width > 700 && height > 500, `side by side: ${width}x${height}`);
     // Two different panels, not one picture twice.
