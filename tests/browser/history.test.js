@@ -1,47 +1,15 @@
 // The History view in Debian's Chromium at the window's real size, with a faked back end: light days and very
 // long ones. Writes screenshots to tests/browser/artifacts/ for a person to look at.
 import assert from 'node:assert/strict';
-import { mkdir, mkdtemp, rm } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
-import { dirname, join } from 'node:path';
-import { after, before, test } from 'node:test';
-import { fileURLToPath } from 'node:url';
-
-import { chromium } from 'playwright-core';
+import { test } from 'node:test';
 
 import { installFakeBridge } from './fake-bridge.js';
-import { startStaticServer } from './static-server.js';
+import { WINDOW, artifacts, shot, useBrowser } from './browser.js';
 
-const here = dirname(fileURLToPath(import.meta.url));
-const distDir = join(here, '..', '..', 'dist');
-const artifacts = join(here, 'artifacts');
-const WINDOW = { width: 350, height: 500 };
 const TEST_TIMEOUT_MS = 60_000;
 
-let server;
-let context;
-let profileDir;
+const browser = useBrowser();
 
-before(async () => {
-  await mkdir(artifacts, { recursive: true });
-  server = await startStaticServer(distDir);
-  profileDir = await mkdtemp(join(tmpdir(), 'hoonk-chromium-'));
-  context = await chromium.launchPersistentContext(profileDir, {
-    executablePath: process.env.CHROMIUM_PATH ?? '/usr/bin/chromium',
-    headless: true,
-    args: ['--headless', '--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking'],
-    viewport: WINDOW,
-    timeout: 60_000,
-  });
-});
-
-after(async () => {
-  await context?.close();
-  await server?.close();
-  if (profileDir) await rm(profileDir, { recursive: true, force: true });
-});
-
-const shot = (page, name) => page.screenshot({ path: join(artifacts, `${name}.png`) });
 
 /**
  * Fills the fake history in the page: `days` gives each of the last seven days (0 = today) its figures;
@@ -69,13 +37,13 @@ function fillHistory({ days, today, nags, streak }) {
 }
 
 async function openHistory(fixture) {
-  const page = await context.newPage();
+  const page = await browser.context.newPage();
   const log = { errors: [], requests: [] };
   page.on('pageerror', (error) => log.errors.push(error.message));
   page.on('request', (request) => log.requests.push(request.url()));
   await page.addInitScript(installFakeBridge);
   await page.addInitScript(fillHistory, fixture);
-  await page.goto(server.origin);
+  await page.goto(browser.server.origin);
   await page.getByRole('heading', { name: 'Current Status' }).waitFor();
   return { page, log };
 }

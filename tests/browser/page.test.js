@@ -1,65 +1,25 @@
 // Drives the built page in Debian's Chromium with the native bridge faked in the page, and writes
 // screenshots of each view to tests/browser/artifacts/ for a person to look at.
 import assert from 'node:assert/strict';
-import { mkdir, mkdtemp, rm } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
-import { dirname, join } from 'node:path';
-import { after, before, test } from 'node:test';
-import { fileURLToPath } from 'node:url';
-
-import { chromium } from 'playwright-core';
+import { test } from 'node:test';
 
 import { installFakeBridge } from './fake-bridge.js';
-import { startStaticServer } from './static-server.js';
+import { WINDOW, artifacts, shot, useBrowser } from './browser.js';
 
-const here = dirname(fileURLToPath(import.meta.url));
-const distDir = join(here, '..', '..', 'dist');
-const artifacts = join(here, 'artifacts');
-const WINDOW = { width: 350, height: 500 };
 const TEST_TIMEOUT_MS = 60_000;
 
-let server;
-let context;
-let profileDir;
-
-before(async () => {
-  await mkdir(artifacts, { recursive: true });
-  server = await startStaticServer(distDir);
-  profileDir = await mkdtemp(join(tmpdir(), 'hoonk-chromium-'));
-  context = await chromium.launchPersistentContext(profileDir, {
-    executablePath: process.env.CHROMIUM_PATH ?? '/usr/bin/chromium',
-    headless: true,
-    args: [
-      '--headless',
-      '--no-sandbox',
-      '--disable-gpu',
-      '--disable-quic',
-      '--no-first-run',
-      '--disable-background-networking',
-      '--disable-component-update',
-      '--disable-sync',
-    ],
-    viewport: WINDOW,
-    timeout: 60_000,
-  });
-});
-
-after(async () => {
-  await context?.close();
-  await server?.close();
-  if (profileDir) await rm(profileDir, { recursive: true, force: true });
-});
+const browser = useBrowser();
 
 /** Opens the page with a fresh fake bridge; collects console lines, page errors and request addresses. */
 async function openPage({ viewport = WINDOW } = {}) {
-  const page = await context.newPage();
+  const page = await browser.context.newPage();
   await page.setViewportSize(viewport);
   const log = { console: [], errors: [], requests: [] };
   page.on('console', (message) => log.console.push(message.text()));
   page.on('pageerror', (error) => log.errors.push(error.message));
   page.on('request', (request) => log.requests.push(request.url()));
   await page.addInitScript(installFakeBridge);
-  await page.goto(server.origin);
+  await page.goto(browser.server.origin);
   return { page, log };
 }
 
@@ -82,7 +42,6 @@ async function openSettings(options) {
   return opened;
 }
 
-const shot = (page, name) => page.screenshot({ path: join(artifacts, `${name}.png`) });
 
 test('the splash shows, then the status panel with one show_main_window', { timeout: TEST_TIMEOUT_MS }, async () => {
   const { page, log } = await openPage();
@@ -260,10 +219,10 @@ test('the keyboard alone switches views, sees each row\'s tools and keeps its pl
 });
 
 test('with reduced motion asked for, nothing pulses, moves or turns', { timeout: TEST_TIMEOUT_MS }, async () => {
-  const page = await context.newPage();
+  const page = await browser.context.newPage();
   await page.emulateMedia({ reducedMotion: 'reduce' });
   await page.addInitScript(installFakeBridge);
-  await page.goto(server.origin);
+  await page.goto(browser.server.origin);
   await page.getByRole('heading', { name: 'Current Status' }).waitFor();
   // No endless animation runs on the status panel (the watching light stays lit).
   const endless = () =>
@@ -316,7 +275,7 @@ test('the page loads nothing from outside its origin and draws with its own Inte
     [...document.fonts].some((face) => face.family.replace(/"/g, '') === 'Inter' && face.status === 'loaded'),
   );
   assert.ok(fontLoaded, 'the built-in Inter is loaded');
-  const foreign = log.requests.filter((url) => !url.startsWith(server.origin));
+  const foreign = log.requests.filter((url) => !url.startsWith(browser.server.origin));
   assert.deepEqual(foreign, []);
   assert.ok(log.requests.some((url) => url.endsWith('.woff2')));
   await page.close();

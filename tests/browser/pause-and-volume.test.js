@@ -1,57 +1,27 @@
 // The volume slider and a timed pause in Debian's Chromium, with the native bridge faked in the page; writes
 // screenshots to tests/browser/artifacts/ for a person to look at.
 import assert from 'node:assert/strict';
-import { mkdir, mkdtemp, rm } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
-import { dirname, join } from 'node:path';
-import { after, before, test } from 'node:test';
-import { fileURLToPath } from 'node:url';
-
-import { chromium } from 'playwright-core';
+import { test } from 'node:test';
 
 import { installFakeBridge } from './fake-bridge.js';
-import { startStaticServer } from './static-server.js';
+import { WINDOW, artifacts, shot, useBrowser } from './browser.js';
 
-const here = dirname(fileURLToPath(import.meta.url));
-const distDir = join(here, '..', '..', 'dist');
-const artifacts = join(here, 'artifacts');
-const WINDOW = { width: 350, height: 500 };
 const TEST_TIMEOUT_MS = 60_000;
 
-let server;
-let context;
-let profileDir;
-
-before(async () => {
-  await mkdir(artifacts, { recursive: true });
-  server = await startStaticServer(distDir);
-  profileDir = await mkdtemp(join(tmpdir(), 'hoonk-chromium-'));
-  context = await chromium.launchPersistentContext(profileDir, {
-    executablePath: process.env.CHROMIUM_PATH ?? '/usr/bin/chromium',
-    headless: true,
-    args: ['--headless', '--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking'],
-    viewport: WINDOW,
-    // The status panel words a pause's end in the page's language and time zone.
-    locale: 'en-GB',
-    timezoneId: 'Europe/Berlin',
-    timeout: 60_000,
-  });
-});
-
-after(async () => {
-  await context?.close();
-  await server?.close();
-  if (profileDir) await rm(profileDir, { recursive: true, force: true });
+const browser = useBrowser({
+  // The status panel words a pause's end in the page's language and time zone.
+  locale: 'en-GB',
+  timezoneId: 'Europe/Berlin',
 });
 
 /** Opens the page with a fresh fake bridge holding `settings` (the back end's defaults when not given). */
 async function openPage(settings) {
-  const page = await context.newPage();
+  const page = await browser.context.newPage();
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
   await page.addInitScript(installFakeBridge);
   if (settings) await page.addInitScript((kept) => (window.__hoonk.settings = kept), settings);
-  await page.goto(server.origin);
+  await page.goto(browser.server.origin);
   await page.getByRole('heading', { name: /Current Status|System Paused/ }).waitFor();
   return { page, errors };
 }
@@ -59,7 +29,6 @@ async function openPage(settings) {
 const calls = (page, cmd) =>
   page.evaluate((name) => window.__hoonk.calls.filter((call) => call.cmd === name).map((call) => call.args), cmd);
 
-const shot = (page, name) => page.screenshot({ path: join(artifacts, `${name}.png`) });
 
 const defaults = {
   idleThreshold: 180,

@@ -2,45 +2,14 @@
 // fails on any unhandled promise rejection or page error. Also checks, in a real browser, that a busy switch
 // keeps the keyboard focus. Screenshots go to tests/browser/artifacts/.
 import assert from 'node:assert/strict';
-import { mkdir, mkdtemp, rm } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
-import { dirname, join } from 'node:path';
-import { after, before, test } from 'node:test';
-import { fileURLToPath } from 'node:url';
-
-import { chromium } from 'playwright-core';
+import { test } from 'node:test';
 
 import { installFakeBridge } from './fake-bridge.js';
-import { startStaticServer } from './static-server.js';
+import { WINDOW, artifacts, shot, useBrowser } from './browser.js';
 
-const here = dirname(fileURLToPath(import.meta.url));
-const distDir = join(here, '..', '..', 'dist');
-const artifacts = join(here, 'artifacts');
-const WINDOW = { width: 350, height: 500 };
 const TEST_TIMEOUT_MS = 90_000;
 
-let server;
-let context;
-let profileDir;
-
-before(async () => {
-  await mkdir(artifacts, { recursive: true });
-  server = await startStaticServer(distDir);
-  profileDir = await mkdtemp(join(tmpdir(), 'hoonk-chromium-'));
-  context = await chromium.launchPersistentContext(profileDir, {
-    executablePath: process.env.CHROMIUM_PATH ?? '/usr/bin/chromium',
-    headless: true,
-    args: ['--headless', '--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking'],
-    viewport: WINDOW,
-    timeout: 60_000,
-  });
-});
-
-after(async () => {
-  await context?.close();
-  await server?.close();
-  if (profileDir) await rm(profileDir, { recursive: true, force: true });
-});
+const browser = useBrowser();
 
 /** Records every unhandled rejection in the page itself, before any of the page's code runs. */
 function watchRejections() {
@@ -50,20 +19,19 @@ function watchRejections() {
 
 /** Opens the page with the fake bridge set up by `prepare` before the page's first call. */
 async function openPage(prepare = {}) {
-  const page = await context.newPage();
+  const page = await browser.context.newPage();
   const problems = [];
   page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
   await page.addInitScript(watchRejections);
   await page.addInitScript(installFakeBridge);
   await page.addInitScript((values) => Object.assign(window.__hoonk, values), prepare);
-  await page.goto(server.origin);
+  await page.goto(browser.server.origin);
   const rejections = async () => [...problems, ...(await page.evaluate(() => window.__rejections))];
   return { page, rejections };
 }
 
 const setBridge = (page, patch) => page.evaluate((values) => Object.assign(window.__hoonk, values), patch);
 const calls = (page, cmd) => page.evaluate((name) => window.__hoonk.calls.filter((call) => call.cmd === name), cmd);
-const shot = (page, name) => page.screenshot({ path: join(artifacts, `${name}.png`) });
 
 test('a walk through both panels with failing commands leaves no promise unhandled', { timeout: TEST_TIMEOUT_MS }, async () => {
   const failures = {
