@@ -15,6 +15,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <variant>
 
 namespace hoonk::testing {
 
@@ -23,16 +24,21 @@ struct ChildLimits {
   std::size_t address_space = std::size_t{512} << 20;  // bytes of virtual memory
 };
 
-inline std::string run_in_bounded_child(const std::function<std::string()>& body, ChildLimits limits = {}) {
+// What a forked child gave back: the text its body returned, and how it ended (waitpid's status).
+struct ChildOutcome {
+  std::string text;
+  int status = 0;
+};
+
+// Forks, runs `body` in the child and hands its text back through a pipe; an error text when the child could
+// not be started. The child ends with _exit(0) after the body, so nothing of the parent's state is torn down.
+inline std::variant<ChildOutcome, std::string> run_forked(const std::function<std::string()>& body) {
   int pipe_fds[2];
-  if (::pipe(pipe_fds) != 0) return "pipe failed";
+  if (::pipe(pipe_fds) != 0) return std::string("pipe failed");
   pid_t pid = ::fork();
-  if (pid < 0) return "fork failed";
+  if (pid < 0) return std::string("fork failed");
   if (pid == 0) {
     ::close(pipe_fds[0]);
-    rlimit memory{limits.address_space, limits.address_space};
-    ::setrlimit(RLIMIT_AS, &memory);
-    ::alarm(static_cast<unsigned>(limits.time.count()));  // SIGALRM ends it
     std::string result = body();
     const char* p = result.data();
     std::size_t left = result.size();
@@ -44,18 +50,29 @@ inline std::string run_in_bounded_child(const std::function<std::string()>& body
     ::_exit(0);
   }
   ::close(pipe_fds[1]);
-  std::string result;
+  ChildOutcome outcome;
   char buf[4096];
   ssize_t n;
   while ((n = ::read(pipe_fds[0], buf, sizeof buf)) != 0) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) break;
-    result.append(buf, static_cast<std::size_t>(n));
+    outcome.text.append(buf, static_cast<std::size_t>(n));
   }
   ::close(pipe_fds[0]);
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  while (::waitpid(pid, &outcome.status, 0) < 0 && errno == EINTR) {
   }
+  return outcome;
+}
+
+inline std::string run_in_bounded_child(const std::function<std::string()>& body, ChildLimits limits = {}) {
+  auto forked = run_forked([&] {
+    rlimit memory{limits.address_space, limits.address_space};
+    ::setrlimit(RLIMIT_AS, &memory);
+    ::alarm(static_cast<unsigned>(limits.time.count()));  // SIGALRM ends it
+    return body();
+  });
+  if (auto* error = std::get_if<std::string>(&forked)) return *error;
+  const auto& [result, status] = std::get<ChildOutcome>(forked);
   if (WIFSIGNALED(status)) {
     int signal = WTERMSIG(status);
     if (signal == SIGALRM)
