@@ -172,6 +172,12 @@ int run(LaunchOptions options) {
       [loop](std::function<void()> task) { loop->dispatch(std::move(task)); },
       settings->current().keep_history);
   settings->on_change([history](const Settings& current) { history->set_keep(current.keep_history); });
+  // The page hears whether its history is being kept whenever that changes (and asks at its start).
+  history->on_status_change([the_app](const json& status) {
+    if (*the_app)
+      if (Window* window = (*the_app)->get_window(kMainWindowLabel))
+        window->send_to_page(kHistoryStatusMessage, status);
+  });
   // Time when the user counts as present without input is the back end's to record: the page sees idle 0.
   auto follow_presence = [history](const PresenceState& state) {
     history->set_present(state.enabled && state.present);
