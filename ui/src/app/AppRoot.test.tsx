@@ -155,6 +155,11 @@ describe('AppRoot', () => {
     const sent = (backend: Backend) =>
       backend.calls('record_history').flatMap((args) => args.entries as { type: string; state?: string }[]);
 
+    // On a minute's start, so that the focus seconds of a test fall in one minute whenever it runs.
+    beforeEach(() => {
+      vi.setSystemTime(new Date(2026, 4, 12, 9, 0, 0));
+    });
+
     it('reports what the monitor counts: focus, the alarm at once, time away once back, a pause, and the rest on leaving', async () => {
       const { backend, user } = await startOnStatus();
       await advance(3000);
@@ -187,6 +192,17 @@ describe('AppRoot', () => {
 
       await act(async () => backend.emit('flush-history'));
       expect(backend.calls('record_history')[1]).toEqual({ entries: [], last: true });
+    });
+
+    it('sends the stretch under way before the back end hears that "Keep a history" is off', async () => {
+      const { backend, user } = await startOnStatus();
+      await advance(5000);
+      await user.click(screen.getByRole('button', { name: 'Settings' }));
+      await user.click(screen.getByRole('switch', { name: 'Keep a history' }));
+      await waitFor(() => expect(backend.state.stored.keepHistory).toBe(false));
+      const order = backend.order().filter((cmd) => cmd === 'record_history' || cmd === 'save_settings');
+      expect(order.slice(-2)).toEqual(['record_history', 'save_settings']);
+      expect(sent(backend).filter((entry) => entry.type === 'stretch')).toMatchObject([{ state: 'active' }]);
     });
 
     it('reports nothing while "Keep a history" is off', async () => {

@@ -106,7 +106,11 @@ export function AppRoot() {
               setGentleStart={(gentle) => update('gentleStart', gentle)}
               problem={problem}
               keepHistory={settings.keepHistory}
-              setKeepHistory={(keep) => update('keepHistory', keep)}
+              setKeepHistory={(keep) => {
+                // The stretch under way goes out before the back end hears that the history is off.
+                history.setKeeping(keep);
+                update('keepHistory', keep);
+              }}
             />
           ) : (
             <StatusPanel
