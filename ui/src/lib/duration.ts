@@ -2,15 +2,16 @@
 const NBSP = '\u00a0';
 
 /**
- * A length of time for people: "2 h 05 min", "45 min", "59 s". Minutes are whole (59.9 minutes stay 59 min)
- * so a total never reads more than was counted; anything that is not a positive number reads "0 min".
+ * A length of time for people: "2 h 05 min", "45 min", "46 s". Under a minute it reads in seconds; from a minute
+ * on, in minutes rounded to the nearest (108 s read "2 min"), so a figure reads as close to what was counted as
+ * its unit allows. Anything that is not a positive number reads "0 s".
  */
 export function formatDuration(seconds: number): string {
-  const whole = Number.isFinite(seconds) && seconds > 0 ? Math.floor(seconds) : 0;
-  if (whole === 0) return `0${NBSP}min`;
+  const whole = Number.isFinite(seconds) && seconds > 0 ? Math.round(seconds) : 0;
   if (whole < 60) return `${whole}${NBSP}s`;
-  const hours = Math.floor(whole / 3600);
-  const minutes = Math.floor((whole % 3600) / 60);
+  const totalMinutes = Math.round(whole / 60);
+  const hours = Math.floor(totalMinutes / 60);
+  const minutes = totalMinutes % 60;
   if (hours === 0) return `${minutes}${NBSP}min`;
   return `${hours}${NBSP}h ${String(minutes).padStart(2, '0')}${NBSP}min`;
 }
