@@ -1,8 +1,8 @@
 import { TriangleAlert } from 'lucide-react';
 
-import { SETTING_NAMES, type SettingsProblem } from '../../lib/settings';
+import { type SettingsProblem, settingName } from '../../lib/settings';
 
-const nameOf = (key: string) => SETTING_NAMES[key] ?? key;
+const nameOf = settingName;
 
 /** "A", "A and B", "A, B and C". */
 function listed(names: string[]): string {
