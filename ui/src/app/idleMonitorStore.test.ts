@@ -149,6 +149,19 @@ describe('IdleMonitorStore', () => {
     ]);
   });
 
+  it.each([[{}], ['12'], [null], [-1]])('takes an idle reply of %j for a failed read, and reads on', async (reply) => {
+    const backend = fakeBackend();
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    const { store, events } = startStore({ idleThreshold: 2 });
+    backend.handlers.get_idle_time = () => reply;
+    await advance(2000);
+    expect(events).toEqual([]);
+    expect(console.error).toHaveBeenCalledWith('Failed to fetch idle time:', expect.stringMatching(/^not a number of seconds/));
+    backend.handlers.get_idle_time = () => 2;
+    await advance(1000);
+    expect(store.getSnapshot()).toMatchObject({ idleSeconds: 2, nags: 1 });
+  });
+
   it('keeps ticking when a listener throws', async () => {
     const backend = fakeBackend();
     vi.spyOn(console, 'error').mockImplementation(() => {});

@@ -225,16 +225,21 @@ export class IdleMonitorStore {
       this.afterRead(tick, inPage);
       return;
     }
-    invokeCommand<number>('get_idle_time').then(
+    invokeCommand<unknown>('get_idle_time').then(
       (idle) => this.afterRead(tick, idle),
       (error: unknown) => this.endTick('Failed to fetch idle time:', error),
     );
   }
 
   /** A reading arrived. A stale tick ends here; a current one shows it and decides what to do. */
-  private afterRead(tick: Tick, idle: number): void {
+  private afterRead(tick: Tick, idle: unknown): void {
     if (tick.generation !== this.generation) {
       this.endTick();
+      return;
+    }
+    // A reply of another shape is a failed read, not a reading: it must not reach the alarm or the history.
+    if (typeof idle !== 'number' || !Number.isFinite(idle) || idle < 0) {
+      this.endTick('Failed to fetch idle time:', `not a number of seconds: ${JSON.stringify(idle) ?? String(idle)}`);
       return;
     }
     const { settings } = tick;

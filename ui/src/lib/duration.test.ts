@@ -4,8 +4,8 @@ import { formatDuration } from './duration';
 
 describe('formatDuration', () => {
   it.each([
-    [0, '0 s'],
-    [0.4, '0 s'],
+    [0, '0 min'],
+    [0.4, '0 min'],
     [1, '1 s'],
     [46, '46 s'],
     [59, '59 s'],
@@ -23,9 +23,9 @@ describe('formatDuration', () => {
     [86_369, '23 h 59 min'],
     [86_370, '24 h 00 min'],
     [360_000, '100 h 00 min'],
-    [-5, '0 s'],
-    [Number.NaN, '0 s'],
-    [Number.POSITIVE_INFINITY, '0 s'],
+    [-5, '0 min'],
+    [Number.NaN, '0 min'],
+    [Number.POSITIVE_INFINITY, '0 min'],
   ])('%s seconds read "%s"', (seconds, expected) => {
     expect(formatDuration(seconds).replaceAll('\u00a0', ' ')).toBe(expected);
   });

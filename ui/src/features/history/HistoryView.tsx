@@ -41,6 +41,24 @@ function notKeptText(reason: string | null): string {
   return `History is not being kept: ${reason ?? 'the history cannot be written'}.`;
 }
 
+// A reply of another shape is a failed read: it says so in the view instead of breaking what the view draws.
+const isRecord = (value: unknown): value is Record<string, unknown> => typeof value === 'object' && value !== null;
+
+function checkedDays(reply: HistoryDays): HistoryDays {
+  const valid =
+    isRecord(reply) &&
+    Array.isArray(reply.days) &&
+    reply.days.every((day: unknown) => isRecord(day) && typeof day.date === 'string');
+  if (!valid) throw 'the reply has an unexpected shape';
+  return reply;
+}
+
+function checkedDay(reply: HistoryDay): HistoryDay {
+  const valid = isRecord(reply) && Array.isArray(reply.stretches) && Array.isArray(reply.nags);
+  if (!valid) throw 'the reply has an unexpected shape';
+  return reply;
+}
+
 const emptyDay = (date: string): DaySummary => ({
   date,
   focusSeconds: 0,
@@ -64,7 +82,10 @@ export default function HistoryView({ onBack, keepHistory, live, now = Date.now 
   const [week, setWeek] = useState<HistoryDays | null>(null);
   const [todaySummary, setTodaySummary] = useState<DaySummary | null>(null);
   const [day, setDay] = useState<HistoryDay | null>(null);
-  const [error, setError] = useState<string | null>(null);
+  // Each read has its own error, cleared by its next read that works.
+  const [weekError, setWeekError] = useState<string | null>(null);
+  const [dayError, setDayError] = useState<string | null>(null);
+  const error = weekError ?? dayError;
   // Bumped to read everything again (after clearing).
   const [generation, setGeneration] = useState(0);
 
@@ -77,9 +98,9 @@ export default function HistoryView({ onBack, keepHistory, live, now = Date.now 
     void (async () => {
       try {
         await live?.flush();
-        const reply = await loadHistoryDays(addDays(weekEnd, -6), weekEnd, today);
+        const reply = checkedDays(await loadHistoryDays(addDays(weekEnd, -6), weekEnd, today));
         if (!isLive) return;
-        setError(null);
+        setWeekError(null);
         setWeek(reply);
         const todays = reply.days.find((entry) => entry.date === today);
         if (todays) setTodaySummary(todays);
@@ -87,7 +108,7 @@ export default function HistoryView({ onBack, keepHistory, live, now = Date.now 
       } catch (failure) {
         if (!isLive) return;
         console.error('Failed to read the history:', failure);
-        setError(`Could not read the history: ${String(failure)}`);
+        setWeekError(`Could not read the history: ${String(failure)}`);
       }
     })();
     return () => {
@@ -100,12 +121,14 @@ export default function HistoryView({ onBack, keepHistory, live, now = Date.now 
     void (async () => {
       try {
         await live?.flush();
-        const reply = await loadHistoryDay(selected);
-        if (isLive) setDay(reply);
+        const reply = checkedDay(await loadHistoryDay(selected));
+        if (!isLive) return;
+        setDayError(null);
+        setDay(reply);
       } catch (failure) {
         if (!isLive) return;
         console.error('Failed to read the day:', failure);
-        setError(`Could not read the history: ${String(failure)}`);
+        setDayError(`Could not read the history: ${String(failure)}`);
       }
     })();
     return () => {
