@@ -25,6 +25,8 @@ import { WeekChart } from './WeekChart';
 export interface LiveHistory {
   flush: () => Promise<void>;
   openStretch: () => { state: 'active' | 'away' | 'paused'; start: number } | null;
+  /** The history was cleared: nothing from before now is sent, and the stretch under way starts now. */
+  forget?: () => void;
 }
 
 export interface HistoryViewProps {
@@ -204,6 +206,7 @@ export default function HistoryView({ onBack, keepHistory, live, now = Date.now 
         <HistoryTables days={days} date={selected} segments={segments} nags={nags} />
         <HistoryActions
           onCleared={() => {
+            live?.forget?.();
             setTodaySummary(null);
             setDay(null);
             setGeneration((value) => value + 1);
