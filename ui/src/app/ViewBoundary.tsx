@@ -1,3 +1,4 @@
+import { t } from '@lingui/core/macro';
 import { Component, type ErrorInfo, type ReactNode } from 'react';
 
 import { Button } from '../components/ui/Button';
@@ -35,17 +36,21 @@ export class ViewBoundary extends Component<ViewBoundaryProps, ViewBoundaryState
   render() {
     const { error } = this.state;
     if (!error) return this.props.children;
+    const reason = errorText(error);
     return (
       <div
         role="alert"
         className="glass-panel flex w-full flex-col items-start gap-4 rounded-[2rem] p-6 text-sm text-zinc-200"
       >
-        <p className="font-bold text-red-300">This view could not be shown.</p>
+        <p className="font-bold text-red-300">{t`This view could not be shown.`}</p>
         <p className="text-[11px] break-words text-zinc-400">
-          {errorText(error)}. Hoonk keeps watching and keeping the history meanwhile.
+          {t({
+            message: `${reason}. Hoonk keeps watching and keeping the history meanwhile.`,
+            comment: 'reason is an error message from the program',
+          })}
         </p>
         <Button variant="light" className="w-full" onClick={this.props.onBack}>
-          Back to the status
+          {t`Back to the status`}
         </Button>
       </div>
     );

@@ -1,3 +1,6 @@
+import { type MessageDescriptor, i18n } from '@lingui/core';
+import { msg, t } from '@lingui/core/macro';
+
 import { invokeCommand } from './invoke';
 import { pendingPauseEnd } from './pause';
 import { MAX_THRESHOLD_SECONDS, MIN_THRESHOLD_SECONDS, isValidThreshold } from './threshold';
@@ -187,29 +190,30 @@ export type SettingsProblem =
   | { kind: 'load-refused'; refused: Refusal[] };
 
 /** How the panel names a setting when it says it was not kept. */
-export const SETTING_NAMES: Readonly<Record<string, string>> = {
-  idleThreshold: 'Threshold',
-  isRepeatEnabled: 'Repeats',
-  activeSoundId: 'Active sound',
-  sounds: 'Imported sounds',
-  quietWhileFullScreen: 'Quiet while full screen',
-  quietWhileLocked: 'Quiet while the screen is locked',
-  volume: 'Volume',
-  gentleStart: 'Gentle start',
-  pausedUntil: 'Timed pause',
-  keepHistory: 'Keep a history',
-  quietDuringCalls: 'Quiet during calls',
-  quietWhileDoNotDisturb: 'Quiet while Do Not Disturb',
-  ignoredApps: 'Ignored apps',
-  workingHours: 'Working hours',
-  repeatLimit: 'Repeat limit',
-  notifyWithAlarm: 'Notify with the alarm',
-  version: 'File version',
+export const SETTING_NAMES: Readonly<Record<string, MessageDescriptor>> = {
+  idleThreshold: msg`Threshold`,
+  isRepeatEnabled: msg`Repeats`,
+  activeSoundId: msg`Active sound`,
+  sounds: msg`Imported sounds`,
+  quietWhileFullScreen: msg`Quiet while full screen`,
+  quietWhileLocked: msg`Quiet while the screen is locked`,
+  volume: msg`Volume`,
+  gentleStart: msg`Gentle start`,
+  pausedUntil: msg`Timed pause`,
+  keepHistory: msg`Keep a history`,
+  quietDuringCalls: msg`Quiet during calls`,
+  quietWhileDoNotDisturb: msg`Quiet while Do Not Disturb`,
+  ignoredApps: msg`Ignored apps`,
+  workingHours: msg`Working hours`,
+  repeatLimit: msg`Repeat limit`,
+  notifyWithAlarm: msg`Notify with the alarm`,
+  version: msg`File version`,
 };
 
 /** A setting in words, never its key: one the page does not know reads as "another setting". */
 export function settingName(key: string): string {
-  return SETTING_NAMES[key] ?? 'Another setting';
+  const name = SETTING_NAMES[key];
+  return name ? i18n._(name) : t`Another setting`;
 }
 
 /** The keys whose values differ between two stored settings, in the order of `next`. */

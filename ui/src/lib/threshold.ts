@@ -1,17 +1,21 @@
-export interface ThresholdPreset {
-  label: string;
-  seconds: number;
-}
+import { t } from '@lingui/core/macro';
 
-export const THRESHOLD_PRESETS: readonly ThresholdPreset[] = [
-  { label: '10s', seconds: 10 },
-  { label: '30s', seconds: 30 },
-  { label: '45s', seconds: 45 },
-  { label: '1m', seconds: 60 },
-  { label: '3m', seconds: 180 },
-  { label: '5m', seconds: 300 },
-  { label: '10m', seconds: 600 },
-];
+import { isEnglish, pageLocale } from '../i18n/locale';
+import { formatCount } from './format';
+
+/** The waits offered as buttons, in seconds. */
+export const THRESHOLD_PRESETS: readonly number[] = [10, 30, 45, 60, 180, 300, 600];
+
+/** A preset's label: "10s", "1m" in English, each language's narrow unit elsewhere. */
+export function thresholdLabel(seconds: number, locale: string | undefined = pageLocale()): string {
+  const minutes = seconds >= 60 && seconds % 60 === 0;
+  if (isEnglish(locale)) return minutes ? `${seconds / 60}m` : `${seconds}s`;
+  return new Intl.NumberFormat(locale, {
+    style: 'unit',
+    unit: minutes ? 'minute' : 'second',
+    unitDisplay: 'narrow',
+  }).format(minutes ? seconds / 60 : seconds);
+}
 
 /**
  * The longest wait a typed threshold may have, in seconds: one day. A back-to-work alarm has no use for
@@ -55,11 +59,19 @@ export function isValidThreshold(seconds: unknown): seconds is number {
   );
 }
 
-/** What the custom field says about each problem: one message for what is typed now. */
-export const THRESHOLD_MESSAGES: Readonly<Record<ThresholdProblem, string>> = {
-  empty: `Type a whole number of seconds, from ${MIN_THRESHOLD_SECONDS} to ${MAX_THRESHOLD_SECONDS}.`,
-  'not-a-number': `Not a number: type a whole number of seconds, from ${MIN_THRESHOLD_SECONDS} to ${MAX_THRESHOLD_SECONDS}.`,
-  'too-short': `Too short: the shortest wait is ${MIN_THRESHOLD_SECONDS} second.`,
-  fraction: 'Whole seconds only: type a number without a fraction.',
-  'too-long': `Too long: the longest wait is ${MAX_THRESHOLD_SECONDS} seconds (one day).`,
-};
+/** What the custom field says about a problem: one message for what is typed now. */
+export function thresholdMessage(problem: ThresholdProblem): string {
+  const longest = formatCount(MAX_THRESHOLD_SECONDS);
+  switch (problem) {
+    case 'empty':
+      return t`Type a whole number of seconds, from 1 to ${longest}.`;
+    case 'not-a-number':
+      return t`Not a number: type a whole number of seconds, from 1 to ${longest}.`;
+    case 'too-short':
+      return t`Too short: the shortest wait is 1 second.`;
+    case 'fraction':
+      return t`Whole seconds only: type a number without a fraction.`;
+    case 'too-long':
+      return t`Too long: the longest wait is ${longest} seconds (one day).`;
+  }
+}

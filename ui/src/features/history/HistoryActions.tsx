@@ -1,3 +1,4 @@
+import { t } from '@lingui/core/macro';
 import { Download, Trash2 } from 'lucide-react';
 import { useEffect, useRef, useState } from 'react';
 
@@ -31,10 +32,11 @@ export function HistoryActions({ onCleared }: { onCleared: () => void }) {
     try {
       const path = await exportHistory();
       // A cancelled dialog says nothing: the user knows they cancelled.
-      if (path) setOutcome({ kind: 'done', text: `Written to ${path}` });
+      if (path) setOutcome({ kind: 'done', text: t`Written to ${path}` });
     } catch (error) {
       console.error('Failed to export history:', error);
-      setOutcome({ kind: 'error', text: `Could not export the history: ${String(error)}` });
+      const reason = String(error);
+      setOutcome({ kind: 'error', text: t`Could not export the history: ${reason}` });
     } finally {
       setIsBusy(false);
     }
@@ -50,11 +52,12 @@ export function HistoryActions({ onCleared }: { onCleared: () => void }) {
     setIsBusy(true);
     try {
       await clearHistory();
-      setOutcome({ kind: 'done', text: 'History cleared' });
+      setOutcome({ kind: 'done', text: t`History cleared` });
       onCleared();
     } catch (error) {
       console.error('Failed to clear history:', error);
-      setOutcome({ kind: 'error', text: `Could not clear the history: ${String(error)}` });
+      const reason = String(error);
+      setOutcome({ kind: 'error', text: t`Could not clear the history: ${reason}` });
     } finally {
       setIsBusy(false);
       // The confirmation and its focused button go away: the focus goes back where the user started.
@@ -63,7 +66,7 @@ export function HistoryActions({ onCleared }: { onCleared: () => void }) {
   }
 
   return (
-    <section aria-label="Your history" className="flex flex-col gap-3">
+    <section aria-label={t`Your history`} className="flex flex-col gap-3">
       <div className="flex gap-2">
         <button
           type="button"
@@ -72,7 +75,7 @@ export function HistoryActions({ onCleared }: { onCleared: () => void }) {
           onClick={() => void exportCsv()}
         >
           <Download size={14} aria-hidden />
-          Export CSV
+          {t`Export CSV`}
         </button>
         <button
           ref={clearButton}
@@ -86,7 +89,7 @@ export function HistoryActions({ onCleared }: { onCleared: () => void }) {
           }}
         >
           <Trash2 size={14} aria-hidden />
-          Clear history
+          {t`Clear history`}
         </button>
       </div>
       {isConfirming && (
@@ -100,10 +103,10 @@ export function HistoryActions({ onCleared }: { onCleared: () => void }) {
           }}
         >
           <h3 id="history-clear-title" className="text-sm font-bold text-zinc-100">
-            Clear all history?
+            {t`Clear all history?`}
           </h3>
           <p id="history-clear-text" className="text-[11px] text-zinc-400">
-            Every day kept so far is deleted: focus time, nags and time away. This cannot be undone.
+            {t`Every day kept so far is deleted: focus time, nags and time away. This cannot be undone.`}
           </p>
           <div className="flex gap-2">
             <button
@@ -115,7 +118,7 @@ export function HistoryActions({ onCleared }: { onCleared: () => void }) {
                 if (!isBusy) closeConfirmation();
               }}
             >
-              Cancel
+              {t`Cancel`}
             </button>
             <button
               type="button"
@@ -123,7 +126,7 @@ export function HistoryActions({ onCleared }: { onCleared: () => void }) {
               className={`${actionLook} border-red-500 bg-red-500 text-white hover:bg-red-400`}
               onClick={() => void clearAll()}
             >
-              Clear all
+              {t`Clear all`}
             </button>
           </div>
         </div>

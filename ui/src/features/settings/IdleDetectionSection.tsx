@@ -1,10 +1,11 @@
+import { t } from '@lingui/core/macro';
 import { BellRing } from 'lucide-react';
 import { useEffect, useId, useRef, useState } from 'react';
 
 import { SectionHeading } from '../../components/ui/SectionHeading';
 import { Switch } from '../../components/ui/Switch';
 import { useGlide } from '../../components/ui/useGlide';
-import { THRESHOLD_MESSAGES, THRESHOLD_PRESETS, readCustomSeconds } from '../../lib/threshold';
+import { THRESHOLD_PRESETS, readCustomSeconds, thresholdLabel, thresholdMessage } from '../../lib/threshold';
 
 interface IdleDetectionSectionProps {
   idleThreshold: number;
@@ -37,7 +38,7 @@ export function IdleDetectionSection(props: IdleDetectionSectionProps) {
   const { idleThreshold, setIdleThreshold, isRepeatEnabled, setIsRepeatEnabled } = props;
   const [presetButtons] = useState(() => new Map<number, HTMLButtonElement>());
   const highlight = useRef<HTMLSpanElement>(null);
-  const selectedPreset = THRESHOLD_PRESETS.find((preset) => preset.seconds === idleThreshold)?.seconds;
+  const selectedPreset = THRESHOLD_PRESETS.find((seconds) => seconds === idleThreshold);
   useGlide(selectedPreset, presetButtons, highlight);
 
   // The custom field keeps its own text; a saved threshold that is no preset shows there when the panel opens.
@@ -56,7 +57,7 @@ export function IdleDetectionSection(props: IdleDetectionSectionProps) {
   function commitCustom(text: string) {
     cancelPendingCommit();
     const reading = readCustomSeconds(text);
-    setRefusal(reading.ok ? null : THRESHOLD_MESSAGES[reading.problem]);
+    setRefusal(reading.ok ? null : thresholdMessage(reading.problem));
     if (reading.ok) setIdleThreshold(reading.seconds);
   }
 
@@ -78,8 +79,8 @@ export function IdleDetectionSection(props: IdleDetectionSectionProps) {
     <section className="flex flex-col gap-6">
       <SectionHeading
         icon={<BellRing size={18} />}
-        title="Idle Detection"
-        subtitle="Wait time before triggering the sound"
+        title={t`Idle Detection`}
+        subtitle={t`Wait time before triggering the sound`}
       >
         <button
           type="button"
@@ -88,13 +89,13 @@ export function IdleDetectionSection(props: IdleDetectionSectionProps) {
           className={`flex shrink-0 cursor-pointer items-center gap-2 rounded-full border px-3 py-1.5 transition-colors ${repeatPillLooks[isRepeatEnabled ? 'on' : 'off']}`}
           onClick={() => setIsRepeatEnabled(!isRepeatEnabled)}
         >
-          <span className="text-[10px] font-black tracking-widest uppercase">Repeats</span>
+          <span className="text-[10px] font-black tracking-widest uppercase">{t({ message: 'Repeats', comment: 'a switch: the alarm sounds again while you stay away' })}</span>
           <Switch on={isRepeatEnabled} />
         </button>
       </SectionHeading>
 
       <div className="flex flex-wrap gap-2">
-        {THRESHOLD_PRESETS.map(({ label, seconds }) => {
+        {THRESHOLD_PRESETS.map((seconds) => {
           const selected = seconds === idleThreshold;
           return (
             <button
@@ -115,7 +116,7 @@ export function IdleDetectionSection(props: IdleDetectionSectionProps) {
                   className="pointer-events-none absolute -inset-px z-10 rounded-2xl bg-white/10"
                 />
               )}
-              <span className="relative">{label}</span>
+              <span className="relative">{thresholdLabel(seconds)}</span>
             </button>
           );
         })}
@@ -127,10 +128,10 @@ export function IdleDetectionSection(props: IdleDetectionSectionProps) {
             // message must answer for exactly what is in the field.
             type="text"
             inputMode="numeric"
-            aria-label="Custom seconds"
+            aria-label={t`Custom seconds`}
             aria-invalid={refusal !== null}
             aria-describedby={refusal ? refusalId : undefined}
-            placeholder="Custom"
+            placeholder={t({ message: 'Custom', comment: 'placeholder of a field for a wait in seconds' })}
             value={customText}
             className="w-[8.5ch] bg-transparent text-sm font-bold text-zinc-200 tabular-nums outline-none"
             onChange={(event) => {
@@ -139,7 +140,7 @@ export function IdleDetectionSection(props: IdleDetectionSectionProps) {
               // A message on show answers for the new text at once, never for what was typed before.
               if (refusal !== null) {
                 const reading = readCustomSeconds(text);
-                setRefusal(reading.ok ? null : THRESHOLD_MESSAGES[reading.problem]);
+                setRefusal(reading.ok ? null : thresholdMessage(reading.problem));
               }
               cancelPendingCommit();
               pendingCommit.current = setTimeout(() => commitCustom(text), CUSTOM_COMMIT_PAUSE_MS);
@@ -151,7 +152,7 @@ export function IdleDetectionSection(props: IdleDetectionSectionProps) {
               if (pendingCommit.current !== undefined) commitCustom(event.currentTarget.value);
             }}
           />
-          <span className="text-[10px] font-black text-zinc-600">SEC</span>
+          <span className="text-[10px] font-black text-zinc-600">{t({ message: 'SEC', comment: 'short for seconds, after the custom wait field' })}</span>
         </label>
       </div>
       {refusal && (
