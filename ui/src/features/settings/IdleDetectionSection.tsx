@@ -136,7 +136,7 @@ export function IdleDetectionSection(props: IdleDetectionSectionProps) {
             // Room for the placeholder in any language, and for eight digits in any case.
             style={{ width: `max(8.5ch, ${placeholder.length + 1}ch)` }}
             value={customText}
-            className={`bg-transparent text-sm font-bold text-zinc-200 tabular-nums outline-none ${withoutSpinButtons}`}
+            className={`bg-transparent text-sm font-bold text-zinc-200 tabular-nums outline-none`}
             onChange={(event) => {
               const text = event.currentTarget.value;
               setCustomText(text);
