@@ -18,12 +18,14 @@
 #include "commands/idle_platform.h"
 #include "commands/page_idle_platform.h"
 #include "commands/presence_monitor.h"
+#include "commands/idle_seconds.h"
 #include "commands/presence_platform.h"
 #include "config/app_config.h"
 #include "config/assets.h"
 #include "config/grant_table.h"
 #include "history/history.h"
 #include "history/history_commands.h"
+#include "remote/instance_control.h"
 #include "settings/settings_store.h"
 #include "shell/builder.h"
 #include "shell/platform.h"
@@ -96,7 +98,8 @@ std::filesystem::path history_file(Platform& platform) {
 // window and said nothing but its one line; so does one whose handover the running instance did not answer,
 // with a failure status. `app` is filled in once the application exists; a handover is only
 // answered inside the event loop, which comes later still.
-void claim_instance(Platform& platform, StartMode start, std::shared_ptr<App*> app, Console& console) {
+// Whether this process is the session's one instance (rather than alone, where the session cannot tell).
+bool claim_instance(Platform& platform, StartMode start, std::shared_ptr<App*> app, Console& console) {
   const Handover handover = start == StartMode::Minimized ? Handover::Quiet : Handover::Show;
   auto role = platform.claim_instance(app_config().identifier, handover, [app, &console] {
     console.out("Another start handed over: showing the window");
@@ -105,18 +108,48 @@ void claim_instance(Platform& platform, StartMode start, std::shared_ptr<App*> a
   });
   if (!role) {
     console.err("Cannot tell whether Hoonk already runs (" + role.error() + "); starting anyway");
-    return;
+    return false;
   }
   if (role.value() == InstanceRole::Unanswered) {
     console.err("Hoonk is already running but did not answer; not starting a second one");
     std::fflush(nullptr);
     std::exit(1);
   }
-  if (role.value() != InstanceRole::Secondary) return;
+  if (role.value() != InstanceRole::Secondary) return role.value() == InstanceRole::Primary;
   console.out(handover == Handover::Show ? "Hoonk is already running: showed its window"
                                          : "Hoonk is already running");
   std::fflush(nullptr);
   std::exit(0);
+}
+
+// What other programs of the session (the command line, scripts, status bars) see of this instance and may
+// ask of it. The page decides on pauses; the presence monitor and the settings give the rest.
+std::shared_ptr<InstanceControl> make_instance_control(std::shared_ptr<App*> app, std::shared_ptr<IdleSource> idle,
+                                                       std::shared_ptr<PresenceMonitor> presence,
+                                                       std::shared_ptr<SettingsStore> settings,
+                                                       PauseItems& pause_items) {
+  auto window = [app]() -> Window* { return *app ? (*app)->get_window(kMainWindowLabel) : nullptr; };
+  InstanceControl::Actions actions{
+      .tell_page = [window](const std::string& name,
+                            const json& payload) { if (Window* main = window()) main->send_to_page(name, payload); },
+      .idle_seconds =
+          [idle, presence] {
+            auto read = idle->idle_time();
+            if (read) read = apply_presence(read.value(), presence->state(), std::chrono::steady_clock::now());
+            return whole_idle_seconds(read);
+          },
+      .show = [window] { if (Window* main = window()) main->show_restore_focus(); },
+      .quit = [app] { if (*app) (*app)->exit(0); },
+  };
+  auto control = std::make_shared<InstanceControl>(
+      std::move(actions),
+      ControlState{.quiet_reason = presence->quiet_reason(), .threshold = settings->current().idle_threshold});
+  presence->on_reason_change([control](const std::string& reason) { control->set_quiet_reason(reason); });
+  settings->on_change([control](const Settings& current) { control->set_threshold(current.idle_threshold); });
+  pause_items.on_report([control](bool paused, std::optional<std::int64_t> until) {
+    control->set_pause(paused, until);
+  });
+  return control;
 }
 
 // The page sends what it counted at most once a minute: on the way out it is asked for what it holds, and the
@@ -132,18 +165,11 @@ void ask_page_for_its_last_report(App& app, History& history) {
 
 }  // namespace
 
-LaunchOptions parse_launch_options(std::span<char* const> args) {
-  LaunchOptions options;
-  for (const char* arg : args)
-    if (arg && std::string_view(arg) == "--minimized") options.start = StartMode::Minimized;
-  return options;
-}
-
 int run(LaunchOptions options) {
   auto console = std::make_shared<StdConsole>();
   auto platform = create_platform(console);
   auto the_app = std::make_shared<App*>(nullptr);
-  claim_instance(*platform, options.start, the_app, *console);
+  const bool primary = claim_instance(*platform, options.start, the_app, *console);
 
   auto [sender, receiver] = make_channel<AudioCommand>();
   auto audio = std::make_shared<AudioState>(std::move(sender));
@@ -196,6 +222,10 @@ int run(LaunchOptions options) {
   builder.manage(settings);
   add_services(builder);
   auto pause_items = std::make_shared<PauseItems>();
+  auto control = make_instance_control(the_app, idle, presence, settings, *pause_items);
+  if (primary)
+    if (auto offered = platform->offer_control(*control); !offered)
+      console->err("Other programs cannot reach this Hoonk (" + offered.error() + ")");
   // The tray icon lives as long as the app; until it exists there is no tray to return from.
   auto tray = std::make_shared<TrayIcon*>(nullptr);
   builder.setup(make_setup_app(std::move(receiver), console, presence, pause_items, tray));

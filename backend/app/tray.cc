@@ -1,5 +1,7 @@
 #include "app/tray.h"
 
+#include <cmath>
+
 #include "config/app_config.h"
 
 namespace hoonk {
@@ -19,9 +21,10 @@ void PauseItems::attach(TrayIcon& tray) {
   apply();
 }
 
-void PauseItems::set_paused(bool paused) {
+void PauseItems::set_paused(bool paused, std::optional<std::int64_t> until) {
   m_paused = paused;
   apply();
+  for (auto& listener : m_listeners) listener(paused, paused ? until : std::nullopt);
 }
 
 void PauseItems::apply() {
@@ -38,10 +41,16 @@ std::optional<Reply> run_tray_command(std::string_view cmd, const json& args, Pa
   if (!paused->is_boolean())
     return Reply(make_error(invalid_argument(
         cmd, "paused", std::string("invalid type: ") + paused->type_name() + ", expected a boolean")));
-  if (auto until = args.find("until"); until != args.end() && !until->is_null() && !until->is_number())
-    return Reply(make_error(invalid_argument(
-        cmd, "until", std::string("invalid type: ") + until->type_name() + ", expected a number or null")));
-  items.set_paused(paused->get<bool>());
+  std::optional<std::int64_t> end;
+  if (auto until = args.find("until"); until != args.end() && !until->is_null()) {
+    if (!until->is_number())
+      return Reply(make_error(invalid_argument(
+          cmd, "until", std::string("invalid type: ") + until->type_name() + ", expected a number or null")));
+    const double ms = until->get<double>();
+    // Beyond any date a clock shows: taken as a pause without a known end, as before ends were read.
+    if (std::abs(ms) < 1e15) end = std::llround(ms);
+  }
+  items.set_paused(paused->get<bool>(), end);
   return Reply(json(nullptr));
 }
 

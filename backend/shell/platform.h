@@ -16,6 +16,7 @@
 #include "base/result.h"
 #include "shell/assets.h"
 #include "shell/config.h"
+#include "shell/control.h"
 #include "shell/desktop.h"
 #include "shell/invoke.h"
 #include "shell/tray.h"
@@ -70,6 +71,10 @@ class Platform {
   // desktop).
   virtual Result<InstanceRole> claim_instance(const std::string& identifier, Handover handover,
                                               std::function<void()> activated) = 0;
+  // Offers `target` to other programs of the user's session, under the identifier this process claimed as
+  // the Primary instance, for as long as the platform lives; `target` must live as long. An error where the
+  // session offers no way (no session bus) or this process is not the one instance. Main thread, once.
+  virtual Result<void> offer_control(ControlTarget& target) = 0;
   // Runs the event loop until quit(); returns the exit status. Main thread.
   virtual int run_loop() = 0;
   // Asks the loop to end with `status`. Main thread.

@@ -451,6 +451,33 @@ describe('AppRoot', () => {
       );
     });
 
+    describe('asked by another program (pause {until} / resume)', () => {
+      it('pauses until the instant asked for, keeps it, tells the back end, and resumes when asked', async () => {
+        const { backend } = await startOnStatus();
+        const until = start + 1200 + 90_000;
+        await act(() => backend.emit('pause', { until }));
+        expect(screen.getByText(`Paused until ${formatPauseEnd(until, Date.now())}`)).toBeInTheDocument();
+        expect(backend.state.stored.pausedUntil).toBe(until);
+        expect(backend.calls('set_pause_state').at(-1)).toEqual({ paused: true, until });
+        await act(() => backend.emit('resume', {}));
+        expect(screen.getByRole('heading', { name: 'Current Status' })).toBeInTheDocument();
+        expect(backend.calls('set_pause_state').at(-1)).toEqual({ paused: false, until: null });
+      });
+
+      it.each([{ until: 'soon' }, { until: null }, {}, 42])(
+        'says so on the console for a pause it cannot read (%o), and changes nothing',
+        async (payload) => {
+          vi.spyOn(console, 'error').mockImplementation(() => {});
+          const { backend } = await startOnStatus();
+          const told = backend.calls('set_pause_state').length;
+          await act(() => backend.emit('pause', payload));
+          expect(console.error).toHaveBeenCalledWith('Unknown pause request:', payload);
+          expect(screen.getByRole('heading', { name: 'Current Status' })).toBeInTheDocument();
+          expect(backend.calls('set_pause_state')).toHaveLength(told);
+        },
+      );
+    });
+
     it('works on when the back end cannot tell the tray, and says why on the console', async () => {
       vi.spyOn(console, 'error').mockImplementation(() => {});
       const { user } = await startPage((b) => {
