@@ -24,8 +24,14 @@ void PauseItems::set_paused(bool paused) {
   apply();
 }
 
+void PauseItems::set_tooltip(std::string text) {
+  m_tooltip = std::move(text);
+  apply();
+}
+
 void PauseItems::apply() {
   if (!m_tray) return;
+  m_tray->set_tooltip(m_tooltip);
   // The ids are the menu's own: these cannot fail.
   for (const char* id : kPauseItemIds) (void)m_tray->set_item_enabled(id, !m_paused);
   (void)m_tray->set_item_enabled(kResumeItemId, m_paused);
@@ -41,7 +47,18 @@ std::optional<Reply> run_tray_command(std::string_view cmd, const json& args, Pa
   if (auto until = args.find("until"); until != args.end() && !until->is_null() && !until->is_number())
     return Reply(make_error(invalid_argument(
         cmd, "until", std::string("invalid type: ") + until->type_name() + ", expected a number or null")));
+  std::optional<std::string> tooltip;
+  if (auto text = args.find("tooltip"); text != args.end() && !text->is_null()) {
+    if (!text->is_string())
+      return Reply(make_error(invalid_argument(
+          cmd, "tooltip", std::string("invalid type: ") + text->type_name() + ", expected a string")));
+    tooltip = text->get<std::string>();
+    if (tooltip->size() > kMaxTooltipBytes)
+      return Reply(make_error(invalid_argument(cmd, "tooltip",
+                                               "longer than " + std::to_string(kMaxTooltipBytes) + " bytes")));
+  }
   items.set_paused(paused->get<bool>());
+  if (tooltip) items.set_tooltip(std::move(*tooltip));
   return Reply(json(nullptr));
 }
 
@@ -52,14 +69,21 @@ Result<TrayIcon*> build_tray(App& app, std::shared_ptr<Console> console) {
     const char* label;
     MenuItem::State state;
   };
+  // Three groups: Show | the pause items and Resume | Quit; a null id is the line between two.
   const Item items[] = {{"show", "Show", MenuItem::State::Enabled},
+                        {nullptr, nullptr, MenuItem::State::Disabled},
                         {kPauseItemIds[0], "Pause for 30 minutes", MenuItem::State::Enabled},
                         {kPauseItemIds[1], "Pause for 1 hour", MenuItem::State::Enabled},
                         {kPauseItemIds[2], "Pause until tomorrow", MenuItem::State::Enabled},
                         {kResumeItemId, "Resume", MenuItem::State::Disabled},
+                        {nullptr, nullptr, MenuItem::State::Disabled},
                         {"quit", "Quit", MenuItem::State::Enabled}};
   Menu menu;
   for (const Item& item : items) {
+    if (!item.id) {
+      (void)menu.append(MenuItem::make_separator());
+      continue;
+    }
     auto made = MenuItem::create(item.id, item.label, item.state, std::nullopt);
     if (!made) return forward_error(made);
     if (auto ok = menu.append(std::move(made).value()); !ok) return forward_error(ok);
@@ -70,6 +94,7 @@ Result<TrayIcon*> build_tray(App& app, std::shared_ptr<Console> console) {
   return TrayIconBuilder()
       .menu(std::move(menu))
       .icon(icon)
+      .icon_sizes(app.config().tray_icons)
       .on_menu_event(handle_tray_menu_event)
       .on_tray_icon_event([console](TrayIcon& tray, const TrayIconEvent& event) {
         handle_tray_icon_event(tray, event, *console);

@@ -17,8 +17,8 @@ namespace hoonk {
 inline constexpr const char* kPauseItemIds[] = {"pause-30m", "pause-1h", "pause-tomorrow"};
 inline constexpr const char* kResumeItemId = "resume";
 
-// Whether the pause items or Resume can be chosen: the page's word on its pause, kept here because the page
-// may speak before the tray exists, and applied to the tray once it does.
+// Whether the pause items or Resume can be chosen, and the tooltip that says Hoonk's state: the page's word,
+// kept here because the page may speak before the tray exists, and applied to the tray once it does.
 class PauseItems {
  public:
   // The tray lives until the process ends.
@@ -26,18 +26,25 @@ class PauseItems {
   // Not paused: the three pause items enabled and Resume disabled; paused: the opposite.
   void set_paused(bool paused);
   bool paused() const { return m_paused; }
+  void set_tooltip(std::string text);
+  const std::string& tooltip() const { return m_tooltip; }
 
  private:
   void apply();
 
   TrayIcon* m_tray = nullptr;
   bool m_paused = false;
+  std::string m_tooltip;
 };
 
-// set_pause_state {paused: boolean, until: number | null} -> null: the page's pause as the tray shows it
-// (`until`, the end of a timed pause in Unix milliseconds, is checked but not used yet). Nothing when `cmd`
-// is another, so the bridge can answer "Command <name> not found". It answers the app's own page only, as
-// every command does.
+// The longest tooltip the page may set, in bytes of UTF-8: a line or two, not a document.
+inline constexpr std::size_t kMaxTooltipBytes = 200;
+
+// set_pause_state {paused: boolean, until: number | null, tooltip?: string} -> null: the page's pause as the
+// tray shows it (`until`, the end of a timed pause in Unix milliseconds, is checked but not used yet), and
+// the tray icon's tooltip in the page's words ("Watching", "Paused until 14:30"; absent: unchanged, empty:
+// the application's name alone). Nothing when `cmd` is another, so the bridge can answer "Command <name>
+// not found". It answers the app's own page only, as every command does.
 std::optional<Reply> run_tray_command(std::string_view cmd, const json& args, PauseItems& items);
 
 // Creates the menu and the icon, attaches both handlers and registers the icon with `app`, which keeps it
