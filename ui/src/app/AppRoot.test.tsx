@@ -237,7 +237,7 @@ describe('AppRoot', () => {
     it('says until when it runs, keeps the monitor still, and resumes by itself at its end', async () => {
       const until = start + 90_000;
       const { backend } = await startPage(kept(until));
-      expect(backend.calls('set_pause_state')).toEqual([{ paused: true, until }]);
+      expect(backend.calls('set_pause_state')).toEqual([{ paused: true, until, tooltip: `Paused until ${formatPauseEnd(until, Date.now())}` }]);
       await advance(1200);
       expect(screen.getByRole('heading', { name: 'System Paused' })).toBeInTheDocument();
       expect(screen.getByText(`Paused until ${formatPauseEnd(until, Date.now())}`)).toBeInTheDocument();
@@ -248,7 +248,7 @@ describe('AppRoot', () => {
       await advance(1000);
       expect(screen.getByRole('heading', { name: 'Current Status' })).toBeInTheDocument();
       expect(backend.state.stored.pausedUntil).toBeNull();
-      expect(backend.calls('set_pause_state').at(-1)).toEqual({ paused: false, until: null });
+      expect(backend.calls('set_pause_state').at(-1)).toEqual({ paused: false, until: null, tooltip: 'Watching' });
       // The monitor resumes as from any pause: its next tick a second later.
       await advance(1000);
       expect(backend.calls('get_idle_time')).toHaveLength(1);
@@ -263,7 +263,7 @@ describe('AppRoot', () => {
       vi.setSystemTime(Date.now() + 60 * 60_000);
       await advance(60_000);
       expect(backend.state.stored.pausedUntil).toBeNull();
-      expect(backend.calls('set_pause_state').at(-1)).toEqual({ paused: false, until: null });
+      expect(backend.calls('set_pause_state').at(-1)).toEqual({ paused: false, until: null, tooltip: 'Watching' });
     });
 
     it('ends early with Resume', async () => {
@@ -273,7 +273,7 @@ describe('AppRoot', () => {
       await user.click(screen.getByRole('button', { name: 'Resume Monitoring' }));
       expect(screen.getByRole('heading', { name: 'Current Status' })).toBeInTheDocument();
       expect(backend.state.stored.pausedUntil).toBeNull();
-      expect(backend.calls('set_pause_state').at(-1)).toEqual({ paused: false, until: null });
+      expect(backend.calls('set_pause_state').at(-1)).toEqual({ paused: false, until: null, tooltip: 'Watching' });
       await advance(1000);
       expect(screen.getByText('Idle for 00:00:42')).toBeInTheDocument();
     });
@@ -283,7 +283,7 @@ describe('AppRoot', () => {
       { what: 'one that ends as the app starts', pausedUntil: start },
     ])('ignores $what', async ({ pausedUntil }) => {
       const { backend } = await startPage(kept(pausedUntil));
-      expect(backend.calls('set_pause_state')).toEqual([{ paused: false, until: null }]);
+      expect(backend.calls('set_pause_state')).toEqual([{ paused: false, until: null, tooltip: 'Watching' }]);
       await advance(1200);
       expect(screen.getByText('Idle for 00:00:42')).toBeInTheDocument();
     });
@@ -293,12 +293,12 @@ describe('AppRoot', () => {
       await user.click(screen.getByRole('button', { name: 'Pause Session' }));
       expect(screen.getByText('Timer inactive')).toBeInTheDocument();
       expect(backend.calls('set_pause_state')).toEqual([
-        { paused: false, until: null },
-        { paused: true, until: null },
+        { paused: false, until: null, tooltip: 'Watching' },
+        { paused: true, until: null, tooltip: 'Paused' },
       ]);
       expect(backend.calls('save_settings')).toEqual([]);
       await user.click(screen.getByRole('button', { name: 'Resume Monitoring' }));
-      expect(backend.calls('set_pause_state').at(-1)).toEqual({ paused: false, until: null });
+      expect(backend.calls('set_pause_state').at(-1)).toEqual({ paused: false, until: null, tooltip: 'Watching' });
     });
 
     describe('from the tray', () => {
@@ -315,7 +315,7 @@ describe('AppRoot', () => {
         await tray(backend, id);
         expect(screen.getByText(`Paused until ${formatPauseEnd(until, Date.now())}`)).toBeInTheDocument();
         expect(backend.state.stored.pausedUntil).toBe(until);
-        expect(backend.calls('set_pause_state').at(-1)).toEqual({ paused: true, until });
+        expect(backend.calls('set_pause_state').at(-1)).toEqual({ paused: true, until, tooltip: `Paused until ${formatPauseEnd(until, Date.now())}` });
         const reads = backend.calls('get_idle_time').length;
         await advance(5000);
         expect(backend.calls('get_idle_time')).toHaveLength(reads);
@@ -329,9 +329,9 @@ describe('AppRoot', () => {
         expect(backend.calls('play_sound')).toEqual([]);
         await advance(4000);
         expect(backend.state.stored.pausedUntil).toBeNull();
-        expect(backend.calls('set_pause_state').at(-1)).toEqual({ paused: false, until: null });
+        expect(backend.calls('set_pause_state').at(-1)).toEqual({ paused: false, until: null, tooltip: 'Watching' });
         await advance(1000);
-        expect(backend.calls('play_sound')).toEqual([{ name: 'hoooonk.mp3', volume: 100 }]);
+        expect(backend.calls('play_sound')).toEqual([{ name: 'hoooonk.mp3', volume: 100, alarm: true }]);
       });
 
       it.each([
@@ -347,7 +347,7 @@ describe('AppRoot', () => {
         await tray(backend, 'resume');
         expect(screen.getByRole('heading', { name: 'Current Status' })).toBeInTheDocument();
         expect(backend.state.stored.pausedUntil).toBeNull();
-        expect(backend.calls('set_pause_state').at(-1)).toEqual({ paused: false, until: null });
+        expect(backend.calls('set_pause_state').at(-1)).toEqual({ paused: false, until: null, tooltip: 'Watching' });
       });
 
       it('turns a pause until resumed into a timed one, and a timed one into another', async () => {
@@ -357,7 +357,11 @@ describe('AppRoot', () => {
         expect(backend.state.stored.pausedUntil).toBe(start + 1200 + 60 * 60_000);
         await tray(backend, 'pause-30m');
         expect(backend.state.stored.pausedUntil).toBe(start + 1200 + 30 * 60_000);
-        expect(backend.calls('set_pause_state').at(-1)).toEqual({ paused: true, until: start + 1200 + 30 * 60_000 });
+        expect(backend.calls('set_pause_state').at(-1)).toEqual({
+          paused: true,
+          until: start + 1200 + 30 * 60_000,
+          tooltip: `Paused until ${formatPauseEnd(start + 1200 + 30 * 60_000, Date.now())}`,
+        });
       });
 
       it.each([{ id: 'pause-forever' }, { id: 42 }, { nothing: true }])(
@@ -409,7 +413,7 @@ describe('AppRoot', () => {
       });
       await advance(1000);
       // The saved volume, and gentle start's fade: this is an alarm.
-      expect(backend.calls('play_sound')).toEqual([{ name: '/m/ding.wav', volume: 40, fadeInMs: 3000 }]);
+      expect(backend.calls('play_sound')).toEqual([{ name: '/m/ding.wav', volume: 40, fadeInMs: 3000, alarm: true }]);
       await advance(200);
       await user.click(screen.getByRole('button', { name: 'Settings' }));
       expect(screen.getByRole('button', { name: '10s' })).toHaveAttribute('aria-pressed', 'true');
@@ -459,6 +463,7 @@ describe('AppRoot', () => {
         gentleStart: true,
         pausedUntil: null,
         keepHistory: true,
+        notifyWithAlarm: false,
       });
     });
 
@@ -597,7 +602,7 @@ describe('AppRoot', () => {
         b.state.idle = 180;
       });
       await advance(1000);
-      expect(backend.calls('play_sound')).toEqual([{ name: 'hoooonk.mp3', volume: 100 }]);
+      expect(backend.calls('play_sound')).toEqual([{ name: 'hoooonk.mp3', volume: 100, alarm: true }]);
       await advance(5000);
       expect(screen.getByRole('heading', { name: 'Current Status' })).toBeInTheDocument();
       expect(backend.calls('show_main_window')).toEqual([]);

@@ -11,6 +11,7 @@ import { useHistoryReporter } from './useHistoryReporter';
 import { useIdleMonitor } from './useIdleMonitor';
 import { usePause } from './usePause';
 import { useSavedSettings } from './useSavedSettings';
+import { useSoundOutcomes } from './useSoundOutcomes';
 import { useStreak } from './useStreak';
 
 export const SPLASH_MS = 1200;
@@ -46,6 +47,7 @@ export function AppRoot() {
     isSettled: !isLoading,
     isPaused,
   });
+  const { alarmProblem, previewProblem } = useSoundOutcomes(monitor);
   const { volume, gentleStart } = settings;
   useEffect(() => {
     monitor.setAlarmSound({ volume, fadeInMs: gentleStart ? GENTLE_START_FADE_IN_MS : 0 });
@@ -119,6 +121,8 @@ export function AppRoot() {
               onOpenSettings={() => setView('settings')}
               onOpenHistory={() => setView('history')}
               onPreview={playActiveSound}
+              alarmProblem={alarmProblem}
+              previewProblem={previewProblem}
               onPause={pause.toggle}
             />
           )}

@@ -54,3 +54,9 @@ export function formatPauseEnd(until: number, now: number, locales?: string | st
   if (!sameLocalDay(end, new Date(now))) options.weekday = 'short';
   return new Intl.DateTimeFormat(locales, options).format(end);
 }
+
+/** What the tray icon's tooltip says of the pause: "Watching", "Paused", or "Paused until 14:30". */
+export function trayTooltip(paused: boolean, until: number | null, now: number, locales?: string | string[]): string {
+  if (!paused) return 'Watching';
+  return until === null ? 'Paused' : `Paused until ${formatPauseEnd(until, now, locales)}`;
+}

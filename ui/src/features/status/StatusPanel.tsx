@@ -7,6 +7,7 @@ import { StatusDot } from '../../components/ui/StatusDot';
 import { formatFocusTime, formatIdleTime } from '../../lib/format';
 import { formatPauseEnd } from '../../lib/pause';
 import { SPRING } from '../../lib/motion';
+import type { SoundProblem } from '../../lib/soundOutcome';
 
 export interface StatusPanelProps {
   idleSeconds: number;
@@ -21,6 +22,10 @@ export interface StatusPanelProps {
   onOpenHistory: () => void;
   onPreview: () => void;
   onPause: () => void;
+  /** Why the last alarm could not be heard; null once one is. */
+  alarmProblem?: SoundProblem | null;
+  /** Why the sound the user last listened to could not be heard; null when it was. */
+  previewProblem?: SoundProblem | null;
 }
 
 /** The two looks of the panel, running and paused. */
