@@ -1,3 +1,4 @@
+import { t } from '@lingui/core/macro';
 import { Suspense, lazy, useEffect, useRef, useState } from 'react';
 
 import { SettingsPanel } from '../features/settings/SettingsPanel';
@@ -84,7 +85,7 @@ export function AppRoot() {
       <div className="flex h-screen w-full items-center justify-center bg-zinc-950 p-4">
         <div ref={viewArea} className="flex h-full max-h-[600px] w-full max-w-lg items-center justify-center">
           {view === 'history' ? (
-            <Suspense fallback={<p className="text-xs font-medium text-zinc-500">Opening the history…</p>}>
+            <Suspense fallback={<p className="text-xs font-medium text-zinc-500">{t`Opening the history…`}</p>}>
               <HistoryView onBack={() => setView('tray')} keepHistory={settings.keepHistory} live={history} />
             </Suspense>
           ) : view === 'settings' ? (

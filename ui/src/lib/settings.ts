@@ -1,3 +1,6 @@
+import type { MessageDescriptor } from '@lingui/core';
+import { msg } from '@lingui/core/macro';
+
 import { invokeCommand } from './invoke';
 import { pendingPauseEnd } from './pause';
 import { BUILT_IN_SOUND_IDS, DEFAULT_SOUNDS, type SoundEntry, newSoundId } from './sounds';
@@ -169,12 +172,12 @@ export type SettingsProblem =
   | { kind: 'refused'; refused: Refusal[] };
 
 /** How the panel names a setting when it says it was not kept. */
-export const SETTING_NAMES: Readonly<Record<string, string>> = {
-  idleThreshold: 'Threshold',
-  isRepeatEnabled: 'Repeats',
-  activeSoundId: 'Active sound',
-  sounds: 'Imported sounds',
-  quietWhileFullScreen: 'Quiet while full screen',
+export const SETTING_NAMES: Readonly<Record<string, MessageDescriptor>> = {
+  idleThreshold: msg`Threshold`,
+  isRepeatEnabled: msg`Repeats`,
+  activeSoundId: msg`Active sound`,
+  sounds: msg`Imported sounds`,
+  quietWhileFullScreen: msg`Quiet while full screen`,
 };
 
 /** The keys whose values differ between two stored settings, in the order of `next`. */

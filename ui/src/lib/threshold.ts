@@ -1,17 +1,21 @@
-export interface ThresholdPreset {
-  label: string;
-  seconds: number;
-}
+import { t } from '@lingui/core/macro';
 
-export const THRESHOLD_PRESETS: readonly ThresholdPreset[] = [
-  { label: '10s', seconds: 10 },
-  { label: '30s', seconds: 30 },
-  { label: '45s', seconds: 45 },
-  { label: '1m', seconds: 60 },
-  { label: '3m', seconds: 180 },
-  { label: '5m', seconds: 300 },
-  { label: '10m', seconds: 600 },
-];
+import { isEnglish, pageLocale } from '../i18n/locale';
+import { formatCount } from './format';
+
+/** The waits offered as buttons, in seconds. */
+export const THRESHOLD_PRESETS: readonly number[] = [10, 30, 45, 60, 180, 300, 600];
+
+/** A preset's label: "10s", "1m" in English, each language's narrow unit elsewhere. */
+export function thresholdLabel(seconds: number, locale: string | undefined = pageLocale()): string {
+  const minutes = seconds >= 60 && seconds % 60 === 0;
+  if (isEnglish(locale)) return minutes ? `${seconds / 60}m` : `${seconds}s`;
+  return new Intl.NumberFormat(locale, {
+    style: 'unit',
+    unit: minutes ? 'minute' : 'second',
+    unitDisplay: 'narrow',
+  }).format(minutes ? seconds / 60 : seconds);
+}
 
 /**
  * The threshold a custom-seconds field holds: the leading whole number of its value (an optional sign, then
@@ -35,5 +39,6 @@ export const MAX_THRESHOLD_SECONDS = 86_400;
 /** Why a typed threshold cannot be used, or null when it can. A negative one counts like its size. */
 export function thresholdProblem(seconds: number): string | null {
   if (Math.abs(seconds) <= MAX_THRESHOLD_SECONDS) return null;
-  return `Too long: the longest wait is ${MAX_THRESHOLD_SECONDS} seconds (one day).`;
+  const longest = formatCount(MAX_THRESHOLD_SECONDS);
+  return t`Too long: the longest wait is ${longest} seconds (one day).`;
 }

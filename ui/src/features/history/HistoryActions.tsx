@@ -1,3 +1,4 @@
+import { t } from '@lingui/core/macro';
 import { Download, Trash2 } from 'lucide-react';
 import { useEffect, useRef, useState } from 'react';
 
@@ -26,10 +27,11 @@ export function HistoryActions({ onCleared }: { onCleared: () => void }) {
     try {
       const path = await exportHistory();
       // A cancelled dialog says nothing: the user knows they cancelled.
-      if (path) setOutcome({ kind: 'done', text: `Written to ${path}` });
+      if (path) setOutcome({ kind: 'done', text: t`Written to ${path}` });
     } catch (error) {
       console.error('Failed to export history:', error);
-      setOutcome({ kind: 'error', text: `Could not export the history: ${String(error)}` });
+      const reason = String(error);
+      setOutcome({ kind: 'error', text: t`Could not export the history: ${reason}` });
     } finally {
       setIsBusy(false);
     }
@@ -45,19 +47,20 @@ export function HistoryActions({ onCleared }: { onCleared: () => void }) {
     try {
       await clearHistory();
       setIsConfirming(false);
-      setOutcome({ kind: 'done', text: 'History cleared' });
+      setOutcome({ kind: 'done', text: t`History cleared` });
       onCleared();
     } catch (error) {
       console.error('Failed to clear history:', error);
       setIsConfirming(false);
-      setOutcome({ kind: 'error', text: `Could not clear the history: ${String(error)}` });
+      const reason = String(error);
+      setOutcome({ kind: 'error', text: t`Could not clear the history: ${reason}` });
     } finally {
       setIsBusy(false);
     }
   }
 
   return (
-    <section aria-label="Your history" className="flex flex-col gap-3">
+    <section aria-label={t`Your history`} className="flex flex-col gap-3">
       <div className="flex gap-2">
         <button
           type="button"
@@ -66,7 +69,7 @@ export function HistoryActions({ onCleared }: { onCleared: () => void }) {
           onClick={() => void exportCsv()}
         >
           <Download size={14} aria-hidden />
-          Export CSV
+          {t`Export CSV`}
         </button>
         <button
           ref={clearButton}
@@ -79,7 +82,7 @@ export function HistoryActions({ onCleared }: { onCleared: () => void }) {
           }}
         >
           <Trash2 size={14} aria-hidden />
-          Clear history
+          {t`Clear history`}
         </button>
       </div>
       {isConfirming && (
@@ -93,10 +96,10 @@ export function HistoryActions({ onCleared }: { onCleared: () => void }) {
           }}
         >
           <h3 id="history-clear-title" className="text-sm font-bold text-zinc-100">
-            Clear all history?
+            {t`Clear all history?`}
           </h3>
           <p id="history-clear-text" className="text-[11px] text-zinc-400">
-            Every day kept so far is deleted: focus time, nags and time away. This cannot be undone.
+            {t`Every day kept so far is deleted: focus time, nags and time away. This cannot be undone.`}
           </p>
           <div className="flex gap-2">
             <button
@@ -106,7 +109,7 @@ export function HistoryActions({ onCleared }: { onCleared: () => void }) {
               className={`${actionLook} border-zinc-800/50 bg-zinc-900/50 text-zinc-300 hover:bg-zinc-800 hover:text-white`}
               onClick={closeConfirmation}
             >
-              Cancel
+              {t`Cancel`}
             </button>
             <button
               type="button"
@@ -114,7 +117,7 @@ export function HistoryActions({ onCleared }: { onCleared: () => void }) {
               className={`${actionLook} border-red-500 bg-red-500 text-white hover:bg-red-400`}
               onClick={() => void clearAll()}
             >
-              Clear all
+              {t`Clear all`}
             </button>
           </div>
         </div>

@@ -1,3 +1,4 @@
+import { t } from '@lingui/core/macro';
 import { ChevronLeft } from 'lucide-react';
 import { useReducedMotion } from 'motion/react';
 import * as motion from 'motion/react-m';
@@ -37,8 +38,9 @@ export interface HistoryViewProps {
 
 /** Why nothing is being kept, for people. */
 function notKeptText(reason: string | null): string {
-  if (reason === 'off') return '“Keep a history” is off in the settings. What was kept before stays here.';
-  return `History is not being kept: ${reason ?? 'the history cannot be written'}.`;
+  if (reason === 'off') return t`“Keep a history” is off in the settings. What was kept before stays here.`;
+  const why = reason ?? t`the history cannot be written`;
+  return t`History is not being kept: ${why}.`;
 }
 
 const emptyDay = (date: string): DaySummary => ({
@@ -87,7 +89,8 @@ export default function HistoryView({ onBack, keepHistory, live, now = Date.now 
       } catch (failure) {
         if (!isLive) return;
         console.error('Failed to read the history:', failure);
-        setError(`Could not read the history: ${String(failure)}`);
+        const reason = String(failure);
+        setError(t`Could not read the history: ${reason}`);
       }
     })();
     return () => {
@@ -105,7 +108,8 @@ export default function HistoryView({ onBack, keepHistory, live, now = Date.now 
       } catch (failure) {
         if (!isLive) return;
         console.error('Failed to read the day:', failure);
-        setError(`Could not read the history: ${String(failure)}`);
+        const reason = String(failure);
+        setError(t`Could not read the history: ${reason}`);
       }
     })();
     return () => {
@@ -147,11 +151,11 @@ export default function HistoryView({ onBack, keepHistory, live, now = Date.now 
       <header className="flex shrink-0 items-center justify-between gap-4">
         <div>
           <h1 ref={heading} tabIndex={-1} className="gradient-text text-3xl font-black tracking-tight outline-none">
-            History
+            {t`History`}
           </h1>
-          <p className="mt-1 text-[10px] font-medium tracking-[0.2em] text-zinc-500 uppercase">Your days at the machine</p>
+          <p className="mt-1 text-[10px] font-medium tracking-[0.2em] text-zinc-500 uppercase">{t`Your days at the machine`}</p>
         </div>
-        <Button variant="framed" className="shrink-0" aria-label="Back" onClick={onBack}>
+        <Button variant="framed" className="shrink-0" aria-label={t`Back`} onClick={onBack}>
           <ChevronLeft size={20} aria-hidden />
         </Button>
       </header>

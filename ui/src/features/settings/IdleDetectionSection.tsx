@@ -1,10 +1,11 @@
+import { t } from '@lingui/core/macro';
 import { BellRing } from 'lucide-react';
 import { useEffect, useId, useRef, useState } from 'react';
 
 import { SectionHeading } from '../../components/ui/SectionHeading';
 import { Switch } from '../../components/ui/Switch';
 import { useGlide } from '../../components/ui/useGlide';
-import { THRESHOLD_PRESETS, parseCustomSeconds, thresholdProblem } from '../../lib/threshold';
+import { THRESHOLD_PRESETS, parseCustomSeconds, thresholdLabel, thresholdProblem } from '../../lib/threshold';
 
 interface IdleDetectionSectionProps {
   idleThreshold: number;
@@ -40,7 +41,7 @@ export function IdleDetectionSection(props: IdleDetectionSectionProps) {
   const { idleThreshold, setIdleThreshold, isRepeatEnabled, setIsRepeatEnabled } = props;
   const [presetButtons] = useState(() => new Map<number, HTMLButtonElement>());
   const highlight = useRef<HTMLSpanElement>(null);
-  const selectedPreset = THRESHOLD_PRESETS.find((preset) => preset.seconds === idleThreshold)?.seconds;
+  const selectedPreset = THRESHOLD_PRESETS.find((seconds) => seconds === idleThreshold);
   useGlide(selectedPreset, presetButtons, highlight);
 
   // The custom field keeps its own text; a saved threshold that is no preset shows there when the panel opens.
@@ -82,8 +83,8 @@ export function IdleDetectionSection(props: IdleDetectionSectionProps) {
     <section className="flex flex-col gap-6">
       <SectionHeading
         icon={<BellRing size={18} />}
-        title="Idle Detection"
-        subtitle="Wait time before triggering the sound"
+        title={t`Idle Detection`}
+        subtitle={t`Wait time before triggering the sound`}
       >
         <button
           type="button"
@@ -92,13 +93,13 @@ export function IdleDetectionSection(props: IdleDetectionSectionProps) {
           className={`flex shrink-0 cursor-pointer items-center gap-2 rounded-full border px-3 py-1.5 transition-colors ${repeatPillLooks[isRepeatEnabled ? 'on' : 'off']}`}
           onClick={() => setIsRepeatEnabled(!isRepeatEnabled)}
         >
-          <span className="text-[10px] font-black tracking-widest uppercase">Repeats</span>
+          <span className="text-[10px] font-black tracking-widest uppercase">{t({ message: 'Repeats', comment: 'a switch: the alarm sounds again while you stay away' })}</span>
           <Switch on={isRepeatEnabled} />
         </button>
       </SectionHeading>
 
       <div className="flex flex-wrap gap-2">
-        {THRESHOLD_PRESETS.map(({ label, seconds }) => {
+        {THRESHOLD_PRESETS.map((seconds) => {
           const selected = seconds === idleThreshold;
           return (
             <button
@@ -119,7 +120,7 @@ export function IdleDetectionSection(props: IdleDetectionSectionProps) {
                   className="pointer-events-none absolute -inset-px z-10 rounded-2xl bg-white/10"
                 />
               )}
-              <span className="relative">{label}</span>
+              <span className="relative">{thresholdLabel(seconds)}</span>
             </button>
           );
         })}
@@ -128,10 +129,10 @@ export function IdleDetectionSection(props: IdleDetectionSectionProps) {
         >
           <input
             type="number"
-            aria-label="Custom seconds"
+            aria-label={t`Custom seconds`}
             aria-invalid={refusal !== null}
             aria-describedby={refusal ? refusalId : undefined}
-            placeholder="Custom"
+            placeholder={t({ message: 'Custom', comment: 'placeholder of a field for a wait in seconds' })}
             value={customText}
             className={`w-16 bg-transparent text-sm font-bold text-zinc-200 outline-none ${withoutSpinButtons}`}
             onChange={(event) => {
@@ -147,7 +148,7 @@ export function IdleDetectionSection(props: IdleDetectionSectionProps) {
               if (pendingCommit.current !== undefined) commitCustom(event.currentTarget.value);
             }}
           />
-          <span className="text-[10px] font-black text-zinc-600">SEC</span>
+          <span className="text-[10px] font-black text-zinc-600">{t({ message: 'SEC', comment: 'short for seconds, after the custom wait field' })}</span>
         </label>
       </div>
       {refusal && (

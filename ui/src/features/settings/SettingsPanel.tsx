@@ -1,3 +1,4 @@
+import { t } from '@lingui/core/macro';
 import { ChevronLeft } from 'lucide-react';
 import { useReducedMotion } from 'motion/react';
 import * as motion from 'motion/react-m';
@@ -59,11 +60,11 @@ export function SettingsPanel({ onBack, problem = null, ...choices }: SettingsPa
       <header className="flex shrink-0 items-center justify-between gap-4">
         <div>
           <h1 tabIndex={-1} className="gradient-text text-4xl font-black tracking-tight outline-none">
-            Settings
+            {t`Settings`}
           </h1>
-          <p className="mt-1 text-xs font-medium tracking-[0.2em] text-zinc-500 uppercase">Configure your experience</p>
+          <p className="mt-1 text-xs font-medium tracking-[0.2em] text-zinc-500 uppercase">{t`Configure your experience`}</p>
         </div>
-        <Button variant="framed" className="shrink-0" aria-label="Back" onClick={() => void closeSettings()}>
+        <Button variant="framed" className="shrink-0" aria-label={t`Back`} onClick={() => void closeSettings()}>
           <ChevronLeft size={20} aria-hidden />
         </Button>
       </header>
@@ -99,7 +100,7 @@ export function SettingsPanel({ onBack, problem = null, ...choices }: SettingsPa
 
       <footer className="mt-auto flex shrink-0 justify-center border-t border-zinc-900/50 pt-8">
         <Button variant="light" className="w-full max-w-xs" onClick={() => void closeSettings()}>
-          Save Changes
+          {t`Save Changes`}
         </Button>
       </footer>
     </motion.div>

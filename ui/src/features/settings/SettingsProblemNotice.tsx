@@ -1,40 +1,56 @@
+import { i18n } from '@lingui/core';
+import { plural, t } from '@lingui/core/macro';
 import { TriangleAlert } from 'lucide-react';
 
+import { formatList } from '../../lib/format';
 import { SETTING_NAMES, type SettingsProblem } from '../../lib/settings';
 
-const nameOf = (key: string) => SETTING_NAMES[key] ?? key;
+const nameOf = (key: string) => {
+  const name = SETTING_NAMES[key];
+  return name ? i18n._(name) : key;
+};
 
-/** "A", "A and B", "A, B and C". */
-function listed(names: string[]): string {
-  if (names.length < 2) return names.join('');
-  return `${names.slice(0, -1).join(', ')} and ${names.at(-1)}`;
-}
+const lead = 'font-bold text-red-300';
 
 function Text({ problem }: { problem: SettingsProblem }) {
   switch (problem.kind) {
-    case 'not-loaded':
+    case 'not-loaded': {
+      const { reason } = problem;
       return (
         <>
-          <strong className="font-bold text-red-300">Changes will not be kept.</strong> Your saved settings could not
-          be loaded ({problem.reason}); Hoonk runs on its defaults until it closes.
+          <strong className={lead}>{t`Changes will not be kept.`}</strong>{' '}
+          {t`Your saved settings could not be loaded (${reason}); Hoonk runs on its defaults until it closes.`}
         </>
       );
+    }
     case 'not-saved': {
-      const what = problem.keys.length > 0 ? listed(problem.keys.map(nameOf)) : 'your last change';
-      const values = problem.keys.length > 1 ? 'values' : 'value';
+      const { reason, keys } = problem;
+      const what = formatList(keys.map(nameOf));
+      const count = keys.length;
       return (
         <>
-          <strong className="font-bold text-red-300">Not saved:</strong> {what} — {problem.reason}. Hoonk uses the
-          new {values} until it closes.
+          <strong className={lead}>{t`Not saved:`}</strong>{' '}
+          {count === 0
+            ? t`your last change — ${reason}. Hoonk uses the new value until it closes.`
+            : plural(count, {
+                one: `${what} — ${reason}. Hoonk uses the new value until it closes.`,
+                other: `${what} — ${reason}. Hoonk uses the new values until it closes.`,
+              })}
         </>
       );
     }
     case 'refused':
       return (
         <>
-          <strong className="font-bold text-red-300">Not kept.</strong>{' '}
-          {problem.refused.map(({ key, reason }) => `${nameOf(key)}: ${reason || 'refused'}.`).join(' ')} The earlier
-          value stays.
+          <strong className={lead}>{t`Not kept.`}</strong>{' '}
+          {problem.refused
+            .map(({ key, reason }) => {
+              const name = nameOf(key);
+              const why = reason || t({ message: 'refused', comment: 'why a setting was not kept, when no reason came' });
+              return t`${name}: ${why}.`;
+            })
+            .join(' ')}{' '}
+          {t`The earlier value stays.`}
         </>
       );
   }
