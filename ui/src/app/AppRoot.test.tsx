@@ -82,6 +82,31 @@ describe('AppRoot', () => {
     expect(screen.getByText('Nags').nextSibling).toHaveTextContent('0');
   });
 
+  // The back end says what became of each sound: an alarm nobody heard is said on the status panel until one is
+  // heard, a preview's fate under "Listen Sound"; the first tick that finds the user back after an alarm lets the
+  // back end take its notification away.
+  it('says when the alarm or a preview could not be heard, and tells the back end when the user is back', async () => {
+    const { backend } = await startOnStatus();
+    backend.state.idle = 180;
+    await advance(1000);
+    act(() => backend.emit('play-result', { kind: 'alarm', ok: false, reason: 'no-output', detail: 'no device' }));
+    expect(screen.getByRole('status')).toHaveTextContent('The alarm could not sound: no audio output could be opened.');
+    act(() => backend.emit('play-result', { kind: 'preview', ok: false, reason: 'cannot-decode', detail: 'bad' }));
+    expect(screen.getByText('The sound could not play: its file could not be decoded.')).toBeInTheDocument();
+
+    backend.state.idle = 181;
+    await advance(1000);
+    expect(backend.calls('dismiss_alarm_notice')).toEqual([]);
+    backend.state.idle = 0;
+    await advance(1000);
+    await advance(1000);
+    expect(backend.calls('dismiss_alarm_notice')).toHaveLength(1);
+
+    act(() => backend.emit('play-result', { kind: 'alarm', ok: true, reason: null, detail: '' }));
+    act(() => backend.emit('play-result', { kind: 'preview', ok: true, reason: null, detail: '' }));
+    expect(screen.queryByRole('status')).not.toBeInTheDocument();
+  });
+
   it('keeps the choices made in the settings and plays the newly active sound', async () => {
     const { backend, user } = await startOnStatus();
     await user.click(screen.getByRole('button', { name: 'Settings' }));

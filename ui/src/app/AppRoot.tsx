@@ -107,6 +107,8 @@ export function AppRoot() {
               setVolume={(volume) => update('volume', volume)}
               gentleStart={settings.gentleStart}
               setGentleStart={(gentle) => update('gentleStart', gentle)}
+              notifyWithAlarm={settings.notifyWithAlarm}
+              setNotifyWithAlarm={(notify) => update('notifyWithAlarm', notify)}
               problem={problem}
               keepHistory={settings.keepHistory}
               setKeepHistory={(keep) => update('keepHistory', keep)}

@@ -1,3 +1,5 @@
+import { t } from '@lingui/core/macro';
+
 /**
  * Timed pauses: when they end and how the page words that end. Instants are Unix milliseconds; "local" is
  * the time zone the page runs in, so a pause until tomorrow morning follows daylight saving changes.
@@ -57,6 +59,8 @@ export function formatPauseEnd(until: number, now: number, locales?: string | st
 
 /** What the tray icon's tooltip says of the pause: "Watching", "Paused", or "Paused until 14:30". */
 export function trayTooltip(paused: boolean, until: number | null, now: number, locales?: string | string[]): string {
-  if (!paused) return 'Watching';
-  return until === null ? 'Paused' : `Paused until ${formatPauseEnd(until, now, locales)}`;
+  if (!paused) return t({ message: 'Watching', comment: "the tray icon's tooltip while Hoonk watches for idle time" });
+  if (until === null) return t({ message: 'Paused', comment: "the tray icon's tooltip during a pause until resumed" });
+  const pauseEnd = formatPauseEnd(until, now, locales);
+  return t({ message: `Paused until ${pauseEnd}`, comment: 'pauseEnd is a time of day, with a weekday when not today' });
 }
