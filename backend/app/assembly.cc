@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/services.h"
+#include "app/sound_outcomes.h"
 #include "app/tray.h"
 #include "app/window_events.h"
 #include "audio/audio_state.h"
@@ -55,14 +56,20 @@ ResolverPaths sound_paths(Platform& platform, const std::string& identifier) {
   return paths;
 }
 
-// The setup step: the audio worker first, then the page's presence, then the tray, kept in `tray` for the
-// window's close. Runs once on the main thread when the window exists.
+// The setup step: the audio worker first (what became of each sound reaches `outcomes` on the main thread),
+// then the page's presence, then the tray, kept in `tray` for the window's close. Runs once on the main
+// thread when the window exists.
 SetupStep make_setup_app(Receiver<AudioCommand> receiver, std::shared_ptr<Console> console,
                          std::shared_ptr<PresenceMonitor> presence, std::shared_ptr<PauseItems> pause_items,
-                         std::shared_ptr<TrayIcon*> tray) {
+                         std::shared_ptr<TrayIcon*> tray, std::shared_ptr<SoundOutcomes> outcomes) {
   auto rx = std::make_shared<Receiver<AudioCommand>>(std::move(receiver));
-  return [rx, console, presence, pause_items, tray](App& app) -> Result<void> {
-    if (auto spawned = spawn_audio_worker(std::move(*rx), &open_sdl_output, console); !spawned)
+  return [rx, console, presence, pause_items, tray, outcomes](App& app) -> Result<void> {
+    outcomes->attach(app);
+    PlayResultHandler on_result = [platform = &app.platform(), outcomes](PlayResult result) {
+      platform->dispatch([outcomes, result = std::move(result)] { outcomes->play_result(result); });
+    };
+    if (auto spawned = spawn_audio_worker(std::move(*rx), &open_sdl_output, console, std::move(on_result));
+        !spawned)
       fatal(spawned.error());
     // Where the page reads the idle time in its own process, that process applies the same presence rule: it
     // hears of the state now, before it starts, and of every change.
@@ -103,8 +110,10 @@ bool claim_instance(Platform& platform, StartMode start, std::shared_ptr<App*> a
   const Handover handover = start == StartMode::Minimized ? Handover::Quiet : Handover::Show;
   auto role = platform.claim_instance(app_config().identifier, handover, [app, &console] {
     console.out("Another start handed over: showing the window");
-    if (*app)
-      if (Window* window = (*app)->get_window(kMainWindowLabel)) window->show_restore_focus();
+    if (!*app) return;
+    if (Window* window = (*app)->get_window(kMainWindowLabel)) window->show_restore_focus();
+    // The note that said how to get the window back has done its work.
+    (*app)->platform().withdraw_notification(kWindowHiddenNotification);
   });
   if (!role) {
     console.err("Cannot tell whether Hoonk already runs (" + role.error() + "); starting anyway");
@@ -228,22 +237,28 @@ int run(LaunchOptions options) {
       console->err("Other programs cannot reach this Hoonk (" + offered.error() + ")");
   // The tray icon lives as long as the app; until it exists there is no tray to return from.
   auto tray = std::make_shared<TrayIcon*>(nullptr);
-  builder.setup(make_setup_app(std::move(receiver), console, presence, pause_items, tray));
-  builder.on_window_event([console, tray](Window& window, WindowEvent& event) {
-    handle_window_event(window, event, *console, *tray && (*tray)->shown());
+  auto outcomes =
+      std::make_shared<SoundOutcomes>([settings] { return settings->current().notify_with_alarm; });
+  builder.setup(make_setup_app(std::move(receiver), console, presence, pause_items, tray, outcomes));
+  builder.on_window_event([console, tray, loop](Window& window, WindowEvent& event) {
+    handle_window_event(window, event, *console, *tray && (*tray)->shown(), *loop);
   });
   // Where the page's process can read the same idle source, the page reads the idle time there.
   builder.page_process_setup(page_idle_setup(idle->name()));
-  builder.invoke_handler([idle, presence, resolver, console, settings, pause_items, history,
+  builder.invoke_handler([idle, presence, resolver, console, settings, pause_items, history, outcomes,
                           start = options.start](CallContext& call, const InvokeRequest& request,
                                                  Responder& responder) {
     CommandEnv env{call.window,       *call.app.state().get<AudioState>(), *idle, *resolver, *console,
-                   &presence->state()};
+                   &presence->state(), outcomes.get()};
     if (auto reply = run_command(request.cmd, request.args, env)) {
       responder.reply(std::move(*reply));
       return true;
     }
     if (auto reply = run_tray_command(request.cmd, request.args, *pause_items)) {
+      responder.reply(std::move(*reply));
+      return true;
+    }
+    if (auto reply = run_sound_outcome_command(request.cmd, request.args, *outcomes)) {
       responder.reply(std::move(*reply));
       return true;
     }

@@ -193,6 +193,7 @@ const std::vector<Field>& fields() {
       boolean_field("gentleStart", &Settings::gentle_start),
       Field{"pausedUntil", read_paused_until, write_paused_until},
       boolean_field("keepHistory", &Settings::keep_history),
+      boolean_field("notifyWithAlarm", &Settings::notify_with_alarm),
   };
   return table;
 }

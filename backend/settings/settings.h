@@ -48,6 +48,8 @@ struct Settings {
   std::optional<std::int64_t> paused_until;
   // Whether the history of the user's days is recorded. Off keeps what was recorded.
   bool keep_history = true;
+  // Whether every alarm also shows a desktop notification (one that cannot be heard always does).
+  bool notify_with_alarm = false;
   bool operator==(const Settings&) const = default;
 };
 

@@ -58,8 +58,9 @@ class Platform {
  public:
   virtual ~Platform() = default;
 
-  // Connects to the desktop. Main thread, once, before anything else.
-  virtual Result<void> init() = 0;
+  // Connects to the desktop as the application `config` describes (its identifier is the name desktops know
+  // it by, the id of its installed desktop file). Main thread, once, before anything else.
+  virtual Result<void> init(const AppConfig& config) = 0;
   // Creates a window with its web view and starts loading its page. Main thread.
   virtual Result<std::unique_ptr<Window>> create_window(const WindowConfig& config, const PageContent& content,
                                                         WindowHost& host) = 0;
@@ -99,6 +100,13 @@ class Platform {
                                    MessageDialogDone done) = 0;
   // Hands `address` to the desktop's default handler for its scheme. The caller has checked the scheme.
   virtual void open_address(const std::string& address, OpenAddressDone done) = 0;
+  // Shows `notification` as the application's one notification under `tag`, replacing the one shown under
+  // that tag before if it is still up. The action the user chooses reaches `on_action`. Where the desktop
+  // shows no notifications, standard error says so once and nothing else happens.
+  virtual void show_notification(const std::string& tag, const Notification& notification,
+                                 NotificationActionHandler on_action) = 0;
+  // Takes the notification shown under `tag` away, if it is still up; nothing otherwise.
+  virtual void withdraw_notification(const std::string& tag) = 0;
   virtual Result<void> set_launch_at_login(const LoginItem& item, bool enabled) = 0;
   virtual Result<bool> launch_at_login(const LoginItem& item) = 0;
   virtual Result<std::vector<MonitorInfo>> monitors() = 0;

@@ -555,6 +555,19 @@ export async function startSniWatcher(bus, { host = true } = {}) {
   return watcher;
 }
 
+// A stand-in desktop notification server on `bus` (tests/e2e/tools/notification_standin.c): server.calls()
+// gives the Notify and CloseNotification calls so far, server.ask(`invoke ${id} ${action}`) plays the user
+// choosing an action. `actions: false` makes it say it takes none.
+export async function startNotificationServer(bus, { actions = true } = {}) {
+  const server = startHelper(join(BUILD, 'tools', 'notification-standin'), actions ? [] : ['--no-actions'], bus.env, {
+    input: true,
+  });
+  await server.waitForLine(/^ready$/);
+  server.calls = () => server.lines.filter((l) => l.startsWith('{')).map((l) => JSON.parse(l));
+  server.notified = () => server.calls().filter((c) => c.event === 'notify');
+  return server;
+}
+
 // An XEmbed system tray (Debian's trayer) at the top right of the screen.
 export async function startTrayer(xvfb) {
   const trayer = startHelper(

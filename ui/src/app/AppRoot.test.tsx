@@ -86,6 +86,31 @@ describe('AppRoot', () => {
     expect(screen.getByText('Nags').nextSibling).toHaveTextContent('0');
   });
 
+  // The back end says what became of each sound: an alarm nobody heard is said on the status panel until one is
+  // heard, a preview's fate under "Listen Sound"; the first tick that finds the user back after an alarm lets the
+  // back end take its notification away.
+  it('says when the alarm or a preview could not be heard, and tells the back end when the user is back', async () => {
+    const { backend } = await startOnStatus();
+    backend.state.idle = 180;
+    await advance(1000);
+    act(() => backend.emit('play-result', { kind: 'alarm', ok: false, reason: 'no-output', detail: 'no device' }));
+    expect(screen.getByRole('status')).toHaveTextContent('The alarm could not sound: no audio output could be opened.');
+    act(() => backend.emit('play-result', { kind: 'preview', ok: false, reason: 'cannot-decode', detail: 'bad' }));
+    expect(screen.getByText('The sound could not play: its file could not be decoded.')).toBeInTheDocument();
+
+    backend.state.idle = 181;
+    await advance(1000);
+    expect(backend.calls('dismiss_alarm_notice')).toEqual([]);
+    backend.state.idle = 0;
+    await advance(1000);
+    await advance(1000);
+    expect(backend.calls('dismiss_alarm_notice')).toHaveLength(1);
+
+    act(() => backend.emit('play-result', { kind: 'alarm', ok: true, reason: null, detail: '' }));
+    act(() => backend.emit('play-result', { kind: 'preview', ok: true, reason: null, detail: '' }));
+    expect(screen.queryByRole('status')).not.toBeInTheDocument();
+  });
+
   it('keeps the choices made in the settings and plays the newly active sound', async () => {
     const { backend, user } = await startOnStatus();
     await user.click(screen.getByRole('button', { name: 'Settings' }));
@@ -314,7 +339,7 @@ describe('AppRoot', () => {
     it('says until when it runs, keeps the monitor still, and resumes by itself at its end', async () => {
       const until = start + 90_000;
       const { backend } = await startPage(kept(until));
-      expect(backend.calls('set_pause_state')).toEqual([{ paused: true, until }]);
+      expect(backend.calls('set_pause_state')).toEqual([{ paused: true, until, tooltip: `Paused until ${formatPauseEnd(until, Date.now())}` }]);
       await advance(1200);
       expect(screen.getByRole('heading', { name: 'System Paused' })).toBeInTheDocument();
       expect(screen.getByText(`Paused until ${formatPauseEnd(until, Date.now())}`)).toBeInTheDocument();
@@ -325,7 +350,7 @@ describe('AppRoot', () => {
       await advance(1000);
       expect(screen.getByRole('heading', { name: 'Current Status' })).toBeInTheDocument();
       expect(backend.state.stored.pausedUntil).toBeNull();
-      expect(backend.calls('set_pause_state').at(-1)).toEqual({ paused: false, until: null });
+      expect(backend.calls('set_pause_state').at(-1)).toEqual({ paused: false, until: null, tooltip: 'Watching' });
       // The monitor resumes as from any pause: its next tick a second later.
       await advance(1000);
       expect(backend.calls('get_idle_time')).toHaveLength(1);
@@ -340,7 +365,7 @@ describe('AppRoot', () => {
       vi.setSystemTime(Date.now() + 60 * 60_000);
       await advance(60_000);
       expect(backend.state.stored.pausedUntil).toBeNull();
-      expect(backend.calls('set_pause_state').at(-1)).toEqual({ paused: false, until: null });
+      expect(backend.calls('set_pause_state').at(-1)).toEqual({ paused: false, until: null, tooltip: 'Watching' });
     });
 
     it('ends early with Resume', async () => {
@@ -350,7 +375,7 @@ describe('AppRoot', () => {
       await user.click(screen.getByRole('button', { name: 'Resume Monitoring' }));
       expect(screen.getByRole('heading', { name: 'Current Status' })).toBeInTheDocument();
       expect(backend.state.stored.pausedUntil).toBeNull();
-      expect(backend.calls('set_pause_state').at(-1)).toEqual({ paused: false, until: null });
+      expect(backend.calls('set_pause_state').at(-1)).toEqual({ paused: false, until: null, tooltip: 'Watching' });
       await advance(1000);
       expect(screen.getByText('Idle for 00:00:42')).toBeInTheDocument();
     });
@@ -360,7 +385,7 @@ describe('AppRoot', () => {
       { what: 'one that ends as the app starts', pausedUntil: start },
     ])('ignores $what', async ({ pausedUntil }) => {
       const { backend } = await startPage(kept(pausedUntil));
-      expect(backend.calls('set_pause_state')).toEqual([{ paused: false, until: null }]);
+      expect(backend.calls('set_pause_state')).toEqual([{ paused: false, until: null, tooltip: 'Watching' }]);
       await advance(1200);
       expect(screen.getByText('Idle for 00:00:42')).toBeInTheDocument();
     });
@@ -370,12 +395,12 @@ describe('AppRoot', () => {
       await user.click(screen.getByRole('button', { name: 'Pause Session' }));
       expect(screen.getByText('Timer inactive')).toBeInTheDocument();
       expect(backend.calls('set_pause_state')).toEqual([
-        { paused: false, until: null },
-        { paused: true, until: null },
+        { paused: false, until: null, tooltip: 'Watching' },
+        { paused: true, until: null, tooltip: 'Paused' },
       ]);
       expect(backend.calls('save_settings')).toEqual([]);
       await user.click(screen.getByRole('button', { name: 'Resume Monitoring' }));
-      expect(backend.calls('set_pause_state').at(-1)).toEqual({ paused: false, until: null });
+      expect(backend.calls('set_pause_state').at(-1)).toEqual({ paused: false, until: null, tooltip: 'Watching' });
     });
 
     describe('from the tray', () => {
@@ -392,7 +417,7 @@ describe('AppRoot', () => {
         await tray(backend, id);
         expect(screen.getByText(`Paused until ${formatPauseEnd(until, Date.now())}`)).toBeInTheDocument();
         expect(backend.state.stored.pausedUntil).toBe(until);
-        expect(backend.calls('set_pause_state').at(-1)).toEqual({ paused: true, until });
+        expect(backend.calls('set_pause_state').at(-1)).toEqual({ paused: true, until, tooltip: `Paused until ${formatPauseEnd(until, Date.now())}` });
         const reads = backend.calls('get_idle_time').length;
         await advance(5000);
         expect(backend.calls('get_idle_time')).toHaveLength(reads);
@@ -406,9 +431,9 @@ describe('AppRoot', () => {
         expect(backend.calls('play_sound')).toEqual([]);
         await advance(4000);
         expect(backend.state.stored.pausedUntil).toBeNull();
-        expect(backend.calls('set_pause_state').at(-1)).toEqual({ paused: false, until: null });
+        expect(backend.calls('set_pause_state').at(-1)).toEqual({ paused: false, until: null, tooltip: 'Watching' });
         await advance(1000);
-        expect(backend.calls('play_sound')).toEqual([{ name: 'hoooonk.mp3', volume: 100 }]);
+        expect(backend.calls('play_sound')).toEqual([{ name: 'hoooonk.mp3', volume: 100, alarm: true }]);
       });
 
       it.each([
@@ -424,7 +449,7 @@ describe('AppRoot', () => {
         await tray(backend, 'resume');
         expect(screen.getByRole('heading', { name: 'Current Status' })).toBeInTheDocument();
         expect(backend.state.stored.pausedUntil).toBeNull();
-        expect(backend.calls('set_pause_state').at(-1)).toEqual({ paused: false, until: null });
+        expect(backend.calls('set_pause_state').at(-1)).toEqual({ paused: false, until: null, tooltip: 'Watching' });
       });
 
       it('turns a pause until resumed into a timed one, and a timed one into another', async () => {
@@ -434,7 +459,11 @@ describe('AppRoot', () => {
         expect(backend.state.stored.pausedUntil).toBe(start + 1200 + 60 * 60_000);
         await tray(backend, 'pause-30m');
         expect(backend.state.stored.pausedUntil).toBe(start + 1200 + 30 * 60_000);
-        expect(backend.calls('set_pause_state').at(-1)).toEqual({ paused: true, until: start + 1200 + 30 * 60_000 });
+        expect(backend.calls('set_pause_state').at(-1)).toEqual({
+          paused: true,
+          until: start + 1200 + 30 * 60_000,
+          tooltip: `Paused until ${formatPauseEnd(start + 1200 + 30 * 60_000, Date.now())}`,
+        });
       });
 
       it.each([{ id: 'pause-forever' }, { id: 42 }, { nothing: true }])(
@@ -513,7 +542,7 @@ describe('AppRoot', () => {
       });
       await advance(1000);
       // The saved volume, and gentle start's fade: this is an alarm.
-      expect(backend.calls('play_sound')).toEqual([{ name: '/m/ding.wav', volume: 40, fadeInMs: 3000 }]);
+      expect(backend.calls('play_sound')).toEqual([{ name: '/m/ding.wav', volume: 40, fadeInMs: 3000, alarm: true }]);
       await advance(200);
       await user.click(screen.getByRole('button', { name: 'Settings' }));
       expect(screen.getByRole('button', { name: '10s' })).toHaveAttribute('aria-pressed', 'true');
@@ -563,6 +592,7 @@ describe('AppRoot', () => {
         gentleStart: true,
         pausedUntil: null,
         keepHistory: true,
+        notifyWithAlarm: false,
       });
     });
 
@@ -701,7 +731,7 @@ describe('AppRoot', () => {
         b.state.idle = 180;
       });
       await advance(1000);
-      expect(backend.calls('play_sound')).toEqual([{ name: 'hoooonk.mp3', volume: 100 }]);
+      expect(backend.calls('play_sound')).toEqual([{ name: 'hoooonk.mp3', volume: 100, alarm: true }]);
       await advance(5000);
       expect(screen.getByRole('heading', { name: 'Current Status' })).toBeInTheDocument();
       expect(backend.calls('show_main_window')).toEqual([]);

@@ -25,6 +25,8 @@ export interface Settings {
   pausedUntil: number | null;
   /** Focus time, nags and time away are kept day by day. Off keeps what exists and adds nothing. */
   keepHistory: boolean;
+  /** Every alarm also shows a desktop notification; one that cannot be heard always does. */
+  notifyWithAlarm: boolean;
 }
 
 /** An imported sound as the back end keeps it; the built-in sounds are part of the page and never stored. */
@@ -35,9 +37,10 @@ export interface StoredSound {
 }
 
 /** The settings as `load_settings` gives and `save_settings` takes them. */
-export interface StoredSettings extends Omit<Settings, 'sounds' | 'keepHistory'> {
+export interface StoredSettings extends Omit<Settings, 'sounds' | 'keepHistory' | 'notifyWithAlarm'> {
   sounds: StoredSound[];
   keepHistory?: boolean;
+  notifyWithAlarm?: boolean;
 }
 
 export interface LaunchState {
@@ -59,6 +62,7 @@ export const DEFAULT_SETTINGS: Settings = {
   gentleStart: false,
   pausedUntil: null,
   keepHistory: true,
+  notifyWithAlarm: false,
 };
 
 /** How long an alarm takes to fade in with gentle start on. */
@@ -98,6 +102,7 @@ export function fromStored(stored: StoredSettings, now = Date.now()): Settings {
     volume: typeof given.volume === 'number' ? clampVolume(given.volume) : DEFAULT_SETTINGS.volume,
     gentleStart: isBoolean(given.gentleStart) ? given.gentleStart : DEFAULT_SETTINGS.gentleStart,
     pausedUntil: pendingPauseEnd(given.pausedUntil, now),
+    notifyWithAlarm: isBoolean(given.notifyWithAlarm) ? given.notifyWithAlarm : DEFAULT_SETTINGS.notifyWithAlarm,
   };
 }
 
@@ -115,6 +120,7 @@ export function toStored(settings: Settings): StoredSettings {
     gentleStart: settings.gentleStart,
     pausedUntil: settings.pausedUntil,
     keepHistory: settings.keepHistory,
+    notifyWithAlarm: settings.notifyWithAlarm,
   };
 }
 
