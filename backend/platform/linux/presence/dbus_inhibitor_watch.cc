@@ -169,8 +169,12 @@ std::vector<PresenceReason> DBusInhibitorWatch::reasons() const {
   std::vector<PresenceReason> reasons;
   for (const auto& watched : m_watched) {
     if (!watched->inhibited) continue;
-    // Inhibited, but no one named (yet, or the service cannot say): an application all the same.
-    if (watched->holders.empty()) reasons.push_back({PresenceKind::Inhibitor, "", "", ""});
+    // Inhibited and being named: wait for the names, so that an ignored application never counts, not even
+    // for the moment it takes to ask. Named by no one (the service cannot say): an application all the same.
+    if (watched->holders.empty()) {
+      if (watched->naming) continue;
+      reasons.push_back({PresenceKind::Inhibitor, "", "", ""});
+    }
     for (const auto& holder : watched->holders)
       if (std::none_of(reasons.begin(), reasons.end(), [&](const auto& r) { return r == holder; }))
         reasons.push_back(holder);
@@ -202,7 +206,6 @@ void DBusInhibitorWatch::ask_names(Watched& watched) {
               if (*app) holders.push_back({PresenceKind::Inhibitor, app, app, reason});
             g_variant_iter_free(list);
           }
-          watched.naming.reset();
           settle_names(watched, std::move(holders));
         },
         {G_VARIANT_TYPE("(a(ss))")});
@@ -213,20 +216,14 @@ void DBusInhibitorWatch::ask_names(Watched& watched) {
       m_connection->bus(), {s.bus_name, s.object_path, s.interface, "GetInhibitors"}, nullptr, round,
       [this, &watched, round](DBusReply reply) {
         watched.unanswered = 0;
-        if (!reply) {
-          watched.naming.reset();
-          return settle_names(watched, {});
-        }
+        if (!reply) return settle_names(watched, {});
         GVariantIter* list = nullptr;
         const char* path = nullptr;
         g_variant_get(reply.value().get(), "(ao)", &list);
         std::vector<std::string> paths;
         while (g_variant_iter_next(list, "&o", &path)) paths.emplace_back(path);
         g_variant_iter_free(list);
-        if (paths.empty()) {
-          watched.naming.reset();
-          return settle_names(watched, {});
-        }
+        if (paths.empty()) return settle_names(watched, {});
         watched.unanswered = static_cast<int>(paths.size());
         for (const auto& p : paths) name_gnome_inhibitor(watched, p, round);
       },
@@ -264,13 +261,13 @@ void DBusInhibitorWatch::name_gnome_inhibitor(Watched& watched, const std::strin
                 watched.named.push_back({PresenceKind::Inhibitor, found->app_id, app_name_of(found->app_id),
                                          found->reason});
               if (--watched.unanswered > 0) return;
-              watched.naming.reset();
               settle_names(watched, std::move(watched.named));
             });
 }
 
 void DBusInhibitorWatch::settle_names(Watched& watched, std::vector<PresenceReason> holders) {
   const auto before = reasons();
+  watched.naming.reset();
   watched.holders = std::move(holders);
   if (reasons() != before && m_changed) m_changed();
 }
