@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <set>
 
 #include "app/services.h"
 #include "app/sound_outcomes.h"
@@ -21,6 +22,7 @@
 #include "commands/presence_monitor.h"
 #include "commands/idle_seconds.h"
 #include "commands/presence_platform.h"
+#include "commands/presence_report.h"
 #include "config/app_config.h"
 #include "config/assets.h"
 #include "config/grant_table.h"
@@ -78,6 +80,9 @@ SetupStep make_setup_app(Receiver<AudioCommand> receiver, std::shared_ptr<Consol
       presence->on_change([window](const PresenceState& state) {
         window->send_to_page_process(kPagePresenceMessage, page_idle_presence(state));
       });
+      // Why Hoonk is quiet, on change only; a page that (re)loads asks with get_presence.
+      presence->on_report(
+          [window](const PresenceReport& report) { window->send_to_page(kPresenceMessage, presence_json(report)); });
     }
     auto built = build_tray(app, console);
     if (!built) return forward_error(built);
@@ -152,8 +157,10 @@ std::shared_ptr<InstanceControl> make_instance_control(std::shared_ptr<App*> app
   };
   auto control = std::make_shared<InstanceControl>(
       std::move(actions),
-      ControlState{.quiet_reason = presence->quiet_reason(), .threshold = settings->current().idle_threshold});
-  presence->on_reason_change([control](const std::string& reason) { control->set_quiet_reason(reason); });
+      ControlState{.quiet_reason = quiet_reason_line(presence->report()),
+                   .threshold = settings->current().idle_threshold});
+  presence->on_report(
+      [control](const PresenceReport& report) { control->set_quiet_reason(quiet_reason_line(report)); });
   settings->on_change([control](const Settings& current) { control->set_threshold(current.idle_threshold); });
   pause_items.on_report([control](bool paused, std::optional<std::int64_t> until) {
     control->set_pause(paused, until);
@@ -193,12 +200,21 @@ int run(LaunchOptions options) {
   // A full-screen window with focus or an idle inhibitor counts as the user being there, unless the user
   // turned "Quiet while full screen" off. A locked session counts too while "Quiet while the screen is
   // locked" is on.
+  // A call counts while "Quiet during calls" is on, the desktop's Do Not Disturb while "Quiet while Do Not
+  // Disturb" is; an application the user chose to ignore never counts. Applied at once on every save.
   auto presence = std::make_shared<PresenceMonitor>(platform_presence_signals(), *console,
                                                     settings->current().quiet_while_full_screen);
-  settings->on_change([presence](const Settings& current) {
+  auto follow_settings = [presence](const Settings& current) {
     presence->set_enabled(current.quiet_while_full_screen);
     presence->set_rule_enabled(PresenceRule::Locked, current.quiet_while_locked);
-  });
+    presence->set_rule_enabled(PresenceRule::Call, current.quiet_during_calls);
+    presence->set_rule_enabled(PresenceRule::DoNotDisturb, current.quiet_while_do_not_disturb);
+    std::set<std::string> ignored;
+    for (const IgnoredApp& app : current.ignored_apps) ignored.insert(app.id);
+    presence->set_ignored_apps(std::move(ignored));
+  };
+  follow_settings(settings->current());
+  settings->on_change(follow_settings);
   // The history opens its database on its own thread while the window comes up. Its answers reach the main
   // thread through the platform's loop too. Settings listeners run on the thread that saves: the main thread,
   // where History lives.
@@ -263,6 +279,10 @@ int run(LaunchOptions options) {
       return true;
     }
     if (run_settings_command(request.cmd, request.args, *settings, start, responder)) return true;
+    if (request.cmd == kGetPresenceCommand) {
+      responder.resolve(presence_json(presence->report()));
+      return true;
+    }
     ChooseFile choose = [app = &call.app, window = &call.window](const FileDialogOptions& options,
                                                                  FileDialogDone done) {
       app->platform().show_file_dialog(window, options, std::move(done));

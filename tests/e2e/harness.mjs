@@ -619,3 +619,59 @@ export async function startLogind(systemBus, { locked = false } = {}) {
   await logind.waitForLine(/^ready$/);
   return logind;
 }
+
+// A real PulseAudio server of the test's own (Debian's pulseaudio, as root with -n and explicit modules), with a
+// null sink (its monitor "null.monitor" is what a screen recorder records) and a null source ("source.null", a
+// microphone), in a private runtime folder. `env` points clients at it; stop() and start() again keep the
+// address, as a server that crashes and is restarted would.
+export async function startPulse() {
+  const runtime = tempDir('hoonk-pulse-');
+  chmodSync(runtime, 0o700);
+  const env = { XDG_RUNTIME_DIR: runtime, PULSE_SERVER: `unix:${join(runtime, 'pulse', 'native')}` };
+  const pulse = { env, proc: null };
+  pulse.start = async () => {
+    pulse.proc = spawn(
+      'pulseaudio',
+      [
+        '--daemonize=no',
+        '--exit-idle-time=-1',
+        '--disallow-exit',
+        '-n',
+        '--load=module-native-protocol-unix',
+        '--load=module-null-sink',
+        '--load=module-null-source',
+      ],
+      { env: { ...process.env, ...env, HOME: runtime }, stdio: ['ignore', 'ignore', 'pipe'] },
+    );
+    pulse.proc.stderr.resume();
+    await waitFor(
+      async () => {
+        try {
+          await execFileP('pactl', ['info'], { env: { ...process.env, ...env } });
+          return true;
+        } catch {
+          return false;
+        }
+      },
+      { timeout: 20000, interval: 200, what: 'the PulseAudio server' },
+    );
+  };
+  pulse.stop = async () => {
+    const proc = pulse.proc;
+    if (proc && proc.exitCode === null && proc.signalCode === null) {
+      proc.kill('SIGKILL');
+      await once(proc, 'exit').catch(() => {});
+    }
+  };
+  // A client that records from `source` until stopped: parec, as a call app records from its microphone.
+  pulse.record = (source, name = 'Zoom') => {
+    const proc = spawn('parec', ['-d', source, '--client-name', name, '--stream-name', 'Call'], {
+      env: { ...process.env, ...env, PULSE_PROP: `application.name=${name}` },
+      stdio: ['ignore', 'ignore', 'inherit'],
+    });
+    return { proc, stop: async () => { if (proc.exitCode === null && proc.signalCode === null) { proc.kill('SIGTERM'); await once(proc, 'exit').catch(() => {}); } } };
+  };
+  pulse.levelMeter = (source) => startHelper(join(BUILD, 'tools', 'pulse-level-meter'), [source], env);
+  await pulse.start();
+  return pulse;
+}

@@ -27,6 +27,18 @@ export interface Settings {
   keepHistory: boolean;
   /** Every alarm also shows a desktop notification; one that cannot be heard always does. */
   notifyWithAlarm: boolean;
+  /** An application recording from a microphone (a call) counts as the user being there. */
+  quietDuringCalls: boolean;
+  /** The desktop's Do Not Disturb counts as the user being there. */
+  quietWhileDoNotDisturb: boolean;
+  /** Applications whose idle inhibitor or recording never keeps Hoonk quiet. */
+  ignoredApps: readonly IgnoredApp[];
+}
+
+/** An application chosen never to keep Hoonk quiet: its id as the desktop names it, and its name as shown. */
+export interface IgnoredApp {
+  id: string;
+  name: string;
 }
 
 /** An imported sound as the back end keeps it; the built-in sounds are part of the page and never stored. */
@@ -37,11 +49,21 @@ export interface StoredSound {
 }
 
 /** The settings as `load_settings` gives and `save_settings` takes them. */
-export interface StoredSettings extends Omit<Settings, 'sounds' | 'keepHistory' | 'notifyWithAlarm'> {
+export interface StoredSettings
+  extends Omit<
+    Settings,
+    'sounds' | 'keepHistory' | 'notifyWithAlarm' | 'quietDuringCalls' | 'quietWhileDoNotDisturb' | 'ignoredApps'
+  > {
   sounds: StoredSound[];
   keepHistory?: boolean;
   notifyWithAlarm?: boolean;
+  quietDuringCalls?: boolean;
+  quietWhileDoNotDisturb?: boolean;
+  ignoredApps?: IgnoredApp[];
 }
+
+const isIgnoredApp = (value: unknown): value is IgnoredApp =>
+  typeof (value as IgnoredApp | null)?.id === 'string' && typeof (value as IgnoredApp).name === 'string';
 
 export interface LaunchState {
   settings: Settings;
@@ -63,6 +85,9 @@ export const DEFAULT_SETTINGS: Settings = {
   pausedUntil: null,
   keepHistory: true,
   notifyWithAlarm: false,
+  quietDuringCalls: true,
+  quietWhileDoNotDisturb: false,
+  ignoredApps: [],
 };
 
 /** How long an alarm takes to fade in with gentle start on. */
@@ -103,6 +128,11 @@ export function fromStored(stored: StoredSettings, now = Date.now()): Settings {
     gentleStart: isBoolean(given.gentleStart) ? given.gentleStart : DEFAULT_SETTINGS.gentleStart,
     pausedUntil: pendingPauseEnd(given.pausedUntil, now),
     notifyWithAlarm: isBoolean(given.notifyWithAlarm) ? given.notifyWithAlarm : DEFAULT_SETTINGS.notifyWithAlarm,
+    quietDuringCalls: isBoolean(given.quietDuringCalls) ? given.quietDuringCalls : DEFAULT_SETTINGS.quietDuringCalls,
+    quietWhileDoNotDisturb: isBoolean(given.quietWhileDoNotDisturb)
+      ? given.quietWhileDoNotDisturb
+      : DEFAULT_SETTINGS.quietWhileDoNotDisturb,
+    ignoredApps: Array.isArray(given.ignoredApps) ? given.ignoredApps.filter(isIgnoredApp) : DEFAULT_SETTINGS.ignoredApps,
   };
 }
 
@@ -121,6 +151,9 @@ export function toStored(settings: Settings): StoredSettings {
     pausedUntil: settings.pausedUntil,
     keepHistory: settings.keepHistory,
     notifyWithAlarm: settings.notifyWithAlarm,
+    quietDuringCalls: settings.quietDuringCalls,
+    quietWhileDoNotDisturb: settings.quietWhileDoNotDisturb,
+    ignoredApps: settings.ignoredApps.map(({ id, name }) => ({ id, name })),
   };
 }
 
