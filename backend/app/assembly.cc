@@ -13,6 +13,7 @@
 #include "audio/sdl_output.h"
 #include "audio/sound_resolver.h"
 #include "base/console.h"
+#include "base/translate.h"
 #include "commands/commands.h"
 #include "commands/idle_chain.h"
 #include "commands/idle_platform.h"
@@ -21,6 +22,7 @@
 #include "commands/presence_platform.h"
 #include "config/app_config.h"
 #include "config/assets.h"
+#include "config/catalogs.h"
 #include "config/grant_table.h"
 #include "history/history.h"
 #include "history/history_commands.h"
@@ -139,7 +141,16 @@ LaunchOptions parse_launch_options(std::span<char* const> args) {
   return options;
 }
 
-int run(LaunchOptions options) {
+UiLanguage set_up_language() {
+  Environment env;
+  for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"})
+    if (const char* value = std::getenv(name)) env.emplace(name, value);
+  UiLanguage language = resolve_ui_language(env, shipped_catalogs());
+  use_ui_language(language, catalog_directory());
+  return language;
+}
+
+int run(LaunchOptions options, const UiLanguage& language) {
   auto console = std::make_shared<StdConsole>();
   auto platform = create_platform(console);
   auto the_app = std::make_shared<App*>(nullptr);
@@ -198,6 +209,7 @@ int run(LaunchOptions options) {
   });
   // Where the page's process can read the same idle source, the page reads the idle time there.
   builder.page_process_setup(page_idle_setup(idle->name()));
+  builder.page_language(language.tag);
   builder.invoke_handler([idle, presence, resolver, console, settings, pause_items, history,
                           start = options.start](CallContext& call, const InvokeRequest& request,
                                                  Responder& responder) {
