@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <vector>
 
 namespace hoonk {
@@ -15,6 +16,9 @@ struct Case {
   Environment env;
   UiLanguage expected;
 };
+
+// gtest names a failing case by what it is for.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
 
 class ResolveUiLanguageTest : public ::testing::TestWithParam<Case> {};
 

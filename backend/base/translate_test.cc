@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <ostream>
 #include <vector>
 
 namespace hoonk {
@@ -46,6 +47,9 @@ struct Case {
   Environment env;
   const char* quit;  // what tr("Quit") must say
 };
+
+// gtest names a failing case by what it is for.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
 
 class TranslateTableTest : public TranslateTest, public ::testing::WithParamInterface<Case> {};
 
