@@ -15,6 +15,7 @@
 #include "audio/sdl_output.h"
 #include "audio/sound_resolver.h"
 #include "base/console.h"
+#include "base/translate.h"
 #include "commands/commands.h"
 #include "commands/idle_chain.h"
 #include "commands/idle_platform.h"
@@ -25,6 +26,7 @@
 #include "commands/presence_report.h"
 #include "config/app_config.h"
 #include "config/assets.h"
+#include "config/catalogs.h"
 #include "config/grant_table.h"
 #include "history/history.h"
 #include "history/history_commands.h"
@@ -188,7 +190,16 @@ void ask_page_for_its_last_report(App& app, History& history) {
 
 }  // namespace
 
-int run(LaunchOptions options) {
+UiLanguage set_up_language() {
+  Environment env;
+  for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"})
+    if (const char* value = std::getenv(name)) env.emplace(name, value);
+  UiLanguage language = resolve_ui_language(env, shipped_catalogs());
+  use_ui_language(language, catalog_directory());
+  return language;
+}
+
+int run(LaunchOptions options, const UiLanguage& language) {
   auto console = std::make_shared<StdConsole>();
   auto platform = create_platform(console);
   auto the_app = std::make_shared<App*>(nullptr);
@@ -268,6 +279,7 @@ int run(LaunchOptions options) {
   });
   // Where the page's process can read the same idle source, the page reads the idle time there.
   builder.page_process_setup(page_idle_setup(idle->name()));
+  builder.page_language(language.tag);
   builder.invoke_handler([idle, presence, resolver, console, settings, pause_items, history, outcomes,
                           start = options.start](CallContext& call, const InvokeRequest& request,
                                                  Responder& responder) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "base/translate.h"
 #include "config/app_config.h"
 
 namespace hoonk {
@@ -75,18 +76,23 @@ Result<TrayIcon*> build_tray(App& app, std::shared_ptr<Console> console) {
   // Shown in this order; not paused at first: the page says otherwise once it knows.
   struct Item {
     const char* id;
-    const char* label;
+    std::string label;
     MenuItem::State state;
   };
   // Three groups: Show | the pause items and Resume | Quit; a null id is the line between two.
-  const Item items[] = {{"show", "Show", MenuItem::State::Enabled},
-                        {nullptr, nullptr, MenuItem::State::Disabled},
-                        {kPauseItemIds[0], "Pause for 30 minutes", MenuItem::State::Enabled},
-                        {kPauseItemIds[1], "Pause for 1 hour", MenuItem::State::Enabled},
-                        {kPauseItemIds[2], "Pause until tomorrow", MenuItem::State::Enabled},
-                        {kResumeItemId, "Resume", MenuItem::State::Disabled},
-                        {nullptr, nullptr, MenuItem::State::Disabled},
-                        {"quit", "Quit", MenuItem::State::Enabled}};
+  const Item items[] = {
+      // TRANSLATORS: tray menu item that brings the window back.
+      {"show", tr("Show"), MenuItem::State::Enabled},
+      {nullptr, "", MenuItem::State::Disabled},
+      // TRANSLATORS: tray menu item; no alarm sounds during the pause.
+      {kPauseItemIds[0], tr("Pause for 30 minutes"), MenuItem::State::Enabled},
+      {kPauseItemIds[1], tr("Pause for 1 hour"), MenuItem::State::Enabled},
+      {kPauseItemIds[2], tr("Pause until tomorrow"), MenuItem::State::Enabled},
+      // TRANSLATORS: tray menu item that ends a pause.
+      {kResumeItemId, tr("Resume"), MenuItem::State::Disabled},
+      {nullptr, "", MenuItem::State::Disabled},
+      // TRANSLATORS: tray menu item that ends the application.
+      {"quit", tr("Quit"), MenuItem::State::Enabled}};
   Menu menu;
   for (const Item& item : items) {
     if (!item.id) {

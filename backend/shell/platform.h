@@ -40,6 +40,9 @@ struct PageContent {
   // What the application hands code of its own that the platform runs in the page's process, as it is: the
   // shell does not read it. Empty: no such code is loaded.
   std::vector<std::uint8_t> page_process_setup;
+  // The page's language, a BCP 47 tag: what the page sees as navigator.language and what Intl formats for.
+  // Empty: the web engine's own default.
+  std::string language;
 };
 
 // Whether this process is the one instance of the application in the user's session (see claim_instance).
@@ -123,7 +126,11 @@ class Platform {
 std::unique_ptr<Platform> create_platform(std::shared_ptr<Console> console);
 
 // Settles the process before anything else runs: called first thing in main, while the process still has one
-// thread (the environment may be changed only then).
+// thread (the environment may be changed only then). The locale is left to use_ui_language() (translate.h),
+// which the application calls next.
 void prepare_process();
+
+// The folder of the compiled message catalogs that belong to this executable; empty: the system's own.
+std::filesystem::path catalog_directory();
 
 }  // namespace hoonk

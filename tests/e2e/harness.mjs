@@ -126,7 +126,8 @@ export async function startBus({ otherUsers = false } = {}) {
       const { stdout } = await execFileP(
         'gdbus',
         ['call', '--session', '--dest', dest, '--object-path', path, '--method', method, '--', ...args],
-        { env: { ...process.env, ...env } },
+        // UTF-8 output: under C, gdbus would turn every letter outside ASCII into a question mark.
+        { env: { ...process.env, LC_ALL: 'C.UTF-8', ...env } },
       );
       return stdout.trim();
     },
@@ -279,6 +280,11 @@ export async function launchApp(xvfb, { env = {}, audio = 'disk', args = [], bus
     XDG_CACHE_HOME: join(dir, 'cache'),
     XDG_DATA_HOME: join(dir, 'data'),
     WEBKIT_INSPECTOR_HTTP_SERVER: `127.0.0.1:${inspectorPort}`,
+    // English, whatever the locale of the shell that runs the tests; a test that wants another says so.
+    LANG: 'C.UTF-8',
+    LANGUAGE: null,
+    LC_ALL: null,
+    LC_MESSAGES: null,
     ...audioEnv,
     ...env,
   };
