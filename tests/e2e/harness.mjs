@@ -3,12 +3,26 @@
 // inspector to reach the page.
 // Needs: Xvfb, xdotool, x11-utils (xwininfo, xprop), imagemagick (import), dbus (dbus-daemon, gdbus from
 // libglib2.0-bin), and node run with --experimental-websocket (Node 20) for the inspector.
+//
+// Files of this folder run two or three at a time (scripts/test), each in a process of its own. A file keeps
+// its environment its own:
+// - It starts what it needs through this module, each on a name the system hands out: startXvfb() (an X display
+//   the server picks itself), startBus() (a bus in a folder of its own; a system bus too, passed as
+//   DBUS_SYSTEM_BUS_ADDRESS), launchApp() (HOME, the XDG folders, a 0700 runtime folder and the inspector's
+//   port, all fresh), tempDir() for any other folder, freePort() for a port. It never uses a fixed display
+//   (:99), a well-known name on a bus it did not start, a fixed port, socket or path in /tmp, nor the caller's
+//   own desktop (DISPLAY, DBUS_SESSION_BUS_ADDRESS, XDG_RUNTIME_DIR, WAYLAND_DISPLAY are always replaced).
+// - Its pictures go to ARTIFACTS, a folder named after the file.
+// - A file that measures time closely (an alarm due within a second of its time, the gaps between ticks) or
+//   keeps the cores busy for long says so in a line of its own near its top:
+//       // e2e: runs alone (why)
+//   scripts/test runs those one at a time, after the others; every other file runs beside others.
 import { spawn, execFile } from 'node:child_process';
 import { once } from 'node:events';
 import { mkdirSync, mkdtempSync, readFileSync, existsSync, statSync, writeFileSync, rmSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
-import { join, resolve, dirname } from 'node:path';
+import { basename, join, resolve, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
 
@@ -22,21 +36,44 @@ export const EXE = process.env.HOONK_EXE ?? join(BUILD, 'hoonk');
 export const TEST_SETUP_NOTICE =
   /SDL disk i\/o audio driver|Writing to file|Can't connect to a11y bus|RemoteInspector failed to connect to inspector server/;
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-// Screenshots for a person to look at (git-ignored).
-export const ARTIFACTS = join(ROOT, 'tests/e2e/artifacts');
+// Screenshots for a person to look at (git-ignored), in a folder of the running file's own (its name without
+// .test.mjs), so that files running together never write over each other's pictures.
+export const ARTIFACTS = join(
+  ROOT,
+  'tests/e2e/artifacts',
+  basename(process.argv[1] ?? 'run').replace(/(\.test)?\.m?js$/, ''),
+);
 mkdirSync(ARTIFACTS, { recursive: true });
 
 export function tempDir(prefix = 'hoonk-e2e-') {
   return mkdtempSync(join(tmpdir(), prefix));
 }
 
+// A port for a server the test does not open itself (the app's inspector), free now. Chosen at random below the
+// range the kernel hands out to outgoing connections and to bind(0), so that no socket of a file running beside
+// this one takes it by chance before its server binds it; the kernel's own choice where that range leaves no room.
 export async function freePort() {
-  const server = createServer();
-  server.listen(0, '127.0.0.1');
-  await once(server, 'listening');
-  const { port } = server.address();
-  server.close();
-  return port;
+  const listens = async (port) => {
+    const server = createServer();
+    server.listen(port, '127.0.0.1');
+    const ok = await Promise.race([once(server, 'listening').then(() => true), once(server, 'error').then(() => false)]);
+    const chosen = ok ? server.address().port : null;
+    server.close();
+    return chosen;
+  };
+  const [ephemeralLow] = (() => {
+    try {
+      return readFileSync('/proc/sys/net/ipv4/ip_local_port_range', 'utf8').trim().split(/\s+/).map(Number);
+    } catch {
+      return [32768];
+    }
+  })();
+  const low = 20000;
+  for (let tries = 0; ephemeralLow - low >= 1000 && tries < 100; tries++) {
+    const port = await listens(low + Math.floor(Math.random() * (ephemeralLow - low)));
+    if (port) return port;
+  }
+  return listens(0);
 }
 
 // Polls `probe` until it returns a truthy value; throws with `what` on time-out.
@@ -253,6 +290,9 @@ class Inspector {
 // closing only minimizes, and a bare Xvfb has no window manager to act on that.
 export async function launchApp(xvfb, { env = {}, audio = 'disk', args = [], bus, exe = EXE, trayHost = false } = {}) {
   const dir = tempDir();
+  // A runtime folder of its own (the sandbox's sockets and proxies land there), never the caller's.
+  const runtime = join(dir, 'runtime');
+  mkdirSync(runtime, { mode: 0o700 });
   const ownBus = bus === undefined ? await startBus() : null;
   const tray = trayHost && bus !== false ? await startSniWatcher(bus ?? ownBus) : null;
   const busEnv = bus === false ? { DBUS_SESSION_BUS_ADDRESS: `unix:path=${join(dir, 'no-bus')}` } : (bus ?? ownBus).env;
@@ -276,6 +316,7 @@ export async function launchApp(xvfb, { env = {}, audio = 'disk', args = [], bus
     XDG_CONFIG_HOME: join(dir, 'config'),
     XDG_CACHE_HOME: join(dir, 'cache'),
     XDG_DATA_HOME: join(dir, 'data'),
+    XDG_RUNTIME_DIR: runtime,
     WEBKIT_INSPECTOR_HTTP_SERVER: `127.0.0.1:${inspectorPort}`,
     ...audioEnv,
     ...env,
@@ -287,6 +328,7 @@ export async function launchApp(xvfb, { env = {}, audio = 'disk', args = [], bus
     proc,
     dir,
     audioFile,
+    inspectorPort,
     started,
     lines: [], // { stream: 'out'|'err', text, at }
     exited: null,
