@@ -13,6 +13,9 @@
 //   (:99), a well-known name on a bus it did not start, a fixed port, socket or path in /tmp, nor the caller's
 //   own desktop (DISPLAY, DBUS_SESSION_BUS_ADDRESS, XDG_RUNTIME_DIR, WAYLAND_DISPLAY are always replaced).
 // - Its pictures go to ARTIFACTS, a folder named after the file.
+// - It waits for conditions, never for a fixed time that assumes a quiet machine: beside other files, a start
+//   takes far longer than alone (waits for an app's window, page and tray item count from its launch,
+//   START_TIMEOUT).
 // - A file that measures time closely (an alarm due within a second of its time, the gaps between ticks) or
 //   keeps the cores busy for long says so in a line of its own near its top:
 //       // e2e: runs alone (why)
@@ -36,6 +39,10 @@ export const EXE = process.env.HOONK_EXE ?? join(BUILD, 'hoonk');
 export const TEST_SETUP_NOTICE =
   /SDL disk i\/o audio driver|Writing to file|Can't connect to a11y bus|RemoteInspector failed to connect to inspector server/;
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+// How long an app may take from its launch to its window, its page and its tray item. A second on a quiet
+// machine; far more on a loaded one, with other files starting apps beside it. Waits for these count from the
+// launch, whatever shorter time a caller gives.
+export const START_TIMEOUT = Number(process.env.HOONK_E2E_START_TIMEOUT ?? 60000);
 // Screenshots for a person to look at (git-ignored), in a folder of the running file's own (its name without
 // .test.mjs), so that files running together never write over each other's pictures.
 export const ARTIFACTS = join(
@@ -374,8 +381,9 @@ export async function launchApp(xvfb, { env = {}, audio = 'disk', args = [], bus
       { timeout, what: `console line ${pattern}` },
     );
   app.mark = () => app.lines.length;
-  // The app's top-level window "Hoonk" (the one the page shows), by X id.
-  app.windowId = async () =>
+  // The app's top-level window "Hoonk" (the one the page shows), by X id: waits up to `timeout`, and at least
+  // until START_TIMEOUT after the launch.
+  app.windowId = async (timeout = 10000) =>
     waitFor(
       async () => {
         const ids = (await x(xvfb.display, 'xdotool', ['search', '--name', '^Hoonk$']).catch(() => ''))
@@ -387,10 +395,10 @@ export async function launchApp(xvfb, { env = {}, audio = 'disk', args = [], bus
         }
         return null;
       },
-      { timeout: 10000, what: 'the Hoonk window' },
+      { timeout: Math.max(timeout, started + START_TIMEOUT - Date.now()), what: 'the Hoonk window' },
     );
-  app.windowInfo = async () => {
-    const id = await app.windowId();
+  app.windowInfo = async (timeout) => {
+    const id = await app.windowId(timeout);
     const info = await x(xvfb.display, 'xwininfo', ['-id', id]);
     const num = (re) => Number(info.match(re)?.[1]);
     return {
@@ -401,7 +409,7 @@ export async function launchApp(xvfb, { env = {}, audio = 'disk', args = [], bus
     };
   };
   app.waitViewable = (viewable = true, timeout = 10000) =>
-    waitFor(async () => (await app.windowInfo()).viewable === viewable, {
+    waitFor(async () => (await app.windowInfo(timeout)).viewable === viewable, {
       timeout,
       what: viewable ? 'the window to show' : 'the window to hide',
     });
@@ -477,6 +485,7 @@ export async function launchApp(xvfb, { env = {}, audio = 'disk', args = [], bus
   // closed and another one opened, until `timeout`.
   app.connectInspector = async (timeout = 10000, interval = 100) => {
     if (typeof WebSocket === 'undefined') throw new Error('run node with --experimental-websocket');
+    timeout = Math.max(timeout, started + START_TIMEOUT - Date.now());
     const listed = async () =>
       (await fetch(`http://127.0.0.1:${inspectorPort}/`)
         .then((r) => r.text())
@@ -590,8 +599,8 @@ export async function startSniWatcher(bus, { host = true } = {}) {
     input: true,
   });
   await watcher.waitForLine(/^ready$/);
-  // The bus name of the next item that registers.
-  watcher.registered = async (timeout = 10000) => (await watcher.waitForLine(/^registered /, timeout)).split(' ')[1];
+  // The bus name of the next item that registers (an app that starts registers once its start is done).
+  watcher.registered = async (timeout = START_TIMEOUT) => (await watcher.waitForLine(/^registered /, timeout)).split(' ')[1];
   return watcher;
 }
 
