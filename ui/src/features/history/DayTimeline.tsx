@@ -159,7 +159,8 @@ export function DayTimeline({ date, segments, nags, isToday }: DayTimelineProps)
         <span>{formatClock(first)}</span>
         <span>{formatClock(last)}</span>
       </div>
-      <p aria-live="polite" className="min-h-4 text-[11px] font-medium text-zinc-300">
+      {/* For the pointer: a focused segment already says this by its own name, once. */}
+      <p aria-hidden className="min-h-4 text-[11px] font-medium text-zinc-300">
         {told ? segmentText(told) : ''}
       </p>
       <ul aria-label={t({ message: 'Colours', comment: 'the key of the timeline’s colours' })} className="flex flex-wrap gap-x-3 gap-y-1 text-[10px] text-zinc-500">

@@ -32,6 +32,8 @@ export interface SettingsPanelProps {
   setVolume: (volume: number) => void;
   gentleStart: boolean;
   setGentleStart: (gentle: boolean) => void;
+  notifyWithAlarm: boolean;
+  setNotifyWithAlarm: (notify: boolean) => void;
   /** Why what the panel shows is not what Hoonk keeps; null when all is kept. */
   problem?: SettingsProblem | null;
   keepHistory: boolean;
@@ -87,6 +89,8 @@ export function SettingsPanel({ onBack, problem = null, ...choices }: SettingsPa
           setVolume={choices.setVolume}
           gentleStart={choices.gentleStart}
           setGentleStart={choices.setGentleStart}
+          notifyWithAlarm={choices.notifyWithAlarm}
+          setNotifyWithAlarm={choices.setNotifyWithAlarm}
         />
         <DesktopSection
           quietWhileFullScreen={choices.quietWhileFullScreen}

@@ -1,14 +1,11 @@
-import { i18n } from '@lingui/core';
 import { plural, t } from '@lingui/core/macro';
 import { TriangleAlert } from 'lucide-react';
 
 import { formatList } from '../../lib/format';
-import { SETTING_NAMES, type SettingsProblem } from '../../lib/settings';
+import { type SettingsProblem, settingName } from '../../lib/settings';
 
-const nameOf = (key: string) => {
-  const name = SETTING_NAMES[key];
-  return name ? i18n._(name) : key;
-};
+// Every setting in words, never by its key in the file.
+const nameOf = settingName;
 
 const lead = 'font-bold text-red-300';
 
@@ -51,6 +48,23 @@ function Text({ problem }: { problem: SettingsProblem }) {
             })
             .join(' ')}{' '}
           {t`The earlier value stays.`}
+        </>
+      );
+    case 'load-refused':
+      return (
+        <>
+          <strong className={lead}>{t`Not loaded from your saved settings.`}</strong>{' '}
+          {problem.refused
+            .map(({ key, reason }) => {
+              const name = nameOf(key);
+              const why = reason || t({ message: 'not usable', comment: 'why a saved setting was not loaded, when no reason came' });
+              return t`${name}: ${why}.`;
+            })
+            .join(' ')}{' '}
+          {plural(problem.refused.length, {
+            one: 'Hoonk uses its default instead.',
+            other: 'Hoonk uses their defaults instead.',
+          })}
         </>
       );
   }
