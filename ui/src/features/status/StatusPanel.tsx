@@ -23,6 +23,8 @@ export interface StatusPanelProps {
   onOpenHistory: () => void;
   onPreview: () => void;
   onPause: () => void;
+  /** Said under the counters: why the history is not being kept, or that it is again. */
+  historyNotice?: string | null;
 }
 
 /** The two looks of the panel, running and paused. */
@@ -58,7 +60,7 @@ const looks = {
 const timedPauseLook = 'text-xs tracking-normal whitespace-nowrap text-zinc-400';
 
 export function StatusPanel(props: StatusPanelProps) {
-  const { idleSeconds, nags, focusTime, isPaused, pausedUntil = null, streak } = props;
+  const { idleSeconds, nags, focusTime, isPaused, pausedUntil = null, streak, historyNotice = null } = props;
   const { onOpenSettings, onOpenHistory, onPreview, onPause } = props;
   const look = isPaused ? looks.paused : looks.running;
   const idleTime = formatIdleTime(idleSeconds);
@@ -123,6 +125,12 @@ export function StatusPanel(props: StatusPanelProps) {
         />
         <StatTile symbol={<span className="text-[10px] font-black text-orange-400">🔥</span>} label={t({ message: 'Streak', comment: 'a counter: days in a row with focus time' })} value={streak === null ? '–' : formatStreak(streak)} />
       </section>
+
+      {historyNotice && (
+        <p role="status" className="border-b border-zinc-800 px-4 py-2 text-[11px] leading-snug font-medium break-words text-amber-200">
+          {historyNotice}
+        </p>
+      )}
 
       <section className="flex flex-col items-center gap-3 bg-zinc-900/20 p-6">
         <Button variant="accent" className="flex w-full items-center justify-center gap-3" onClick={onPreview}>
