@@ -86,6 +86,31 @@ describe('AppRoot', () => {
     expect(screen.getByText('Nags').nextSibling).toHaveTextContent('0');
   });
 
+  // The back end says what became of each sound: an alarm nobody heard is said on the status panel until one is
+  // heard, a preview's fate under "Listen Sound"; the first tick that finds the user back after an alarm lets the
+  // back end take its notification away.
+  it('says when the alarm or a preview could not be heard, and tells the back end when the user is back', async () => {
+    const { backend } = await startOnStatus();
+    backend.state.idle = 180;
+    await advance(1000);
+    act(() => backend.emit('play-result', { kind: 'alarm', ok: false, reason: 'no-output', detail: 'no device' }));
+    expect(screen.getByRole('status')).toHaveTextContent('The alarm could not sound: no audio output could be opened.');
+    act(() => backend.emit('play-result', { kind: 'preview', ok: false, reason: 'cannot-decode', detail: 'bad' }));
+    expect(screen.getByText('The sound could not play: its file could not be decoded.')).toBeInTheDocument();
+
+    backend.state.idle = 181;
+    await advance(1000);
+    expect(backend.calls('dismiss_alarm_notice')).toEqual([]);
+    backend.state.idle = 0;
+    await advance(1000);
+    await advance(1000);
+    expect(backend.calls('dismiss_alarm_notice')).toHaveLength(1);
+
+    act(() => backend.emit('play-result', { kind: 'alarm', ok: true, reason: null, detail: '' }));
+    act(() => backend.emit('play-result', { kind: 'preview', ok: true, reason: null, detail: '' }));
+    expect(screen.queryByRole('status')).not.toBeInTheDocument();
+  });
+
   it('keeps the choices made in the settings and plays the newly active sound', async () => {
     const { backend, user } = await startOnStatus();
     await user.click(screen.getByRole('button', { name: 'Settings' }));
@@ -335,7 +360,7 @@ describe('AppRoot', () => {
     it('says until when it runs, keeps the monitor still, and resumes by itself at its end', async () => {
       const until = start + 90_000;
       const { backend } = await startPage(kept(until));
-      expect(backend.calls('set_pause_state')).toEqual([{ paused: true, until }]);
+      expect(backend.calls('set_pause_state')).toEqual([{ paused: true, until, tooltip: `Paused until ${formatPauseEnd(until, Date.now())}` }]);
       await advance(1200);
       expect(screen.getByRole('heading', { name: 'System Paused' })).toBeInTheDocument();
       expect(screen.getByText(`Paused until ${formatPauseEnd(until, Date.now())}`)).toBeInTheDocument();
@@ -346,7 +371,7 @@ describe('AppRoot', () => {
       await advance(1000);
       expect(screen.getByRole('heading', { name: 'Current Status' })).toBeInTheDocument();
       expect(backend.state.stored.pausedUntil).toBeNull();
-      expect(backend.calls('set_pause_state').at(-1)).toEqual({ paused: false, until: null });
+      expect(backend.calls('set_pause_state').at(-1)).toEqual({ paused: false, until: null, tooltip: 'Watching' });
       // The monitor resumes as from any pause: its next tick a second later.
       await advance(1000);
       expect(backend.calls('get_idle_time')).toHaveLength(1);
@@ -361,7 +386,7 @@ describe('AppRoot', () => {
       vi.setSystemTime(Date.now() + 60 * 60_000);
       await advance(60_000);
       expect(backend.state.stored.pausedUntil).toBeNull();
-      expect(backend.calls('set_pause_state').at(-1)).toEqual({ paused: false, until: null });
+      expect(backend.calls('set_pause_state').at(-1)).toEqual({ paused: false, until: null, tooltip: 'Watching' });
     });
 
     it('ends early with Resume', async () => {
@@ -371,7 +396,7 @@ describe('AppRoot', () => {
       await user.click(screen.getByRole('button', { name: 'Resume Monitoring' }));
       expect(screen.getByRole('heading', { name: 'Current Status' })).toBeInTheDocument();
       expect(backend.state.stored.pausedUntil).toBeNull();
-      expect(backend.calls('set_pause_state').at(-1)).toEqual({ paused: false, until: null });
+      expect(backend.calls('set_pause_state').at(-1)).toEqual({ paused: false, until: null, tooltip: 'Watching' });
       await advance(1000);
       expect(screen.getByText('Idle for 00:00:42')).toBeInTheDocument();
     });
@@ -381,7 +406,7 @@ describe('AppRoot', () => {
       { what: 'one that ends as the app starts', pausedUntil: start },
     ])('ignores $what', async ({ pausedUntil }) => {
       const { backend } = await startPage(kept(pausedUntil));
-      expect(backend.calls('set_pause_state')).toEqual([{ paused: false, until: null }]);
+      expect(backend.calls('set_pause_state')).toEqual([{ paused: false, until: null, tooltip: 'Watching' }]);
       await advance(1200);
       expect(screen.getByText('Idle for 00:00:42')).toBeInTheDocument();
     });
@@ -391,12 +416,12 @@ describe('AppRoot', () => {
       await user.click(screen.getByRole('button', { name: 'Pause Session' }));
       expect(screen.getByText('Timer inactive')).toBeInTheDocument();
       expect(backend.calls('set_pause_state')).toEqual([
-        { paused: false, until: null },
-        { paused: true, until: null },
+        { paused: false, until: null, tooltip: 'Watching' },
+        { paused: true, until: null, tooltip: 'Paused' },
       ]);
       expect(backend.calls('save_settings')).toEqual([]);
       await user.click(screen.getByRole('button', { name: 'Resume Monitoring' }));
-      expect(backend.calls('set_pause_state').at(-1)).toEqual({ paused: false, until: null });
+      expect(backend.calls('set_pause_state').at(-1)).toEqual({ paused: false, until: null, tooltip: 'Watching' });
     });
 
     describe('from the tray', () => {
@@ -413,7 +438,7 @@ describe('AppRoot', () => {
         await tray(backend, id);
         expect(screen.getByText(`Paused until ${formatPauseEnd(until, Date.now())}`)).toBeInTheDocument();
         expect(backend.state.stored.pausedUntil).toBe(until);
-        expect(backend.calls('set_pause_state').at(-1)).toEqual({ paused: true, until });
+        expect(backend.calls('set_pause_state').at(-1)).toEqual({ paused: true, until, tooltip: `Paused until ${formatPauseEnd(until, Date.now())}` });
         const reads = backend.calls('get_idle_time').length;
         await advance(5000);
         expect(backend.calls('get_idle_time')).toHaveLength(reads);
@@ -427,9 +452,9 @@ describe('AppRoot', () => {
         expect(backend.calls('play_sound')).toEqual([]);
         await advance(4000);
         expect(backend.state.stored.pausedUntil).toBeNull();
-        expect(backend.calls('set_pause_state').at(-1)).toEqual({ paused: false, until: null });
+        expect(backend.calls('set_pause_state').at(-1)).toEqual({ paused: false, until: null, tooltip: 'Watching' });
         await advance(1000);
-        expect(backend.calls('play_sound')).toEqual([{ name: 'hoooonk.mp3', volume: 100 }]);
+        expect(backend.calls('play_sound')).toEqual([{ name: 'hoooonk.mp3', volume: 100, alarm: true }]);
       });
 
       it.each([
@@ -445,7 +470,7 @@ describe('AppRoot', () => {
         await tray(backend, 'resume');
         expect(screen.getByRole('heading', { name: 'Current Status' })).toBeInTheDocument();
         expect(backend.state.stored.pausedUntil).toBeNull();
-        expect(backend.calls('set_pause_state').at(-1)).toEqual({ paused: false, until: null });
+        expect(backend.calls('set_pause_state').at(-1)).toEqual({ paused: false, until: null, tooltip: 'Watching' });
       });
 
       it('turns a pause until resumed into a timed one, and a timed one into another', async () => {
@@ -455,7 +480,11 @@ describe('AppRoot', () => {
         expect(backend.state.stored.pausedUntil).toBe(start + 1200 + 60 * 60_000);
         await tray(backend, 'pause-30m');
         expect(backend.state.stored.pausedUntil).toBe(start + 1200 + 30 * 60_000);
-        expect(backend.calls('set_pause_state').at(-1)).toEqual({ paused: true, until: start + 1200 + 30 * 60_000 });
+        expect(backend.calls('set_pause_state').at(-1)).toEqual({
+          paused: true,
+          until: start + 1200 + 30 * 60_000,
+          tooltip: `Paused until ${formatPauseEnd(start + 1200 + 30 * 60_000, Date.now())}`,
+        });
       });
 
       it.each([{ id: 'pause-forever' }, { id: 42 }, { nothing: true }])(
@@ -466,6 +495,33 @@ describe('AppRoot', () => {
           const told = backend.calls('set_pause_state').length;
           await act(() => backend.emit('tray-menu', payload));
           expect(console.error).toHaveBeenCalledWith('Unknown tray menu item:', payload.id);
+          expect(screen.getByRole('heading', { name: 'Current Status' })).toBeInTheDocument();
+          expect(backend.calls('set_pause_state')).toHaveLength(told);
+        },
+      );
+    });
+
+    describe('asked by another program (pause {until} / resume)', () => {
+      it('pauses until the instant asked for, keeps it, tells the back end, and resumes when asked', async () => {
+        const { backend } = await startOnStatus();
+        const until = start + 1200 + 90_000;
+        await act(() => backend.emit('pause', { until }));
+        expect(screen.getByText(`Paused until ${formatPauseEnd(until, Date.now())}`)).toBeInTheDocument();
+        expect(backend.state.stored.pausedUntil).toBe(until);
+        expect(backend.calls('set_pause_state').at(-1)).toEqual({ paused: true, until });
+        await act(() => backend.emit('resume', {}));
+        expect(screen.getByRole('heading', { name: 'Current Status' })).toBeInTheDocument();
+        expect(backend.calls('set_pause_state').at(-1)).toEqual({ paused: false, until: null });
+      });
+
+      it.each([{ until: 'soon' }, { until: null }, {}, 42])(
+        'says so on the console for a pause it cannot read (%o), and changes nothing',
+        async (payload) => {
+          vi.spyOn(console, 'error').mockImplementation(() => {});
+          const { backend } = await startOnStatus();
+          const told = backend.calls('set_pause_state').length;
+          await act(() => backend.emit('pause', payload));
+          expect(console.error).toHaveBeenCalledWith('Unknown pause request:', payload);
           expect(screen.getByRole('heading', { name: 'Current Status' })).toBeInTheDocument();
           expect(backend.calls('set_pause_state')).toHaveLength(told);
         },
@@ -507,7 +563,7 @@ describe('AppRoot', () => {
       });
       await advance(1000);
       // The saved volume, and gentle start's fade: this is an alarm.
-      expect(backend.calls('play_sound')).toEqual([{ name: '/m/ding.wav', volume: 40, fadeInMs: 3000 }]);
+      expect(backend.calls('play_sound')).toEqual([{ name: '/m/ding.wav', volume: 40, fadeInMs: 3000, alarm: true }]);
       await advance(200);
       await user.click(screen.getByRole('button', { name: 'Settings' }));
       expect(screen.getByRole('button', { name: '10s' })).toHaveAttribute('aria-pressed', 'true');
@@ -557,6 +613,7 @@ describe('AppRoot', () => {
         gentleStart: true,
         pausedUntil: null,
         keepHistory: true,
+        notifyWithAlarm: false,
       });
     });
 
@@ -695,7 +752,7 @@ describe('AppRoot', () => {
         b.state.idle = 180;
       });
       await advance(1000);
-      expect(backend.calls('play_sound')).toEqual([{ name: 'hoooonk.mp3', volume: 100 }]);
+      expect(backend.calls('play_sound')).toEqual([{ name: 'hoooonk.mp3', volume: 100, alarm: true }]);
       await advance(5000);
       expect(screen.getByRole('heading', { name: 'Current Status' })).toBeInTheDocument();
       expect(backend.calls('show_main_window')).toEqual([]);

@@ -14,6 +14,7 @@ import { useHistoryReporter, useHistoryStatus } from './useHistoryReporter';
 import { useIdleMonitor } from './useIdleMonitor';
 import { usePause } from './usePause';
 import { useSavedSettings } from './useSavedSettings';
+import { useSoundOutcomes } from './useSoundOutcomes';
 import { useStreak } from './useStreak';
 
 export const SPLASH_MS = 1200;
@@ -50,6 +51,7 @@ export function AppRoot() {
     isSettled: !isLoading,
     isPaused,
   });
+  const { alarmProblem, previewProblem } = useSoundOutcomes(monitor);
   const { volume, gentleStart } = settings;
   useEffect(() => {
     monitor.setAlarmSound({ volume, fadeInMs: gentleStart ? GENTLE_START_FADE_IN_MS : 0 });
@@ -114,6 +116,8 @@ export function AppRoot() {
                 setVolume={(volume) => update('volume', volume)}
                 gentleStart={settings.gentleStart}
                 setGentleStart={(gentle) => update('gentleStart', gentle)}
+                notifyWithAlarm={settings.notifyWithAlarm}
+                setNotifyWithAlarm={(notify) => update('notifyWithAlarm', notify)}
                 problem={problem}
                 keepHistory={settings.keepHistory}
                 setKeepHistory={(keep) => {
@@ -133,6 +137,8 @@ export function AppRoot() {
                 onOpenSettings={() => setView('settings')}
                 onOpenHistory={() => setView('history')}
                 onPreview={playActiveSound}
+                alarmProblem={alarmProblem}
+                previewProblem={previewProblem}
                 onPause={pause.toggle}
                 historyNotice={settings.keepHistory ? historyStatusText(historyStatus) : null}
               />

@@ -261,8 +261,8 @@ describe('the alarm sound', () => {
     backend.state.idle = 6;
     await advance(1000);
     expect(backend.calls('play_sound')).toEqual([
-      { name: 'hoooonk.mp3', volume: 40, fadeInMs: 3000 },
-      { name: 'hoooonk.mp3', volume: 70 },
+      { name: 'hoooonk.mp3', volume: 40, fadeInMs: 3000, alarm: true },
+      { name: 'hoooonk.mp3', volume: 70, alarm: true },
     ]);
     store.stop();
   });

@@ -261,7 +261,8 @@ export class IdleMonitorStore {
       case 'play': {
         const name = findActiveSound(tick.settings.sounds, tick.settings.activeSoundId).file;
         const { volume, fadeInMs } = this.alarmSound;
-        invokeCommand('play_sound', fadeInMs > 0 ? { name, volume, fadeInMs } : { name, volume }).then(
+        // `alarm`: the back end tells whether it was heard, and carries it in a notification where it was not.
+        invokeCommand('play_sound', fadeInMs > 0 ? { name, volume, fadeInMs, alarm: true } : { name, volume, alarm: true }).then(
           () => this.afterCommand('play'),
           (error: unknown) => this.endTick('Failed to play sound:', error),
         );

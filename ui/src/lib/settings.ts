@@ -25,6 +25,20 @@ export interface Settings {
   pausedUntil: number | null;
   /** Focus time, nags and time away are kept day by day. Off keeps what exists and adds nothing. */
   keepHistory: boolean;
+  /** Every alarm also shows a desktop notification; one that cannot be heard always does. */
+  notifyWithAlarm: boolean;
+  /** An application recording from a microphone (a call) counts as the user being there. */
+  quietDuringCalls: boolean;
+  /** The desktop's Do Not Disturb counts as the user being there. */
+  quietWhileDoNotDisturb: boolean;
+  /** Applications whose idle inhibitor or recording never keeps Hoonk quiet. */
+  ignoredApps: readonly IgnoredApp[];
+}
+
+/** An application chosen never to keep Hoonk quiet: its id as the desktop names it, and its name as shown. */
+export interface IgnoredApp {
+  id: string;
+  name: string;
 }
 
 /** An imported sound as the back end keeps it; the built-in sounds are part of the page and never stored. */
@@ -35,10 +49,21 @@ export interface StoredSound {
 }
 
 /** The settings as `load_settings` gives and `save_settings` takes them. */
-export interface StoredSettings extends Omit<Settings, 'sounds' | 'keepHistory'> {
+export interface StoredSettings
+  extends Omit<
+    Settings,
+    'sounds' | 'keepHistory' | 'notifyWithAlarm' | 'quietDuringCalls' | 'quietWhileDoNotDisturb' | 'ignoredApps'
+  > {
   sounds: StoredSound[];
   keepHistory?: boolean;
+  notifyWithAlarm?: boolean;
+  quietDuringCalls?: boolean;
+  quietWhileDoNotDisturb?: boolean;
+  ignoredApps?: IgnoredApp[];
 }
+
+const isIgnoredApp = (value: unknown): value is IgnoredApp =>
+  typeof (value as IgnoredApp | null)?.id === 'string' && typeof (value as IgnoredApp).name === 'string';
 
 export interface LaunchState {
   settings: Settings;
@@ -59,6 +84,10 @@ export const DEFAULT_SETTINGS: Settings = {
   gentleStart: false,
   pausedUntil: null,
   keepHistory: true,
+  notifyWithAlarm: false,
+  quietDuringCalls: true,
+  quietWhileDoNotDisturb: false,
+  ignoredApps: [],
 };
 
 /** How long an alarm takes to fade in with gentle start on. */
@@ -98,6 +127,12 @@ export function fromStored(stored: StoredSettings, now = Date.now()): Settings {
     volume: typeof given.volume === 'number' ? clampVolume(given.volume) : DEFAULT_SETTINGS.volume,
     gentleStart: isBoolean(given.gentleStart) ? given.gentleStart : DEFAULT_SETTINGS.gentleStart,
     pausedUntil: pendingPauseEnd(given.pausedUntil, now),
+    notifyWithAlarm: isBoolean(given.notifyWithAlarm) ? given.notifyWithAlarm : DEFAULT_SETTINGS.notifyWithAlarm,
+    quietDuringCalls: isBoolean(given.quietDuringCalls) ? given.quietDuringCalls : DEFAULT_SETTINGS.quietDuringCalls,
+    quietWhileDoNotDisturb: isBoolean(given.quietWhileDoNotDisturb)
+      ? given.quietWhileDoNotDisturb
+      : DEFAULT_SETTINGS.quietWhileDoNotDisturb,
+    ignoredApps: Array.isArray(given.ignoredApps) ? given.ignoredApps.filter(isIgnoredApp) : DEFAULT_SETTINGS.ignoredApps,
   };
 }
 
@@ -115,6 +150,10 @@ export function toStored(settings: Settings): StoredSettings {
     gentleStart: settings.gentleStart,
     pausedUntil: settings.pausedUntil,
     keepHistory: settings.keepHistory,
+    notifyWithAlarm: settings.notifyWithAlarm,
+    quietDuringCalls: settings.quietDuringCalls,
+    quietWhileDoNotDisturb: settings.quietWhileDoNotDisturb,
+    ignoredApps: settings.ignoredApps.map(({ id, name }) => ({ id, name })),
   };
 }
 

@@ -49,6 +49,7 @@ export function fakeBackend(overrides: Record<string, Handler> = {}) {
     stop_sound: () => null,
     set_sound_volume: () => null,
     set_pause_state: () => null,
+    dismiss_alarm_notice: () => null,
     'plugin:dialog|open': () => state.dialogReply,
     load_settings: () => ({ settings: state.stored, startMinimized: state.startMinimized }),
     save_settings: (args) => {

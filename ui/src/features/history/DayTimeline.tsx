@@ -88,10 +88,12 @@ export function DayTimeline({ date, segments, nags, isToday }: DayTimelineProps)
   const told = shown !== null && shown < segments.length ? segments[shown] : undefined;
 
   function moveFocus(event: KeyboardEvent<SVGRectElement>) {
+    // The strip reads the way the page does: in a right-to-left language the later stretch is to the left.
+    const ahead = getComputedStyle(event.currentTarget).direction === 'rtl' ? -1 : 1;
     const moves: Record<string, number> = {
-      ArrowRight: current + 1,
+      ArrowRight: current + ahead,
       ArrowDown: current + 1,
-      ArrowLeft: current - 1,
+      ArrowLeft: current - ahead,
       ArrowUp: current - 1,
       Home: 0,
       End: segments.length - 1,
@@ -115,7 +117,7 @@ export function DayTimeline({ date, segments, nags, isToday }: DayTimelineProps)
         height={HEIGHT + NAG_ROW}
         role="group"
         aria-label={t`${title}: stretches from ${firstClock} to ${lastClock}`}
-        className="block overflow-visible"
+        className="block overflow-visible rtl:-scale-x-100"
         onMouseLeave={() => setShown(null)}
       >
         <rect x={0} y={NAG_ROW} width={WIDTH} height={HEIGHT} className="fill-white/[0.03]" />

@@ -179,14 +179,14 @@ export default function HistoryView({ onBack, keepHistory, live, status, now = D
       className="glass-panel flex h-full w-full flex-col gap-6 overflow-y-auto rounded-[2rem] p-6 text-zinc-100 selection:bg-indigo-500/30"
     >
       <header className="flex shrink-0 items-center justify-between gap-4">
-        <div>
-          <h1 ref={heading} tabIndex={-1} className="gradient-text text-3xl font-black tracking-tight outline-none">
+        <div className="min-w-0">
+          <h1 ref={heading} tabIndex={-1} className="gradient-text text-3xl leading-[1.25] font-black tracking-tight break-words hyphens-auto outline-none">
             {t`History`}
           </h1>
           <p className="mt-1 text-[10px] font-medium tracking-[0.2em] text-zinc-500 uppercase">{t`Your days at the machine`}</p>
         </div>
         <Button variant="framed" className="shrink-0" aria-label={t`Back`} onClick={onBack}>
-          <ChevronLeft size={20} aria-hidden />
+          <ChevronLeft size={20} aria-hidden className="rtl:-scale-x-100" />
         </Button>
       </header>
 

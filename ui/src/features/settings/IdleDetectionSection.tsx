@@ -44,6 +44,7 @@ export function IdleDetectionSection(props: IdleDetectionSectionProps) {
   // The custom field keeps its own text; a saved threshold that is no preset shows there when the panel opens.
   const [customText, setCustomText] = useState(() => (selectedPreset === undefined ? String(idleThreshold) : ''));
   const [refusal, setRefusal] = useState<string | null>(null);
+  const placeholder = t({ message: 'Custom', comment: 'placeholder of a field for a wait in seconds' });
   const refusalId = useId();
   const pendingCommit = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
 
@@ -131,9 +132,11 @@ export function IdleDetectionSection(props: IdleDetectionSectionProps) {
             aria-label={t`Custom seconds`}
             aria-invalid={refusal !== null}
             aria-describedby={refusal ? refusalId : undefined}
-            placeholder={t({ message: 'Custom', comment: 'placeholder of a field for a wait in seconds' })}
+            placeholder={placeholder}
+            // Room for the placeholder in any language, and for eight digits in any case.
+            style={{ width: `max(8.5ch, ${placeholder.length + 1}ch)` }}
             value={customText}
-            className="w-[8.5ch] bg-transparent text-sm font-bold text-zinc-200 tabular-nums outline-none"
+            className={`bg-transparent text-sm font-bold text-zinc-200 tabular-nums outline-none`}
             onChange={(event) => {
               const text = event.currentTarget.value;
               setCustomText(text);

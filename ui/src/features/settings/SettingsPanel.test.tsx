@@ -22,6 +22,7 @@ interface Choices {
   volume: number;
   gentleStart: boolean;
   keepHistory: boolean;
+  notifyWithAlarm: boolean;
 }
 
 /** Renders the panel over real state, as the page root holds it, and reports every change. */
@@ -45,6 +46,7 @@ function renderSettings(initial: Partial<Choices> = {}) {
     const [volume, setVolume] = useState(initial.volume ?? 100);
     const [gentleStart, setGentleStart] = useState(initial.gentleStart ?? false);
     const [keepHistory, setKeepHistory] = useState(initial.keepHistory ?? true);
+    const [notifyWithAlarm, setNotifyWithAlarm] = useState(initial.notifyWithAlarm ?? false);
     latest.sounds = sounds;
     return (
       <SettingsPanel
@@ -67,6 +69,8 @@ function renderSettings(initial: Partial<Choices> = {}) {
         setGentleStart={setGentleStart}
         keepHistory={keepHistory}
         setKeepHistory={setKeepHistory}
+        notifyWithAlarm={notifyWithAlarm}
+        setNotifyWithAlarm={setNotifyWithAlarm}
       />
     );
   }

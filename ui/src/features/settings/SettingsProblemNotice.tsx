@@ -75,7 +75,7 @@ export function SettingsProblemNotice({ problem }: { problem: SettingsProblem })
   return (
     <p
       role="alert"
-      className="sticky top-0 z-20 flex shrink-0 items-start gap-3 rounded-2xl border border-red-500/30 bg-zinc-950 bg-linear-to-r from-red-500/15 to-red-500/5 px-4 py-3 text-[11px] leading-relaxed text-red-400 shadow-xl shadow-black/40"
+      className="sticky top-0 z-20 flex shrink-0 items-start gap-3 rounded-2xl border border-red-500/30 bg-zinc-950 bg-linear-to-r from-red-500/15 rtl:bg-linear-to-l to-red-500/5 px-4 py-3 text-[11px] leading-relaxed text-red-400 shadow-xl shadow-black/40"
     >
       <TriangleAlert size={16} aria-hidden className="mt-0.5 shrink-0" />
       <span>
