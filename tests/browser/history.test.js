@@ -141,7 +141,13 @@ test('long values: 10 hours, 99 nags, a busy strip, tables, confirm and a long p
     window.__hoonk.history.exportReply = { path: '/home/someone/Documents/a-rather-long-folder-name/hoonk-history.csv' };
   });
   await page.getByRole('button', { name: 'Export CSV' }).click();
-  await page.getByRole('status').filter({ hasText: 'Written to' }).waitFor();
+  const written = page.getByRole('status').filter({ hasText: 'Written to' });
+  await written.waitFor();
+  await scrollPanel(page, 100_000);
+  const line = await written.boundingBox();
+  const panel = await page.locator('.glass-panel').first().boundingBox();
+  assert.ok(line.y + line.height <= panel.y + panel.height, `the status line is not clipped: ${JSON.stringify({ line, panel })}`);
+  await shot(page, 'history-long-written');
   await page.getByRole('button', { name: 'Clear history' }).click();
   await page.getByRole('alertdialog').waitFor();
   await scrollPanel(page, 100_000);

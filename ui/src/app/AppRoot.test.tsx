@@ -291,6 +291,27 @@ describe('AppRoot', () => {
       expect(sent(backend).filter((entry) => entry.type === 'stretch')).toMatchObject([{ state: 'active' }]);
     });
 
+    it('says when the history is not kept and when it is again, and delivers what waited once', async () => {
+      vi.spyOn(console, 'error').mockImplementation(() => {});
+      const { backend } = await startOnStatus();
+      backend.state.history.writeFailure = 'database or disk is full';
+      act(() => backend.emit('history-status', { kept: false, reason: 'disk-full' }));
+      expect(screen.getByRole('status')).toHaveTextContent('History is not being kept: the disk is full.');
+      backend.state.idle = 180;
+      await advance(2000); // an alarm: its batch fails and waits
+      expect(backend.calls('record_history')).not.toHaveLength(0);
+      expect(backend.state.history.recorded).toEqual([]);
+
+      backend.state.history.writeFailure = null;
+      await act(async () => backend.emit('history-status', { kept: true, reason: null }));
+      expect(screen.getByRole('status')).toHaveTextContent('The history is being kept again.');
+      await advance(0);
+      const nags = backend.state.history.recorded.filter((entry) => entry.type === 'nag');
+      expect(nags).toHaveLength(1);
+      await advance(120_000);
+      expect(backend.state.history.recorded.filter((entry) => entry.type === 'nag')).toHaveLength(1);
+    });
+
     it('reports nothing while "Keep a history" is off', async () => {
       const { backend } = await startPage((b) => {
         b.state.stored = { ...b.state.stored, keepHistory: false };

@@ -6,10 +6,11 @@ import { StatusPanel } from '../features/status/StatusPanel';
 import { invokeCommand } from '../lib/invoke';
 import { GENTLE_START_FADE_IN_MS } from '../lib/settings';
 import { findActiveSound } from '../lib/sounds';
+import { historyStatusText } from '../features/history/historyStatusText';
 import { SplashScreen } from './SplashScreen';
 import { ViewBoundary } from './ViewBoundary';
 import { IdleMonitorStore } from './idleMonitorStore';
-import { useHistoryReporter } from './useHistoryReporter';
+import { useHistoryReporter, useHistoryStatus } from './useHistoryReporter';
 import { useIdleMonitor } from './useIdleMonitor';
 import { usePause } from './usePause';
 import { useSavedSettings } from './useSavedSettings';
@@ -36,6 +37,7 @@ export function AppRoot() {
   const isReady = isSplashOver && !isLoading;
   const viewArea = useRef<HTMLDivElement>(null);
   const history = useHistoryReporter(monitor, settings.keepHistory);
+  const historyStatus = useHistoryStatus(history);
   const streak = useStreak(isReady && view === 'tray', history);
   const { idleSeconds, nags, focusTime, isPaused, pausedUntil } = useIdleMonitor(
     monitor,
@@ -88,7 +90,12 @@ export function AppRoot() {
           <ViewBoundary key={view} onBack={() => setView('tray')}>
             {view === 'history' ? (
               <Suspense fallback={<p className="text-xs font-medium text-zinc-500">{t`Opening the history…`}</p>}>
-                <HistoryView onBack={() => setView('tray')} keepHistory={settings.keepHistory} live={history} />
+                <HistoryView
+                  onBack={() => setView('tray')}
+                  keepHistory={settings.keepHistory}
+                  live={history}
+                  status={historyStatus}
+                />
               </Suspense>
             ) : view === 'settings' ? (
               <SettingsPanel
@@ -133,6 +140,7 @@ export function AppRoot() {
                 alarmProblem={alarmProblem}
                 previewProblem={previewProblem}
                 onPause={pause.toggle}
+                historyNotice={settings.keepHistory ? historyStatusText(historyStatus) : null}
               />
             )}
           </ViewBoundary>

@@ -38,13 +38,18 @@ export function useHistoryReporter(
   return reporter;
 }
 
+/** The history's state, and whether it was just kept again after a time it was not. */
+export interface HistoryNotice extends HistoryStatus {
+  again: boolean;
+}
+
 /**
  * Whether the back end keeps the history, and why not: asked once, then told by the back end's
  * `history-status` message at each change. When it is kept again, what the reporter holds goes out at once.
  * Null until the first word.
  */
-export function useHistoryStatus(reporter: Pick<HistoryReporter, 'retryNow'>): HistoryStatus | null {
-  const [status, setStatus] = useState<HistoryStatus | null>(null);
+export function useHistoryStatus(reporter: Pick<HistoryReporter, 'retryNow'>): HistoryNotice | null {
+  const [status, setStatus] = useState<HistoryNotice | null>(null);
 
   useEffect(() => {
     let isLive = true;
@@ -54,16 +59,17 @@ export function useHistoryStatus(reporter: Pick<HistoryReporter, 'retryNow'>): H
     const stop = listenToBackend('history-status', (payload) => {
       const next = historyStatusFrom(payload);
       if (!next) return;
-      if (next.kept && last && !last.kept) void reporter.retryNow();
+      const again = next.kept && last !== null && !last.kept;
+      if (again) void reporter.retryNow();
       heard = true;
       last = next;
-      setStatus(next);
+      setStatus({ ...next, again });
     });
     loadHistoryStatus().then(
       (first) => {
         if (!isLive || heard || !first) return;
         last = first;
-        setStatus(first);
+        setStatus({ ...first, again: false });
       },
       (error: unknown) => console.error('Failed to read the history status:', error),
     );

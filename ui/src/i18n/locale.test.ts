@@ -62,8 +62,10 @@ describe('activateLocale', () => {
     // A language with a catalog: its texts, the user's own tag for figures, lang and dir.
     ['en-XA', 'en-XA', 'en-XA', 'ltr'],
     ['ar-XB', 'ar-XB', 'ar-XB', 'rtl'],
-    // None for the user's language yet: English throughout, left to right.
-    ['ar-EG', 'en', 'en', 'ltr'],
+    // The language's catalog for a regional tag, the region kept for figures; Arabic right to left.
+    ['ar-EG', 'ar', 'ar-EG', 'rtl'],
+    // None for the user's language: English throughout, left to right.
+    ['ko-KR', 'en', 'en', 'ltr'],
     ['en-GB', 'en', 'en-GB', 'ltr'],
   ])('%s: the %s catalog, the document in %s, %s', async (tag, catalog, lang, dir) => {
     const root = document.createElement('html');

@@ -8,7 +8,8 @@
  *   plural(count, { one: '# nag', other: '# nags' })  a number with a noun: every language's plural forms
  *   t({ message: 'Away', comment: 'in the history: time away from the machine' })   context for translators
  *   msg`Paused` + i18n._(descriptor)                  a text in a module-level table, translated at render
- * Numbers, dates, durations and lists go through ../lib/intl.ts and friends, never through hand formatting.
+ * Numbers, dates, durations and lists go through lib/format.ts, lib/duration.ts and lib/localDay.ts (Intl),
+ * never through hand formatting.
  * `npm run i18n:extract` collects the messages into ui/src/locales; tests check that nothing is left out.
  */
 

@@ -35,7 +35,7 @@ describe('formatDuration', () => {
   });
 });
 
-// Node has no Intl.DurationFormat: these read the fallback, each unit as the language writes it, joined as it
+// Node has no Intl.DurationFormat: these read the fallback (59.4 s rounds to 59 s), each unit as the language writes it, joined as it
 // lists units. No-break spaces and the narrow ones some languages use read here as plain spaces.
 describe('formatDuration in other languages', () => {
   const plain = (text: string) => text.replace(/[\u00a0\u202f]/g, ' ');
@@ -45,7 +45,7 @@ describe('formatDuration in other languages', () => {
     ['ru-RU', ['0 мин', '1 с', '59 с', '1 мин', '1 ч 0 мин', '1 ч 30 мин', '2 ч 5 мин']],
     ['ar-EG', ['٠ د', '١ ث', '٥٩ ث', '١ د', '١ س و٠ د', '١ س و٣٠ د', '٢ س و٥ د']],
   ])('%s', (locale, expected) => {
-    expect([0, 1, 59.9, 60, 3600, 5400, 7500].map((seconds) => plain(formatDuration(seconds, locale)))).toEqual(expected);
+    expect([0, 1, 59.4, 60, 3600, 5400, 7500].map((seconds) => plain(formatDuration(seconds, locale)))).toEqual(expected);
   });
 
   it('keeps English as it was, whatever the region', () => {

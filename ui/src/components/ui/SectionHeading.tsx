@@ -10,8 +10,8 @@ interface SectionHeadingProps {
 
 export function SectionHeading({ icon, title, subtitle, children }: SectionHeadingProps) {
   return (
-    // A long title in a long language puts what sits at the end of the row under it rather than out of view.
-    <div className="flex flex-wrap items-center justify-between gap-x-4 gap-y-3">
+    // The title's side gives way (its words wrap) so that what sits at the end of the row stays in view.
+    <div className="flex items-center justify-between gap-2">
       <div className="flex min-w-0 items-center gap-3">
         <span className="rounded-xl bg-orange-500/10 p-2 text-orange-400" aria-hidden>
           {icon}

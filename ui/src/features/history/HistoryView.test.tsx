@@ -234,6 +234,26 @@ describe('HistoryView', () => {
     await waitFor(() => expect(figure('Focus')).toHaveTextContent('2 min'));
   });
 
+  it.each([
+    [{ kept: false, reason: 'disk-full' }, 'History is not being kept: the disk is full. It starts again by itself once there is room.'],
+    [{ kept: false, reason: 'read-only' }, 'History is not being kept: its file cannot be written (read-only).'],
+    [{ kept: false, reason: 'locked' }, 'History is not being kept: another program holds its file.'],
+    [{ kept: false, reason: 'cannot-open' }, 'History is not being kept: its file cannot be opened.'],
+    [{ kept: false, reason: 'newer-version' }, 'History is not being kept: it was written by a newer Hoonk.'],
+    [{ kept: false, reason: 'damaged' }, 'History is not being kept: its file is damaged.'],
+    [{ kept: true, reason: null, again: true }, 'The history is being kept again.'],
+  ])('says in words what the back end says of the history: %j', async (status, text) => {
+    fakeBackend();
+    renderView({ status });
+    expect(await screen.findByRole('status')).toHaveTextContent(text);
+  });
+
+  it('explains what each of today\'s figures measures', async () => {
+    fakeBackend();
+    renderView();
+    expect(await screen.findByText(/Focus counts the seconds with keyboard or mouse input/)).toBeInTheDocument();
+  });
+
   it('sends what the page holds before reading, and draws the stretch under way up to now', async () => {
     const backend = fakeBackend();
     backend.state.history.days['2026-12-16'] = { focusSeconds: 60, longestActiveSeconds: 600 };

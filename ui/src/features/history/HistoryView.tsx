@@ -9,6 +9,7 @@ import {
   type DaySummary,
   type HistoryDay,
   type HistoryDays,
+  type HistoryStatus,
   type Stretch,
   loadHistoryDay,
   loadHistoryDays,
@@ -18,6 +19,7 @@ import { riseIn } from '../../lib/motion';
 import { DayTimeline } from './DayTimeline';
 import { HistoryActions } from './HistoryActions';
 import { HistoryTables } from './HistoryTables';
+import { historyStatusText, notKeptText } from './historyStatusText';
 import { daySegments } from './timeline';
 import { TodaySummary } from './TodaySummary';
 import { WeekChart } from './WeekChart';
@@ -35,15 +37,11 @@ export interface HistoryViewProps {
   /** The "Keep a history" setting. */
   keepHistory: boolean;
   live?: LiveHistory;
+  /** The back end's word on whether the history is kept, and whether it just started again. */
+  status?: (HistoryStatus & { again?: boolean }) | null;
   now?: () => number;
 }
 
-/** Why nothing is being kept, for people. */
-function notKeptText(reason: string | null): string {
-  if (reason === 'off') return t`“Keep a history” is off in the settings. What was kept before stays here.`;
-  const why = reason ?? t`the history cannot be written`;
-  return t`History is not being kept: ${why}.`;
-}
 
 // A reply of another shape is a failed read: it says so in the view instead of breaking what the view draws.
 const isRecord = (value: unknown): value is Record<string, unknown> => typeof value === 'object' && value !== null;
@@ -76,7 +74,7 @@ const emptyDay = (date: string): DaySummary => ({
  * opens, at each week step and each chosen day, after the page has sent what it was holding, so today agrees
  * with the status panel; the stretch under way is drawn up to now.
  */
-export default function HistoryView({ onBack, keepHistory, live, now = Date.now }: HistoryViewProps) {
+export default function HistoryView({ onBack, keepHistory, live, status, now = Date.now }: HistoryViewProps) {
   const isMotionReduced = useReducedMotion() ?? false;
   const heading = useRef<HTMLHeadingElement>(null);
   const [openedAt] = useState(now);
@@ -159,7 +157,14 @@ export default function HistoryView({ onBack, keepHistory, live, now = Date.now 
   }
 
   const days = week?.days.length ? week.days : weekEndingOn(weekEnd).map(emptyDay);
-  const notKept = !keepHistory ? 'off' : week && !week.recording ? (week.reason ?? null) : undefined;
+  // The live word of the back end first; the reply of the last read where none came yet.
+  const notice = !keepHistory
+    ? notKeptText('off')
+    : status
+      ? historyStatusText(status)
+      : week && !week.recording
+        ? notKeptText(week.reason ?? null)
+        : null;
 
   function stepWeek(days: number) {
     const next = addDays(weekEnd, days);
@@ -185,9 +190,9 @@ export default function HistoryView({ onBack, keepHistory, live, now = Date.now 
         </Button>
       </header>
 
-      {notKept !== undefined && (
+      {notice !== null && (
         <p role="status" className="shrink-0 rounded-2xl border border-amber-500/30 bg-amber-500/10 px-4 py-3 text-[11px] font-medium text-amber-200">
-          {notKeptText(notKept)}
+          {notice}
         </p>
       )}
       {error && (
