@@ -26,9 +26,13 @@ int main(int argc, char** argv) {
       return 0;
     case CommandLine::Action::Start:
     case CommandLine::Action::StartMinimized:
+    {
       hoonk::prepare_process();
+      const hoonk::UiLanguage language = hoonk::set_up_language();
       return hoonk::run({line.value().action == CommandLine::Action::StartMinimized ? hoonk::StartMode::Minimized
-                                                                                    : hoonk::StartMode::Shown});
+                                                                                    : hoonk::StartMode::Shown},
+                        language);
+    }
     default: {
       hoonk::StdConsole console;
       return hoonk::run_control_request(

@@ -129,8 +129,8 @@ test('the settings panel: presets, repeat, gallery, import and leaving', { timeo
   const repeat = page.getByRole('switch', { name: 'Repeats' });
   await repeat.click();
   assert.equal(await repeat.getAttribute('aria-checked'), 'false');
-  await page.getByRole('spinbutton', { name: 'Custom seconds' }).fill('45');
-  await page.getByRole('spinbutton', { name: 'Custom seconds' }).press('Enter');
+  await page.getByRole('textbox', { name: 'Custom seconds' }).fill('45');
+  await page.getByRole('textbox', { name: 'Custom seconds' }).press('Enter');
   assert.equal(await page.getByRole('button', { name: '45s' }).getAttribute('aria-pressed'), 'true');
   await page.waitForTimeout(600);
   await shot(page, 'settings-repeat-off-custom');

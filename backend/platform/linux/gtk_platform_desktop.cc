@@ -79,6 +79,22 @@ Result<std::unique_ptr<PlatformTrayIcon>> GtkPlatform::create_tray_icon(const Tr
   return std::unique_ptr<PlatformTrayIcon>(std::move(icon).value());
 }
 
+void GtkPlatform::show_notification(const std::string& tag, const Notification& notification,
+                                    NotificationActionHandler on_action) {
+  if (!m_notifications) {
+    // The themed icon where the package installed it; servers that look the desktop file up find it anyway.
+    GtkIconTheme* theme = gtk_icon_theme_get_default();
+    const bool installed = theme && gtk_icon_theme_has_icon(theme, m_identifier.c_str());
+    m_notifications = std::make_unique<DesktopNotifications>(
+        session_bus(), m_product_name, installed ? m_identifier : std::string(), m_identifier, m_console);
+  }
+  m_notifications->show(tag, notification, std::move(on_action));
+}
+
+void GtkPlatform::withdraw_notification(const std::string& tag) {
+  if (m_notifications) m_notifications->withdraw(tag);
+}
+
 void GtkPlatform::show_file_dialog(Window* parent, const FileDialogOptions& options, FileDialogDone done) {
   show_file_chooser(gtk_window_of(parent), options, std::move(done));
 }

@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useRef } from 'react';
 
 import { invokeCommand, listenToBackend } from '../lib/invoke';
-import { isTimedPause, pauseEnd } from '../lib/pause';
+import { isTimedPause, pauseEnd, trayTooltip } from '../lib/pause';
 import type { IdleMonitorStore } from './idleMonitorStore';
 
 export interface PauseOptions {
@@ -20,7 +20,9 @@ export interface PauseControl {
 }
 
 function tellBackend(paused: boolean, until: number | null) {
-  invokeCommand('set_pause_state', { paused, until }).catch((error: unknown) => {
+  // Sent with each change of the pause, which is when its words change: never once a second.
+  const tooltip = trayTooltip(paused, until, Date.now());
+  invokeCommand('set_pause_state', { paused, until, tooltip }).catch((error: unknown) => {
     console.error('Failed to tell the tray the pause state:', error);
   });
 }

@@ -19,10 +19,13 @@ interface SoundGalleryProps {
   setVolume: (volume: number) => void;
   gentleStart: boolean;
   setGentleStart: (gentle: boolean) => void;
+  notifyWithAlarm: boolean;
+  setNotifyWithAlarm: (notify: boolean) => void;
 }
 
 export function SoundGallery(props: SoundGalleryProps) {
   const { activeSoundId, setActiveSoundId, sounds, setSounds, volume, setVolume, gentleStart, setGentleStart } = props;
+  const { notifyWithAlarm, setNotifyWithAlarm } = props;
   // The entry whose preview this panel started last; it stays marked until clicked again or the panel closes.
   const [previewingId, setPreviewingId] = useState<string | null>(null);
   const [previewButtons] = useState(() => new Map<string, HTMLButtonElement>());
@@ -92,6 +95,12 @@ export function SoundGallery(props: SoundGalleryProps) {
           description={t`The alarm fades in over 3 seconds`}
           on={gentleStart}
           onToggle={() => setGentleStart(!gentleStart)}
+        />
+        <SwitchRow
+          label={t`Show a notification with the alarm`}
+          description={t`For when your sound is off; an alarm that cannot be heard always shows one`}
+          on={notifyWithAlarm}
+          onToggle={() => setNotifyWithAlarm(!notifyWithAlarm)}
         />
         <ul aria-label={t`Sounds`} className="flex flex-col gap-3">
           {sounds.map((sound) => (

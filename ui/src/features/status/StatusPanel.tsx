@@ -9,6 +9,7 @@ import { StatusDot } from '../../components/ui/StatusDot';
 import { formatFocusTime, formatIdleTime, formatStreak } from '../../lib/format';
 import { formatPauseEnd } from '../../lib/pause';
 import { SPRING } from '../../lib/motion';
+import { type SoundProblem, soundProblemText } from '../../lib/soundOutcome';
 
 export interface StatusPanelProps {
   idleSeconds: number;
@@ -23,6 +24,10 @@ export interface StatusPanelProps {
   onOpenHistory: () => void;
   onPreview: () => void;
   onPause: () => void;
+  /** Why the last alarm could not be heard; null once one is. */
+  alarmProblem?: SoundProblem | null;
+  /** Why the sound the user last listened to could not be heard; null when it was. */
+  previewProblem?: SoundProblem | null;
 }
 
 /** The two looks of the panel, running and paused. */
@@ -59,7 +64,7 @@ const timedPauseLook = 'text-xs tracking-normal whitespace-nowrap text-zinc-400'
 
 export function StatusPanel(props: StatusPanelProps) {
   const { idleSeconds, nags, focusTime, isPaused, pausedUntil = null, streak } = props;
-  const { onOpenSettings, onOpenHistory, onPreview, onPause } = props;
+  const { onOpenSettings, onOpenHistory, onPreview, onPause, alarmProblem = null, previewProblem = null } = props;
   const look = isPaused ? looks.paused : looks.running;
   const idleTime = formatIdleTime(idleSeconds);
   const pauseEnd = pausedUntil === null ? '' : formatPauseEnd(pausedUntil, Date.now());
@@ -124,11 +129,22 @@ export function StatusPanel(props: StatusPanelProps) {
         <StatTile symbol={<span className="text-[10px] font-black text-orange-400">🔥</span>} label={t({ message: 'Streak', comment: 'a counter: days in a row with focus time' })} value={streak === null ? '–' : formatStreak(streak)} />
       </section>
 
+      {alarmProblem && (
+        <p role="status" className="border-b border-zinc-800 bg-rose-500/10 px-6 py-3 text-xs font-medium text-rose-300">
+          {soundProblemText('alarm', alarmProblem)}
+        </p>
+      )}
+
       <section className="flex flex-col items-center gap-3 bg-zinc-900/20 p-6">
         <Button variant="accent" className="flex w-full items-center justify-center gap-3" onClick={onPreview}>
           <Volume2 size={18} aria-hidden />
           {t`Listen Sound`}
         </Button>
+        {previewProblem && (
+          <p role="status" className="text-center text-xs font-medium text-rose-300">
+            {soundProblemText('preview', previewProblem)}
+          </p>
+        )}
         <button
           type="button"
           className={`flex cursor-pointer items-center gap-2 rounded-full border px-6 py-2 text-[11px] font-bold tracking-widest uppercase transition-colors ${look.pill}`}
