@@ -1,19 +1,16 @@
 // Assembles the application and runs it on the main thread until it exits.
 #pragma once
 
-#include <span>
-
 #include "base/language.h"
 #include "settings/settings_commands.h"
 
 namespace hoonk {
 
-// What the command line asks for. "--minimized" (what the login entry passes): the window stays in the tray
-// after the splash. Other arguments are ignored.
+// How this start goes (remote/command_line.h reads the command line): minimized (what the login entry
+// passes), the window stays in the tray after the splash.
 struct LaunchOptions {
   StartMode start = StartMode::Shown;
 };
-LaunchOptions parse_launch_options(std::span<char* const> args);
 
 // Decides the language from the environment and sets the process up to speak it (use_ui_language). Once, in
 // main, before any other thread exists.

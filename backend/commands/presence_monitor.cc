@@ -2,6 +2,12 @@
 
 namespace hoonk {
 
+std::string PresenceSignal::reason() const {
+  const std::string_view full = name();
+  const auto sources = full.find(" (");
+  return std::string(full.substr(0, sources));
+}
+
 PresenceMonitor::PresenceMonitor(std::vector<std::unique_ptr<PresenceSignal>> signals, Console& console,
                                  bool enabled, Clock clock)
     : m_signals(std::move(signals)), m_console(console), m_clock(std::move(clock)) {
@@ -36,22 +42,32 @@ bool PresenceMonitor::counts(const PresenceSignal& signal) const {
 }
 
 bool PresenceMonitor::update() {
-  std::string holding;
+  std::string holding, reason;
   for (const auto& signal : m_signals) {
     if (!signal->active() || !counts(*signal)) continue;
     if (!holding.empty()) holding += ", ";
     holding += signal->name();
+    if (!reason.empty()) reason += ", ";
+    reason += signal->reason();
   }
-  if (!set_present(m_state, !holding.empty(), m_clock())) return false;
-  // With the user's switch off, presence is followed but changes nothing, so nothing is said of it.
-  if (m_state.enabled) {
-    if (m_state.present)
-      m_console.out("Present without input: " + holding);
-    else
-      m_console.out("Present without input no more; idle time counts from now");
+  if (!m_state.enabled) reason.clear();
+  const bool reason_changed = reason != m_quiet_reason;
+  m_quiet_reason = std::move(reason);
+  const bool state_changed = set_present(m_state, !holding.empty(), m_clock());
+  if (state_changed) {
+    // With the user's switch off, presence is followed but changes nothing, so nothing is said of it.
+    if (m_state.enabled) {
+      if (m_state.present)
+        m_console.out("Present without input: " + holding);
+      else
+        m_console.out("Present without input no more; idle time counts from now");
+    }
+    changed();
   }
-  changed();
-  return true;
+  // Also when another signal joins or leaves while the user stays present.
+  if (reason_changed)
+    for (auto& callback : m_reason_callbacks) callback(m_quiet_reason);
+  return state_changed;
 }
 
 void PresenceMonitor::changed() {

@@ -35,6 +35,9 @@ class PresenceSignal {
   virtual void watch(std::function<void()> changed) = 0;
   // The switch that governs it.
   virtual PresenceRule rule() const { return PresenceRule::FullScreen; }
+  // What holds while it is active, in one plain phrase for people and other programs ("the screen is
+  // locked"); by default its name without the sources in brackets.
+  virtual std::string reason() const;
 };
 
 class PresenceMonitor {
@@ -60,8 +63,16 @@ class PresenceMonitor {
   // always was and changes nothing (state().enabled is false).
   void set_rule_enabled(PresenceRule rule, bool enabled);
 
+  // Why the user counts as present without input: the reasons of the signals that hold and count, joined
+  // ("a full-screen window has focus, the screen is locked"); empty while none does or both switches are off.
+  const std::string& quiet_reason() const { return m_quiet_reason; }
+
   // Called after every change of state(), in the order added.
   void on_change(ChangeCallback callback) { m_callbacks.push_back(std::move(callback)); }
+  // Called after every change of quiet_reason(), after the state's callbacks.
+  void on_reason_change(std::function<void(const std::string&)> callback) {
+    m_reason_callbacks.push_back(std::move(callback));
+  }
 
   // The watched signals' names joined for the start-up line; empty when none is watched.
   std::string describe() const;
@@ -76,9 +87,11 @@ class PresenceMonitor {
   Console& m_console;
   Clock m_clock;
   PresenceState m_state;
+  std::string m_quiet_reason;
   bool m_full_screen_on = true;
   bool m_locked_on = false;
   std::vector<ChangeCallback> m_callbacks;
+  std::vector<std::function<void(const std::string&)>> m_reason_callbacks;
 };
 
 }  // namespace hoonk

@@ -154,6 +154,25 @@ TEST(PresenceMonitorLockTest, ALockCountsOnlyWhileItsSwitchIsOn) {
                                       "Present without input: screen locked"}));
 }
 
+// The reason others read: the signals that hold and count, in plain words without their sources, heard at
+// each change, also while the user stays present; nothing while the switches are off.
+TEST_F(PresenceMonitorTest, NamesWhatKeepsItQuiet) {
+  start();
+  std::vector<std::string> heard;
+  m_monitor->on_reason_change([&](const std::string& reason) { heard.push_back(reason); });
+  m_full_screen->set(true);
+  m_inhibitor->set(true);
+  m_full_screen->set(false);
+  m_monitor->set_enabled(false);
+  EXPECT_EQ(m_monitor->quiet_reason(), "");
+  m_monitor->set_enabled(true);
+  m_inhibitor->set(false);
+  EXPECT_EQ(heard, (std::vector<std::string>{"full screen", "full screen, inhibitor", "inhibitor", "", "inhibitor", ""}));
+
+  FakeSignal lock("the screen is locked (logind, GNOME screen saver)", true);
+  EXPECT_EQ(lock.reason(), "the screen is locked");
+}
+
 TEST_F(PresenceMonitorTest, DescribesWhatItWatches) {
   start();
   EXPECT_EQ(m_monitor->describe(), "full screen, inhibitor");

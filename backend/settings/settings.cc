@@ -1,9 +1,11 @@
 #include "settings/settings.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <functional>
 #include <set>
+#include <string_view>
 
 namespace hoonk {
 
@@ -180,7 +182,8 @@ json write_paused_until(const Settings& from) {
 // Settings.
 const std::vector<Field>& fields() {
   static const std::vector<Field> table = {
-      whole_number_field("idleThreshold", &Settings::idle_threshold, "seconds"),
+      // Zero or less would never sound the alarm while the panel says it watches; a day is the longest wait.
+      whole_number_field("idleThreshold", &Settings::idle_threshold, "seconds", 1, 86400),
       boolean_field("isRepeatEnabled", &Settings::repeat),
       text_field("activeSoundId", &Settings::active_sound_id, "a sound id"),
       Field{kSounds, read_sounds, write_sounds},
@@ -190,6 +193,7 @@ const std::vector<Field>& fields() {
       boolean_field("gentleStart", &Settings::gentle_start),
       Field{"pausedUntil", read_paused_until, write_paused_until},
       boolean_field("keepHistory", &Settings::keep_history),
+      boolean_field("notifyWithAlarm", &Settings::notify_with_alarm),
   };
   return table;
 }
@@ -201,6 +205,19 @@ bool is_known_key(const std::string& key) {
   return false;
 }
 
+bool is_built_in_sound(const std::string& id) {
+  for (std::string_view built_in : kBuiltInSoundIds)
+    if (built_in == id) return true;
+  return false;
+}
+
+bool is_known_sound(const Settings& settings, const std::string& id) {
+  if (is_built_in_sound(id)) return true;
+  for (const ImportedSound& sound : settings.sounds)
+    if (sound.id == id) return true;
+  return false;
+}
+
 }  // namespace
 
 ReadSettings read_settings(const json& document, const Settings& base, Mending mending) {
@@ -209,17 +226,32 @@ ReadSettings read_settings(const json& document, const Settings& base, Mending m
   if (auto it = document.find(kVersion); it != document.end()) {
     auto version = whole_number(*it);
     if (!version || *version < 1)
-      read.problems.push_back(std::string(kVersion) + " is not a version number");
+      read.problems.push_back({kVersion, std::string(kVersion) + " is not a version number"});
     else if (*version > kSettingsVersion)
       read.newer_version = *version;
   }
   for (const Field& field : fields()) {
     auto it = document.find(field.key);
     if (it == document.end()) continue;
-    if (Problem problem = field.read(*it, read.document.settings, mending, read.problems)) {
-      read.problems.push_back(*problem);
+    std::vector<std::string> notes;
+    Problem problem = field.read(*it, read.document.settings, mending, notes);
+    for (std::string& note : notes) read.problems.push_back({field.key, std::move(note)});
+    if (problem) {
+      read.problems.push_back({field.key, *problem});
       read.refused.push_back(Refusal{field.key, *problem});
     }
+  }
+  // The active sound is one of the gallery's, or the alarm would play a sound the user never chose.
+  Settings& settings = read.document.settings;
+  if (!is_known_sound(settings, settings.active_sound_id)) {
+    const std::string problem =
+        "activeSoundId \"" + settings.active_sound_id + "\" is no sound of the gallery";
+    settings.active_sound_id =
+        is_known_sound(settings, base.active_sound_id) ? base.active_sound_id : "default";
+    read.problems.push_back({"activeSoundId", problem});
+    if (std::none_of(read.refused.begin(), read.refused.end(),
+                     [](const Refusal& r) { return r.key == "activeSoundId"; }))
+      read.refused.push_back({"activeSoundId", problem});
   }
   for (const auto& [key, value] : document.items())
     if (!is_known_key(key)) read.document.unknown[key] = value;

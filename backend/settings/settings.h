@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace hoonk {
@@ -18,6 +19,10 @@ using json = nlohmann::json;
 
 // The version this program writes. A file of a later version is read as far as this one understands it.
 inline constexpr std::int64_t kSettingsVersion = 1;
+
+// The ids of the sounds that come with the app (the page's gallery holds them); any other active sound is
+// one the user imported.
+inline constexpr std::string_view kBuiltInSoundIds[] = {"default", "uoooo", "weird"};
 
 // A sound the user imported; built-in sounds are part of the page and never stored.
 struct ImportedSound {
@@ -43,6 +48,8 @@ struct Settings {
   std::optional<std::int64_t> paused_until;
   // Whether the history of the user's days is recorded. Off keeps what was recorded.
   bool keep_history = true;
+  // Whether every alarm also shows a desktop notification (one that cannot be heard always does).
+  bool notify_with_alarm = false;
   bool operator==(const Settings&) const = default;
 };
 
@@ -62,8 +69,8 @@ struct Refusal {
 struct ReadSettings {
   SettingsDocument document;
   // One short text per value that was not usable or was mended ("sounds[1].id "a" is taken; it is now
-  // "a-2""), in the order of the keys.
-  std::vector<std::string> problems;
+  // "a-2""), with its key, in the order of the keys.
+  std::vector<Refusal> problems;
   // The keys whose value was not taken at all: they hold what `base` had.
   std::vector<Refusal> refused;
   std::optional<std::int64_t> newer_version;  // set when the file comes from a later version

@@ -5,7 +5,7 @@
 // libglib2.0-bin), and node run with --experimental-websocket (Node 20) for the inspector.
 import { spawn, execFile } from 'node:child_process';
 import { once } from 'node:events';
-import { mkdirSync, mkdtempSync, readFileSync, existsSync, statSync, writeFileSync, rmSync } from 'node:fs';
+import { chmodSync, mkdirSync, mkdtempSync, readFileSync, existsSync, statSync, writeFileSync, rmSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join, resolve, dirname } from 'node:path';
@@ -82,9 +82,11 @@ export function button(pattern) {
 }
 
 // A session bus of its own: no service is started on demand and nothing of it outlives stop(), so a run
-// never leans on, or leaves behind, a desktop's bus.
-export async function startBus() {
+// never leans on, or leaves behind, a desktop's bus. `otherUsers`: other users may connect too (a desktop's
+// bus lets only its own user in), for a test of what they are refused.
+export async function startBus({ otherUsers = false } = {}) {
   const dir = tempDir('hoonk-bus-');
+  if (otherUsers) chmodSync(dir, 0o755);
   const config = join(dir, 'session.conf');
   writeFileSync(
     config,
@@ -97,7 +99,7 @@ export async function startBus() {
   <policy context="default">
     <allow send_destination="*" eavesdrop="true"/>
     <allow eavesdrop="true"/>
-    <allow own="*"/>
+    <allow own="*"/>${otherUsers ? '\n    <allow user="*"/>' : ''}
   </policy>
 </busconfig>
 `,
@@ -557,6 +559,19 @@ export async function startSniWatcher(bus, { host = true } = {}) {
   // The bus name of the next item that registers.
   watcher.registered = async (timeout = 10000) => (await watcher.waitForLine(/^registered /, timeout)).split(' ')[1];
   return watcher;
+}
+
+// A stand-in desktop notification server on `bus` (tests/e2e/tools/notification_standin.c): server.calls()
+// gives the Notify and CloseNotification calls so far, server.ask(`invoke ${id} ${action}`) plays the user
+// choosing an action. `actions: false` makes it say it takes none.
+export async function startNotificationServer(bus, { actions = true } = {}) {
+  const server = startHelper(join(BUILD, 'tools', 'notification-standin'), actions ? [] : ['--no-actions'], bus.env, {
+    input: true,
+  });
+  await server.waitForLine(/^ready$/);
+  server.calls = () => server.lines.filter((l) => l.startsWith('{')).map((l) => JSON.parse(l));
+  server.notified = () => server.calls().filter((c) => c.event === 'notify');
+  return server;
 }
 
 // An XEmbed system tray (Debian's trayer) at the top right of the screen.

@@ -49,7 +49,15 @@ GtkPlatform::~GtkPlatform() {
   for (guint id : m_signal_sources) g_source_remove(id);
 }
 
-Result<void> GtkPlatform::init() {
+Result<void> GtkPlatform::init(const AppConfig& config) {
+  // Wayland compositors know a window's application by its app id, which GDK takes from the program name:
+  // the installed desktop file's id, so that docks, task lists and Alt+Tab find its name and icon. X11 takes
+  // the program class as WM_CLASS's class, which the desktop file names as StartupWMClass.
+  m_identifier = config.identifier;
+  m_product_name = config.product_name;
+  g_set_prgname(config.identifier.c_str());
+  g_set_application_name(config.product_name.c_str());
+  gdk_set_program_class(config.product_name.c_str());
   if (!gtk_init_check(nullptr, nullptr)) return make_error("cannot open the display (is DISPLAY set?)");
   // kill, Ctrl+C in a terminal and the session's stop at logout end the application the way Quit does.
   for (int signal : {SIGTERM, SIGINT}) {

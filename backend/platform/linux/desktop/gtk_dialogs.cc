@@ -30,11 +30,28 @@ std::string literal_label(const std::string& label) {
   return out;
 }
 
+}  // namespace
+
+std::filesystem::path dialog_default_path(const std::filesystem::path& asked, const char* documents,
+                                          const char* home) {
+  namespace fs = std::filesystem;
+  if (asked.is_absolute()) return asked;
+  std::error_code ec;
+  for (const char* folder : {documents, home})
+    if (folder && *folder && fs::path(folder).is_absolute() && fs::is_directory(folder, ec))
+      return fs::path(folder) / asked;
+  return asked;
+}
+
+namespace {
+
 void apply_default_path(GtkFileChooser* chooser, const FileDialogOptions& options) {
   if (!options.default_path || options.default_path->empty()) return;
   namespace fs = std::filesystem;
   std::error_code ec;
-  fs::path path(*options.default_path);
+  // A bare name would start in whatever folder Hoonk was started from.
+  fs::path path = dialog_default_path(*options.default_path,
+                                      g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS), g_get_home_dir());
   if (fs::is_directory(path, ec)) {
     gtk_file_chooser_set_current_folder(chooser, path.c_str());
     return;

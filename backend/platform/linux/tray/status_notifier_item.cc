@@ -1,8 +1,11 @@
 #include "platform/linux/tray/status_notifier_item.h"
 
+#include <libdbusmenu-glib/client.h>
 #include <libdbusmenu-glib/menuitem.h>
 #include <libdbusmenu-glib/server.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include "platform/linux/tray/sni_pixmap.h"
 
@@ -69,25 +72,39 @@ bool cancelled(GError* error) { return error && g_error_matches(error, G_IO_ERRO
 }  // namespace
 
 StatusNotifierItem::StatusNotifierItem(GDBusConnection* bus, const TrayIconSpec& spec, Callbacks callbacks,
-                                       std::shared_ptr<Console> console)
+                                       std::shared_ptr<Console> console, std::string icon_name)
     : m_bus(G_DBUS_CONNECTION(g_object_ref(bus))),
       m_console(std::move(console)),
       m_id(spec.id),
       m_app_id(spec.app_id),
       m_title(spec.title),
-      m_pixmap(rgba_to_argb32_network_order(spec.icon.rgba)),
-      m_width(spec.icon.width),
-      m_height(spec.icon.height),
+      m_icon_name(std::move(icon_name)),
       m_callbacks(std::move(callbacks)),
       m_bus_name("org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-" + spec.id),
-      m_cancellable(g_cancellable_new()) {}
+      m_cancellable(g_cancellable_new()) {
+  // Hosts pick the size nearest to what they draw (22 px on most panels, 44 at scale 2): every size we have,
+  // once each, so none has to scale a small image up.
+  auto add = [this](const Icon& icon) {
+    if (icon.width <= 0 || icon.height <= 0 ||
+        icon.rgba.size() != static_cast<std::size_t>(icon.width) * icon.height * 4)
+      return;
+    for (const Pixmap& p : m_pixmaps)
+      if (p.width == icon.width && p.height == icon.height) return;
+    m_pixmaps.push_back({icon.width, icon.height, rgba_to_argb32_network_order(icon.rgba)});
+  };
+  add(spec.icon);
+  for (const Icon& icon : spec.icon_sizes) add(icon);
+  std::sort(m_pixmaps.begin(), m_pixmaps.end(),
+            [](const Pixmap& a, const Pixmap& b) { return a.width * a.height < b.width * b.height; });
+}
 
 Result<std::unique_ptr<StatusNotifierItem>> StatusNotifierItem::create(GDBusConnection* bus,
                                                                        const TrayIconSpec& spec,
                                                                        Callbacks callbacks,
-                                                                       std::shared_ptr<Console> console) {
+                                                                       std::shared_ptr<Console> console,
+                                                                       std::string icon_name) {
   std::unique_ptr<StatusNotifierItem> item(
-      new StatusNotifierItem(bus, spec, std::move(callbacks), std::move(console)));
+      new StatusNotifierItem(bus, spec, std::move(callbacks), std::move(console), std::move(icon_name)));
   if (auto exported = item->export_item(); !exported) return forward_error(exported);
   item->export_menu(spec.menu);
   item->m_name_id = g_bus_own_name_on_connection(
@@ -135,6 +152,12 @@ void StatusNotifierItem::export_menu(const Menu& menu) {
   m_menu_root.reset(dbusmenu_menuitem_new());
   for (const MenuItem& item : menu.items()) {
     DbusmenuMenuitem* entry = dbusmenu_menuitem_new();
+    if (item.separator) {
+      dbusmenu_menuitem_property_set(entry, DBUSMENU_MENUITEM_PROP_TYPE, DBUSMENU_CLIENT_TYPES_SEPARATOR);
+      dbusmenu_menuitem_child_append(m_menu_root.get(), entry);
+      g_object_unref(entry);
+      continue;
+    }
     dbusmenu_menuitem_property_set(entry, DBUSMENU_MENUITEM_PROP_LABEL, menu_label(item.label).c_str());
     dbusmenu_menuitem_property_set_bool(entry, DBUSMENU_MENUITEM_PROP_ENABLED, item.enabled);
     g_object_set_data_full(G_OBJECT(entry), "hoonk-menu-id", g_strdup(item.id.c_str()), g_free);
@@ -154,6 +177,14 @@ void StatusNotifierItem::set_item_enabled(const std::string& id, bool enabled) {
     if (entry_id && id == entry_id)
       dbusmenu_menuitem_property_set_bool(entry, DBUSMENU_MENUITEM_PROP_ENABLED, enabled);
   }
+}
+
+void StatusNotifierItem::set_tooltip(const std::string& text) {
+  if (text == m_tooltip) return;
+  m_tooltip = text;
+  if (m_object_id)
+    g_dbus_connection_emit_signal(m_bus.get(), nullptr, kObjectPath, kItemInterface, "NewToolTip", nullptr,
+                                  nullptr);
 }
 
 void StatusNotifierItem::on_menu_item_activated(DbusmenuMenuitem* item, guint, gpointer self) {
@@ -198,17 +229,22 @@ GVariant* StatusNotifierItem::on_get_property(GDBusConnection*, const gchar*, co
   if (name == "Title") return g_variant_new_string(sni->m_title.c_str());
   if (name == "Status") return g_variant_new_string("Active");
   if (name == "WindowId") return g_variant_new_int32(0);
-  if (name == "IconName" || name == "OverlayIconName" || name == "AttentionIconName" ||
+  if (name == "IconName") return g_variant_new_string(sni->m_icon_name.c_str());
+  if (name == "OverlayIconName" || name == "AttentionIconName" ||
       name == "AttentionMovieName" || name == "IconThemePath")
     return g_variant_new_string("");
   if (name == "IconPixmap") {
-    GVariant* bytes =
-        g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, sni->m_pixmap.data(), sni->m_pixmap.size(), 1);
-    GVariant* pixmap = g_variant_new("(ii@ay)", sni->m_width, sni->m_height, bytes);
-    return g_variant_new_array(G_VARIANT_TYPE("(iiay)"), &pixmap, 1);
+    std::vector<GVariant*> pixmaps;
+    for (const Pixmap& p : sni->m_pixmaps) {
+      GVariant* bytes = g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, p.argb.data(), p.argb.size(), 1);
+      pixmaps.push_back(g_variant_new("(ii@ay)", p.width, p.height, bytes));
+    }
+    return g_variant_new_array(G_VARIANT_TYPE("(iiay)"), pixmaps.data(), pixmaps.size());
   }
   if (name == "OverlayIconPixmap" || name == "AttentionIconPixmap") return empty_pixmaps();
-  if (name == "ToolTip") return g_variant_new("(s@a(iiay)ss)", "", empty_pixmaps(), "", "");
+  // Hosts show the title in bold and the text under it; the icon they show already.
+  if (name == "ToolTip")
+    return g_variant_new("(s@a(iiay)ss)", "", empty_pixmaps(), sni->m_title.c_str(), sni->m_tooltip.c_str());
   if (name == "ItemIsMenu") return g_variant_new_boolean(FALSE);
   if (name == "Menu") return g_variant_new_object_path(kMenuPath);
   g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY, "no property %s", property);
