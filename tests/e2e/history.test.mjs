@@ -248,9 +248,12 @@ test('a full disk during a run: the history is said not kept, then kept again, a
     t.skip(`cannot mount a small file system here: ${e.message}`);
     return;
   }
-  const { app, page } = await start(env);
+  let app;
   let after;
+  let reached = false;
   try {
+    let page;
+    ({ app, page } = await start(env));
     await page.evaluate(`(window.__statuses = [], window.addEventListener('hoonk:backend', (e) => {
       if (e.detail.name === 'history-status') window.__statuses.push(e.detail.payload);
     }), 0)`);
@@ -282,8 +285,10 @@ test('a full disk during a run: the history is said not kept, then kept again, a
       { kept: false, reason: 'disk-full' },
       { kept: true, reason: null },
     ]);
+    reached = true;
   } finally {
-    await app.stop();
+    await app?.stop();
+    if (!reached) execFileSync('umount', ['-l', env.XDG_DATA_HOME]);
   }
   try {
     const file = join(env.XDG_DATA_HOME, 'hoonk', 'history.sqlite3');
