@@ -1,3 +1,5 @@
+import { lingui } from '@lingui/vite-plugin';
+import babel from '@rolldown/plugin-babel';
 import tailwindcss from '@tailwindcss/vite';
 import react from '@vitejs/plugin-react';
 import { defineConfig } from 'vitest/config';
@@ -5,7 +7,14 @@ import { defineConfig } from 'vitest/config';
 export default defineConfig({
   root: 'ui',
   publicDir: '../public',
-  plugins: [react(), tailwindcss()],
+  plugins: [
+    react(),
+    // Lingui's macros (t`…`, plural, msg) become catalog lookups at build time; only files that use them go
+    // through Babel. The catalogs (.po) compile on import.
+    babel({ plugins: ['@lingui/babel-plugin-lingui-macro'], include: [/\/ui\/src\/.*\.[jt]sx?$/] }),
+    lingui(),
+    tailwindcss(),
+  ],
   build: {
     outDir: '../dist',
     emptyOutDir: true,

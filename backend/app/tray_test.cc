@@ -52,20 +52,26 @@ TEST_F(TrayTest, BuildsShowThePauseItemsAndQuitWithTheDefaultWindowIcon) {
   const TrayIconSpec& spec = m_log.trays[0]->spec;
   std::vector<std::tuple<std::string, std::string, bool>> items;
   for (const MenuItem& item : spec.menu.items()) {
-    items.emplace_back(item.id, item.label, item.enabled);
+    items.emplace_back(item.separator ? "---" : item.id, item.label, item.enabled);
     EXPECT_FALSE(item.accelerator) << item.id;
   }
   EXPECT_EQ(items, (std::vector<std::tuple<std::string, std::string, bool>>{
                        {"show", "Show", true},
+                       {"---", "", false},
                        {"pause-30m", "Pause for 30 minutes", true},
                        {"pause-1h", "Pause for 1 hour", true},
                        {"pause-tomorrow", "Pause until tomorrow", true},
                        {"resume", "Resume", false},
+                       {"---", "", false},
                        {"quit", "Quit", true}}));
   Icon icon = app_config().default_icon;
   EXPECT_EQ(spec.icon.width, 32);
   EXPECT_EQ(spec.icon.height, 32);
   EXPECT_TRUE(std::equal(spec.icon.rgba.begin(), spec.icon.rgba.end(), icon.rgba.begin(), icon.rgba.end()));
+  // Trays at scale 2 or on big panels ask for more than 32 px: they get the icon drawn at their size.
+  std::vector<int> sizes;
+  for (const Icon& sized : spec.icon_sizes) sizes.push_back(sized.width);
+  EXPECT_EQ(sizes, (std::vector<int>{16, 22, 24, 32, 44, 48, 64}));
   EXPECT_EQ(m_app->get_tray_icon(m_tray->id()), m_tray);
   EXPECT_TRUE(window().calls.empty()) << "building the tray does not touch the window";
   EXPECT_TRUE(m_console->lines().empty());
@@ -109,7 +115,50 @@ TEST_F(TrayTest, SetPauseStateSwapsThePauseItemsAndResume) {
   }
   std::vector<bool> enabled;
   for (const MenuItem& item : m_tray->menu().items()) enabled.push_back(item.enabled);
-  EXPECT_EQ(enabled, (std::vector<bool>{true, true, true, true, false, true})) << "the core's menu follows";
+  EXPECT_EQ(enabled, (std::vector<bool>{true, false, true, true, true, false, false, true}))
+      << "the core's menu follows";
+}
+
+// The tooltip is optional: the old form leaves it as it is, a new text reaches the tray once, and an empty
+// one is the application's name alone.
+TEST_F(TrayTest, SetPauseStateCarriesTheTooltipWhenGiven) {
+  PauseItems items;
+  items.attach(*m_tray);
+  const std::pair<json, std::vector<std::string>> cases[] = {
+      {{{"paused", false}}, {}},
+      {{{"paused", false}, {"tooltip", "Watching"}}, {"Watching"}},
+      {{{"paused", false}, {"tooltip", "Watching"}}, {}},
+      {{{"paused", true}, {"until", 1766000000000}}, {}},
+      {{{"paused", true}, {"until", 1766000000000}, {"tooltip", "Paused until 14:30"}}, {"Paused until 14:30"}},
+      {{{"paused", false}, {"tooltip", nullptr}}, {}},
+      {{{"paused", false}, {"tooltip", ""}}, {""}},
+  };
+  for (const auto& [args, tooltips] : cases) {
+    m_log.trays[0]->tooltips.clear();
+    auto reply = run_tray_command("set_pause_state", args, items);
+    ASSERT_TRUE(reply && *reply) << args;
+    EXPECT_EQ(m_log.trays[0]->tooltips, tooltips) << args;
+  }
+}
+
+// Every word of the page reaches those who follow the pause (what other programs read), with the end of a
+// timed pause only while paused.
+TEST(PauseItemsTest, ReportsEachWordWithItsEnd) {
+  PauseItems items;
+  std::vector<std::pair<bool, std::optional<std::int64_t>>> heard;
+  items.on_report([&](bool paused, std::optional<std::int64_t> until) { heard.emplace_back(paused, until); });
+  const json words[] = {
+      {{"paused", true}, {"until", 1766000000000}},
+      {{"paused", true}, {"until", 1766000000000.4}},
+      {{"paused", true}, {"until", nullptr}},
+      {{"paused", true}},
+      {{"paused", true}, {"until", 1e300}},  // no instant: a pause without a known end
+      {{"paused", false}, {"until", 1766000000000}},
+  };
+  for (const json& args : words) ASSERT_TRUE(*run_tray_command("set_pause_state", args, items)) << args;
+  using Heard = std::pair<bool, std::optional<std::int64_t>>;
+  EXPECT_EQ(heard, (std::vector<Heard>{{true, 1766000000000}, {true, 1766000000000}, {true, std::nullopt},
+                                       {true, std::nullopt}, {true, std::nullopt}, {false, std::nullopt}}));
 }
 
 TEST_F(TrayTest, SetPauseStateRefusesUnusableArgumentsAndChangesNothing) {
@@ -121,6 +170,10 @@ TEST_F(TrayTest, SetPauseStateRefusesUnusableArgumentsAndChangesNothing) {
        "invalid args `paused` for command `set_pause_state`: invalid type: string, expected a boolean"},
       {{{"paused", true}, {"until", "14:30"}},
        "invalid args `until` for command `set_pause_state`: invalid type: string, expected a number or null"},
+      {{{"paused", true}, {"tooltip", 3}},
+       "invalid args `tooltip` for command `set_pause_state`: invalid type: number, expected a string"},
+      {{{"paused", true}, {"tooltip", std::string(kMaxTooltipBytes + 1, 'x')}},
+       "invalid args `tooltip` for command `set_pause_state`: longer than 200 bytes"},
   };
   for (const auto& [args, error] : cases) {
     auto reply = run_tray_command("set_pause_state", args, items);
@@ -129,6 +182,7 @@ TEST_F(TrayTest, SetPauseStateRefusesUnusableArgumentsAndChangesNothing) {
   }
   EXPECT_FALSE(items.paused());
   EXPECT_TRUE(m_log.trays[0]->enabled_changes.empty());
+  EXPECT_TRUE(m_log.trays[0]->tooltips.empty());
   EXPECT_FALSE(run_tray_command("set_pause_State", {{"paused", true}}, items));
 }
 

@@ -22,8 +22,11 @@ constexpr std::chrono::milliseconds kEndCheckInterval{250};
 class Worker {
  public:
   Worker(std::unique_ptr<AudioOutput> output, const AudioOutputOpener& open_output,
-         std::shared_ptr<Console> console)
-      : m_output(std::move(output)), m_open_output(open_output), m_console(std::move(console)) {}
+         std::shared_ptr<Console> console, PlayResultHandler on_result)
+      : m_output(std::move(output)),
+        m_open_output(open_output),
+        m_console(std::move(console)),
+        m_on_result(std::move(on_result)) {}
 
   void run(Receiver<AudioCommand>& rx) {
     while (auto command = next(rx)) {
@@ -62,8 +65,13 @@ class Worker {
     if (m_current) m_current->set_volume(m_volume);
   }
 
+  void report(const Play& play, std::optional<PlayResult::Failure> failure, std::string detail = {}) {
+    if (m_on_result) m_on_result(PlayResult{play.id, play.kind, failure, std::move(detail)});
+  }
+
   void handle(Play& play) {
     const std::string quoted = quoted_path(play.path);
+    using Failure = PlayResult::Failure;
     if (play.volume) m_volume = *play.volume;
     m_console->out("Told to Play: " + quoted);
     // Silence first, before anything is known about the new file: a Play that fails still stops the old one.
@@ -74,33 +82,35 @@ class Worker {
       auto output = m_open_output();
       if (!output) {
         m_console->err("Failed to create sink: " + output.error());
-        return;
+        return report(play, Failure::NoOutput, output.error());
       }
       m_output = std::move(output).value();
     }
     auto sink = m_output->create_sink();
     if (!sink) {
       m_console->err("Failed to create sink: " + sink.error());
-      return;
+      return report(play, Failure::NoOutput, sink.error());
     }
     auto file = read_sound_file(play.path);
     if (!file) {
       m_console->err("Failed to open file at " + quoted + ": " + file.error());
-      return;
+      return report(play, Failure::CannotOpen, file.error());
     }
     if (auto started = sink.value()->play(std::move(file).value(), PlayOptions{m_volume, play.fade_in});
         !started) {
       m_console->err("Failed to decode audio at " + quoted + ": " + started.error());
-      return;
+      return report(play, Failure::CannotDecode, started.error());
     }
     m_current = std::move(sink).value();
     m_current_path = quoted;
     m_console->out("Audio starting... 🔈");
+    report(play, std::nullopt);
   }
 
   std::unique_ptr<AudioOutput> m_output;  // null until an output opens
   const AudioOutputOpener& m_open_output;
   std::shared_ptr<Console> m_console;
+  PlayResultHandler m_on_result;
   // The sink that the last successful Play started; it stays here, silent, after its sound has ended.
   std::unique_ptr<AudioSink> m_current;
   std::string m_current_path;  // quoted, for the line that says the output went away under it
@@ -108,24 +118,24 @@ class Worker {
 };
 
 void run_worker(Receiver<AudioCommand> rx, const AudioOutputOpener& open_output,
-                const std::shared_ptr<Console>& console) {
+                const std::shared_ptr<Console>& console, PlayResultHandler on_result) {
   auto output = open_output();
   std::unique_ptr<AudioOutput> opened;
   if (output)
     opened = std::move(output).value();
   else
     console->err("Failed to get output stream: " + output.error());
-  Worker(std::move(opened), open_output, console).run(rx);
+  Worker(std::move(opened), open_output, console, std::move(on_result)).run(rx);
 }
 
 }  // namespace
 
 Result<void> spawn_audio_worker(Receiver<AudioCommand> rx, AudioOutputOpener open_output,
-                                std::shared_ptr<Console> console) {
+                                std::shared_ptr<Console> console, PlayResultHandler on_result) {
   try {
-    std::thread([rx = std::move(rx), open_output = std::move(open_output),
-                 console = std::move(console)]() mutable {
-      run_worker(std::move(rx), open_output, console);
+    std::thread([rx = std::move(rx), open_output = std::move(open_output), console = std::move(console),
+                 on_result = std::move(on_result)]() mutable {
+      run_worker(std::move(rx), open_output, console, std::move(on_result));
     }).detach();
   } catch (const std::system_error& e) {
     return make_error(std::string("failed to spawn thread: ") + e.what());

@@ -20,8 +20,9 @@ namespace hoonk {
 // standard error, as "Failed to play audio at " + quoted path + ": " + reason; the worker goes on, and the
 // next Play opens the output afresh. Fails only when the thread cannot be created ("failed to spawn
 // thread: " + reason); the receiving end is then dropped too. SetVolume changes the playing sound and the
-// level of later Plays without a line of its own. Callable from any thread.
+// level of later Plays without a line of its own. What became of each Play reaches `on_result` (may be
+// empty), on the worker's thread: whoever needs it elsewhere passes it on. Callable from any thread.
 Result<void> spawn_audio_worker(Receiver<AudioCommand> rx, AudioOutputOpener open_output,
-                                std::shared_ptr<Console> console);
+                                std::shared_ptr<Console> console, PlayResultHandler on_result = {});
 
 }  // namespace hoonk

@@ -366,6 +366,43 @@ TEST_F(AudioWorkerTest, WithoutAnOutputEachPlayTriesAgainUntilOneOpens) {
   EXPECT_EQ(opens->load(), 3) << "a Stop does not open the output, and an open output is kept";
 }
 
+// Each Play answers once, with its id and kind, whether it sounded or why not: the road by which a sound
+// nobody hears becomes a notification. No output at all, a file that cannot be read, one that cannot be
+// decoded, and one that sounds.
+TEST_F(AudioWorkerTest, EachPlayAnswersWhetherItSounded) {
+  auto [tx, rx] = make_channel<AudioCommand>();
+  m_state.emplace(std::move(tx));
+  auto available = std::make_shared<std::atomic<bool>>(false);
+  AudioOutputOpener opener = [console = m_console, control = m_control, available]() {
+    if (!*available) return Result<std::unique_ptr<AudioOutput>>(make_error("no device here"));
+    return Result<std::unique_ptr<AudioOutput>>(std::make_unique<FakeOutput>(console, control));
+  };
+  auto results = std::make_shared<std::vector<std::string>>();
+  auto mutex = std::make_shared<std::mutex>();
+  PlayResultHandler on_result = [results, mutex](PlayResult r) {
+    static const char* kReasons[] = {"no-output", "cannot-open", "cannot-decode"};
+    std::lock_guard lock(*mutex);
+    results->push_back(std::to_string(r.id) + (r.kind == PlayKind::Alarm ? " alarm " : " preview ") +
+                       (r.failure ? std::string(kReasons[static_cast<int>(*r.failure)]) + ": " + r.detail
+                                  : std::string("sounded")));
+  };
+  ASSERT_TRUE(spawn_audio_worker(std::move(rx), opener, m_console, on_result).ok());
+  auto play = [&](const char* name, PlayKind kind, std::uint64_t id) {
+    ASSERT_TRUE(m_state->send(Play{.path = path(name), .kind = kind, .id = id}).ok());
+  };
+  play("a", PlayKind::Alarm, 1);
+  ASSERT_TRUE(m_console->wait_for_lines(3, kWait));
+  *available = true;
+  play("missing", PlayKind::Alarm, 2);
+  play("bad", PlayKind::Preview, 3);
+  play("a", PlayKind::Preview, 4);
+  end_worker();
+  std::lock_guard lock(*mutex);
+  EXPECT_EQ(*results, (std::vector<std::string>{"1 alarm no-output: no device here",
+                                                "2 alarm cannot-open: No such file or directory",
+                                                "3 preview cannot-decode: fake decode error", "4 preview sounded"}));
+}
+
 // A silent worker must sleep in its receive rather than keep looking at a sound that has ended.
 TEST_F(AudioWorkerTest, StopsLookingAtTheSoundOnceItHasEnded) {
   spawn();

@@ -56,14 +56,28 @@ Reply play_sound(const json& args, CommandEnv& env) {
   if (!volume) return forward_error(volume);
   auto fade_in = number_argument("play_sound", args, "fadeInMs", 0, kMaxFadeInMs);
   if (!fade_in) return forward_error(fade_in);
+  PlayKind kind = PlayKind::Preview;
+  if (auto it = args.find("alarm"); it != args.end() && !it->is_null()) {
+    if (!it->is_boolean())
+      return make_error(invalid_argument(
+          "play_sound", "alarm", std::string("invalid type: ") + it->type_name() + ", expected a boolean"));
+    if (it->get<bool>()) kind = PlayKind::Alarm;
+  }
   env.console.out("Request to play sound: " + name);
+  const std::uint64_t id = env.plays ? env.plays->play_sent(kind) : 0;
 
   // The existence tests happen here, before the lock.
   auto path = env.resolver.resolve(name);
-  if (!path) return forward_error(path);
+  if (!path) {
+    // A sound that cannot be found is one that cannot be heard: said like the worker's own failures.
+    if (env.plays)
+      env.plays->play_result(PlayResult{id, kind, PlayResult::Failure::CannotOpen, path.error()});
+    return forward_error(path);
+  }
   env.console.out("🎯 SUCCESS: Resolved path to: " + quoted_path(path.value()));
 
-  Play play{std::move(path).value(), volume.value(), std::chrono::milliseconds(fade_in.value().value_or(0))};
+  Play play{std::move(path).value(), volume.value(), std::chrono::milliseconds(fade_in.value().value_or(0)),
+            kind, id};
   if (auto sent = env.audio.send(std::move(play)); !sent) return forward_error(sent);
   return null_reply();
 }
@@ -77,6 +91,7 @@ Reply set_sound_volume(const json& args, CommandEnv& env) {
 }
 
 Reply stop_sound(CommandEnv& env) {
+  if (env.plays) env.plays->sound_stopped();
   if (auto sent = env.audio.send(Stop{}); !sent) return forward_error(sent);
   return null_reply();
 }

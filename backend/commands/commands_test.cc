@@ -39,7 +39,7 @@ class CommandsTest : public ::testing::Test {
   Reply call(std::string_view cmd, json args = json::object()) {
     SoundResolver resolver(
         ResolverPaths{m_dir, std::nullopt}, [](const char*) { return std::nullopt; }, m_console_ptr);
-    CommandEnv env{m_window, *m_audio, m_idle, resolver, *m_console_ptr, m_presence};
+    CommandEnv env{m_window, *m_audio, m_idle, resolver, *m_console_ptr, m_presence, m_plays};
     auto reply = run_command(cmd, args, env);
     if (!reply) return make_error("<not handled>");
     return std::move(*reply);
@@ -59,6 +59,7 @@ class CommandsTest : public ::testing::Test {
   testing::FakeWindow m_window;
   FakeIdle m_idle;
   const PresenceState* m_presence = nullptr;
+  PlayObserver* m_plays = nullptr;
   std::shared_ptr<CapturingConsole> m_console_ptr = std::make_shared<CapturingConsole>();
   CapturingConsole& m_console = *m_console_ptr;
   std::unique_ptr<AudioState> m_audio;
@@ -180,6 +181,36 @@ TEST_F(CommandsTest, PlaySoundVolumeAndFadeIn) {
     EXPECT_EQ(play.volume, c.volume) << c.args;
     EXPECT_EQ(play.fade_in, std::chrono::milliseconds(c.fade_ms)) << c.args;
   }
+}
+
+// What the observer hears: each Play's kind and id as it goes, a sound that cannot be found as a failure of
+// that Play (so an alarm that cannot be heard is still told), and every stop.
+TEST_F(CommandsTest, PlaySoundTellsTheObserverItsKindAndWhatBecameOfIt) {
+  struct Observer final : PlayObserver {
+    std::vector<std::string> heard;
+    std::uint64_t play_sent(PlayKind kind) override {
+      heard.push_back(kind == PlayKind::Alarm ? "sent alarm" : "sent preview");
+      return heard.size();
+    }
+    void play_result(const PlayResult& r) override {
+      heard.push_back("result " + std::to_string(r.id) + (r.failure == PlayResult::Failure::CannotOpen ? " cannot-open" : " ?"));
+    }
+    void sound_stopped() override { heard.push_back("stopped"); }
+  } observer;
+  m_plays = &observer;
+  ASSERT_TRUE(call("play_sound", {{"alarm", true}}));
+  ASSERT_TRUE(call("play_sound", {{"name", "uoooo.mp3"}, {"alarm", false}}));
+  ASSERT_FALSE(call("play_sound", {{"name", "missing.mp3"}, {"alarm", true}}));
+  ASSERT_TRUE(call("stop_sound"));
+  auto bad = call("play_sound", {{"alarm", "yes"}});
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.error(), "invalid args `alarm` for command `play_sound`: invalid type: string, expected a boolean");
+  EXPECT_EQ(observer.heard, (std::vector<std::string>{"sent alarm", "sent preview", "sent alarm",
+                                                      "result 3 cannot-open", "stopped"}));
+  std::vector<std::pair<PlayKind, std::uint64_t>> sent;
+  for (auto& command : drain())
+    if (auto* play = std::get_if<Play>(&command)) sent.emplace_back(play->kind, play->id);
+  EXPECT_EQ(sent, (std::vector<std::pair<PlayKind, std::uint64_t>>{{PlayKind::Alarm, 1}, {PlayKind::Preview, 2}}));
 }
 
 TEST_F(CommandsTest, SetSoundVolumeSendsTheLevelOrSaysWhatIsWrong) {

@@ -22,8 +22,10 @@ AppConfig app_config() {
                                         .resizable = false,
                                         .visible = false,
                                         .decorations = true,
-                                        .focus = true});
+                                        .focus = true,
+                                        .icons = window_icon_sizes()});
   config.default_icon = default_window_icon();
+  config.tray_icons = tray_icon_sizes();
 #ifdef HOONK_DEV_SERVER_URL
   config.dev_server_url = HOONK_DEV_SERVER_URL;
 #endif

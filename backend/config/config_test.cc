@@ -38,6 +38,34 @@ TEST(AppConfig, DefaultIconIsOpaque32x32Rgba) {
   for (std::size_t i = 3; i < icon.rgba.size(); i += 4) ASSERT_EQ(icon.rgba[i], 255) << "pixel " << i / 4;
 }
 
+// The sizes drawn from the SVG: whole images, the tray's edge to edge and opaque like the default icon, the
+// window's with the rounded corners of the installed icon; both the same orange at the top left.
+TEST(AppConfig, IconSizesAreWholeImagesOfTheIcon) {
+  const AppConfig config = app_config();
+  struct Case {
+    const char* name;
+    std::vector<Icon> icons;
+    bool opaque_corner;
+  };
+  for (const Case& c : {Case{"tray", config.tray_icons, true}, Case{"window", config.windows.at(0).icons, false}}) {
+    ASSERT_FALSE(c.icons.empty()) << c.name;
+    int previous = 0;
+    for (const Icon& icon : c.icons) {
+      SCOPED_TRACE(std::string(c.name) + " " + std::to_string(icon.width));
+      EXPECT_EQ(icon.width, icon.height);
+      EXPECT_GT(icon.width, previous) << "smallest first, each size once";
+      previous = icon.width;
+      ASSERT_EQ(icon.rgba.size(), static_cast<std::size_t>(icon.width) * icon.height * 4);
+      EXPECT_EQ(icon.rgba[3] == 255, c.opaque_corner) << "the top left corner's alpha";
+      // Just inside the corner: the background gradient starts orange (much red, some green, little blue).
+      const std::size_t at = (static_cast<std::size_t>(icon.width / 4) * icon.width + icon.width / 4) * 4;
+      EXPECT_EQ(icon.rgba[at + 3], 255);
+      EXPECT_GT(icon.rgba[at], 200);
+      EXPECT_LT(icon.rgba[at + 2], 150);
+    }
+  }
+}
+
 TEST(GrantTable, HoldsTheGrantedOperationsSortedAndUnique) {
   auto entries = page_grant().entries();
   std::set<std::string> names;

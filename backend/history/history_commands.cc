@@ -1,6 +1,7 @@
 #include "history/history_commands.h"
 
 #include "base/files.h"
+#include "base/translate.h"
 #include "history/history_csv.h"
 
 namespace hoonk {
@@ -115,9 +116,11 @@ void load_day(const json& args, History& history, Shared responder) {
 void export_csv(History& history, const ChooseFile& choose_file, Shared responder) {
   FileDialogOptions options;
   options.mode = FileDialogOptions::Mode::Save;
-  options.title = "Export history";
+  // TRANSLATORS: title of the dialog that saves the whole history as a file.
+  options.title = tr("Export history");
   options.default_path = "hoonk-history.csv";
-  options.filters = {{"CSV", {"csv"}}};
+  // TRANSLATORS: name of the file type in the export dialog's filter (comma-separated values).
+  options.filters = {{tr("CSV"), {"csv"}}};
   // `history` outlives every dialog: it lives until the process ends.
   choose_file(options, [&history, responder](Result<std::vector<std::string>> chosen) {
     if (!chosen) return responder->reject("Cannot export the history: " + chosen.error());

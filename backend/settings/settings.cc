@@ -178,6 +178,39 @@ json write_paused_until(const Settings& from) {
   return from.paused_until ? json(*from.paused_until) : json(nullptr);
 }
 
+// Applications never to count. In a file a bad entry is dropped and the others kept; from the page a bad entry
+// refuses the list. The same id twice is kept once.
+Problem read_ignored_apps(const json& list, Settings& into, Mending mending, std::vector<std::string>& notes) {
+  constexpr const char* key = "ignoredApps";
+  if (!list.is_array()) return std::string(key) + " is not a list";
+  std::vector<IgnoredApp> apps;
+  std::vector<std::string> found;
+  std::set<std::string> taken;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const json& entry = list[i];
+    const std::string where = std::string(key) + "[" + std::to_string(i) + "]";
+    auto id = entry.is_object() ? entry.find("id") : entry.end();
+    if (!entry.is_object() || id == entry.end() || !id->is_string() || id->get<std::string>().empty()) {
+      found.push_back(where + " has no id" + (mending == Mending::Mend ? " and was dropped" : ""));
+      continue;
+    }
+    if (!taken.insert(id->get<std::string>()).second) continue;
+    auto name = entry.find("name");
+    const bool named = name != entry.end() && name->is_string() && !name->get<std::string>().empty();
+    apps.push_back({id->get<std::string>(), named ? name->get<std::string>() : id->get<std::string>()});
+  }
+  if (mending != Mending::Mend && !found.empty()) return found.front();
+  notes.insert(notes.end(), found.begin(), found.end());
+  into.ignored_apps = std::move(apps);
+  return std::nullopt;
+}
+
+json write_ignored_apps(const Settings& from) {
+  json apps = json::array();
+  for (const IgnoredApp& app : from.ignored_apps) apps.push_back({{"id", app.id}, {"name", app.name}});
+  return apps;
+}
+
 // Every value that is kept, in the order the file lists them. A new value is one line here and a member of
 // Settings.
 const std::vector<Field>& fields() {
@@ -193,6 +226,10 @@ const std::vector<Field>& fields() {
       boolean_field("gentleStart", &Settings::gentle_start),
       Field{"pausedUntil", read_paused_until, write_paused_until},
       boolean_field("keepHistory", &Settings::keep_history),
+      boolean_field("notifyWithAlarm", &Settings::notify_with_alarm),
+      boolean_field("quietDuringCalls", &Settings::quiet_during_calls),
+      boolean_field("quietWhileDoNotDisturb", &Settings::quiet_while_do_not_disturb),
+      Field{"ignoredApps", read_ignored_apps, write_ignored_apps},
   };
   return table;
 }

@@ -33,6 +33,14 @@ struct ImportedSound {
   bool operator==(const ImportedSound&) const = default;
 };
 
+// An application whose idle inhibitor or recording never keeps Hoonk quiet: its id as the desktop names it,
+// and the name the user saw when choosing it.
+struct IgnoredApp {
+  std::string id;
+  std::string name;
+  bool operator==(const IgnoredApp&) const = default;
+};
+
 struct Settings {
   std::int64_t idle_threshold = 180;  // seconds
   bool repeat = true;
@@ -48,6 +56,13 @@ struct Settings {
   std::optional<std::int64_t> paused_until;
   // Whether the history of the user's days is recorded. Off keeps what was recorded.
   bool keep_history = true;
+  // Whether every alarm also shows a desktop notification (one that cannot be heard always does).
+  bool notify_with_alarm = false;
+  // Whether an application recording from a microphone (a call) counts as the user being there.
+  bool quiet_during_calls = true;
+  // Whether the desktop's Do Not Disturb counts as the user being there.
+  bool quiet_while_do_not_disturb = false;
+  std::vector<IgnoredApp> ignored_apps;
   bool operator==(const Settings&) const = default;
 };
 

@@ -29,11 +29,16 @@ Builder& Builder::page_process_setup(std::vector<std::uint8_t> bytes) {
   return *this;
 }
 
+Builder& Builder::page_language(std::string tag) {
+  m_parts.page_language = std::move(tag);
+  return *this;
+}
+
 Result<std::unique_ptr<App>> Builder::build(Context context, std::unique_ptr<Platform> platform) {
   if (!m_error.empty()) return make_error(m_error);
   if (!platform) return make_error("no platform");
   if (!context.assets && !context.config.dev_server_url) return make_error("no page to load");
-  if (auto init = platform->init(); !init) return forward_error(init);
+  if (auto init = platform->init(context.config); !init) return forward_error(init);
   m_parts.context = std::move(context);
   m_parts.platform = std::move(platform);
   return std::make_unique<App>(std::move(m_parts));

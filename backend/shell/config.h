@@ -10,6 +10,12 @@
 
 namespace hoonk {
 
+struct Icon {
+  int width = 0;
+  int height = 0;
+  std::span<const std::uint8_t> rgba;  // width * height * 4 bytes, static data
+};
+
 struct WindowConfig {
   std::string label;
   std::string url;  // a path of the built-in assets, e.g. "index.html"
@@ -20,6 +26,8 @@ struct WindowConfig {
   bool visible = true;
   bool decorations = true;
   bool focus = true;
+  // The window's icon at several sizes, for title bars, task lists and window switchers; none: the desktop's.
+  std::vector<Icon> icons;
 };
 
 struct PackageInfo {
@@ -30,12 +38,6 @@ struct PackageInfo {
   std::string package_name;
 };
 
-struct Icon {
-  int width = 0;
-  int height = 0;
-  std::span<const std::uint8_t> rgba;  // width * height * 4 bytes, static data
-};
-
 struct AppConfig {
   std::string product_name;
   std::string version;
@@ -43,6 +45,8 @@ struct AppConfig {
   PackageInfo package;
   std::vector<WindowConfig> windows;
   Icon default_icon;
+  // The tray's icon at the sizes trays ask for (the default icon is one of them).
+  std::vector<Icon> tray_icons;
   // Set only in a development build: the page comes from this server instead of the built-in assets.
   std::optional<std::string> dev_server_url;
 };

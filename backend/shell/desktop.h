@@ -75,6 +75,21 @@ struct MonitorInfo {
   bool primary = false;
 };
 
+// A desktop notification: a summary, a body and, where the desktop's notifications take them, actions.
+struct NotificationAction {
+  std::string id;  // "default": a click on the notification itself, which shows no label
+  std::string label;
+};
+struct Notification {
+  enum class Urgency { Low, Normal, Critical };
+  std::string summary;
+  std::string body;
+  std::vector<NotificationAction> actions;  // left out where the desktop offers no actions
+  Urgency urgency = Urgency::Normal;
+};
+// The id of the action the user chose. Called at most once per notification, on the main thread.
+using NotificationActionHandler = std::function<void(const std::string& action)>;
+
 // Folders the path service resolves against.
 enum class BaseDirectory { Resource, Home, Temp, AppConfig, AppData, AppCache, AppLocalData };
 

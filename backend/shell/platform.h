@@ -16,6 +16,7 @@
 #include "base/result.h"
 #include "shell/assets.h"
 #include "shell/config.h"
+#include "shell/control.h"
 #include "shell/desktop.h"
 #include "shell/invoke.h"
 #include "shell/tray.h"
@@ -39,6 +40,9 @@ struct PageContent {
   // What the application hands code of its own that the platform runs in the page's process, as it is: the
   // shell does not read it. Empty: no such code is loaded.
   std::vector<std::uint8_t> page_process_setup;
+  // The page's language, a BCP 47 tag: what the page sees as navigator.language and what Intl formats for.
+  // Empty: the web engine's own default.
+  std::string language;
 };
 
 // Whether this process is the one instance of the application in the user's session (see claim_instance).
@@ -57,8 +61,9 @@ class Platform {
  public:
   virtual ~Platform() = default;
 
-  // Connects to the desktop. Main thread, once, before anything else.
-  virtual Result<void> init() = 0;
+  // Connects to the desktop as the application `config` describes (its identifier is the name desktops know
+  // it by, the id of its installed desktop file). Main thread, once, before anything else.
+  virtual Result<void> init(const AppConfig& config) = 0;
   // Creates a window with its web view and starts loading its page. Main thread.
   virtual Result<std::unique_ptr<Window>> create_window(const WindowConfig& config, const PageContent& content,
                                                         WindowHost& host) = 0;
@@ -70,6 +75,10 @@ class Platform {
   // desktop).
   virtual Result<InstanceRole> claim_instance(const std::string& identifier, Handover handover,
                                               std::function<void()> activated) = 0;
+  // Offers `target` to other programs of the user's session, under the identifier this process claimed as
+  // the Primary instance, for as long as the platform lives; `target` must live as long. An error where the
+  // session offers no way (no session bus) or this process is not the one instance. Main thread, once.
+  virtual Result<void> offer_control(ControlTarget& target) = 0;
   // Runs the event loop until quit(); returns the exit status. Main thread.
   virtual int run_loop() = 0;
   // Asks the loop to end with `status`. Main thread.
@@ -94,6 +103,13 @@ class Platform {
                                    MessageDialogDone done) = 0;
   // Hands `address` to the desktop's default handler for its scheme. The caller has checked the scheme.
   virtual void open_address(const std::string& address, OpenAddressDone done) = 0;
+  // Shows `notification` as the application's one notification under `tag`, replacing the one shown under
+  // that tag before if it is still up. The action the user chooses reaches `on_action`. Where the desktop
+  // shows no notifications, standard error says so once and nothing else happens.
+  virtual void show_notification(const std::string& tag, const Notification& notification,
+                                 NotificationActionHandler on_action) = 0;
+  // Takes the notification shown under `tag` away, if it is still up; nothing otherwise.
+  virtual void withdraw_notification(const std::string& tag) = 0;
   virtual Result<void> set_launch_at_login(const LoginItem& item, bool enabled) = 0;
   virtual Result<bool> launch_at_login(const LoginItem& item) = 0;
   virtual Result<std::vector<MonitorInfo>> monitors() = 0;
@@ -110,7 +126,11 @@ class Platform {
 std::unique_ptr<Platform> create_platform(std::shared_ptr<Console> console);
 
 // Settles the process before anything else runs: called first thing in main, while the process still has one
-// thread (the environment may be changed only then).
+// thread (the environment may be changed only then). The locale is left to use_ui_language() (translate.h),
+// which the application calls next.
 void prepare_process();
+
+// The folder of the compiled message catalogs that belong to this executable; empty: the system's own.
+std::filesystem::path catalog_directory();
 
 }  // namespace hoonk

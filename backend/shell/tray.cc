@@ -14,6 +14,10 @@ Result<MenuItem> MenuItem::create(std::string id, std::string label, State state
 }
 
 Result<void> Menu::append(MenuItem item) {
+  if (item.separator) {
+    m_items.push_back(MenuItem::make_separator());
+    return {};
+  }
   if (std::any_of(m_items.begin(), m_items.end(), [&](const MenuItem& i) { return i.id == item.id; }))
     return make_error("the menu already has an item `" + item.id + "`");
   m_items.push_back(std::move(item));
@@ -21,7 +25,8 @@ Result<void> Menu::append(MenuItem item) {
 }
 
 Result<void> Menu::set_enabled(std::string_view id, bool enabled) {
-  auto it = std::find_if(m_items.begin(), m_items.end(), [&](const MenuItem& i) { return i.id == id; });
+  auto it = std::find_if(m_items.begin(), m_items.end(),
+                         [&](const MenuItem& i) { return !i.separator && i.id == id; });
   if (it == m_items.end()) return make_error("the menu has no item `" + std::string(id) + "`");
   it->enabled = enabled;
   return {};
@@ -35,12 +40,18 @@ TrayIcon::~TrayIcon() { m_platform_icon.reset(); }
 
 Result<void> TrayIcon::set_item_enabled(std::string_view id, bool enabled) {
   auto it = std::find_if(m_menu.items().begin(), m_menu.items().end(),
-                         [&](const MenuItem& i) { return i.id == id; });
+                         [&](const MenuItem& i) { return !i.separator && i.id == id; });
   if (it == m_menu.items().end()) return make_error("the tray menu has no item `" + std::string(id) + "`");
   if (it->enabled == enabled) return {};
   (void)m_menu.set_enabled(id, enabled);
   if (m_platform_icon) m_platform_icon->set_item_enabled(it->id, enabled);
   return {};
+}
+
+void TrayIcon::set_tooltip(std::string text) {
+  if (text == m_tooltip) return;
+  m_tooltip = std::move(text);
+  if (m_platform_icon) m_platform_icon->set_tooltip(m_tooltip);
 }
 
 void TrayIcon::on_tray_menu_event(const MenuEvent& event) {
@@ -64,6 +75,11 @@ TrayIconBuilder& TrayIconBuilder::icon(Icon icon) {
   return *this;
 }
 
+TrayIconBuilder& TrayIconBuilder::icon_sizes(std::vector<Icon> icons) {
+  m_icon_sizes = std::move(icons);
+  return *this;
+}
+
 TrayIconBuilder& TrayIconBuilder::on_menu_event(MenuEventHandler handler) {
   m_on_menu = std::move(handler);
   return *this;
@@ -81,6 +97,10 @@ Result<TrayIcon*> TrayIconBuilder::build(App& app) {
   auto icon =
       std::make_unique<TrayIcon>(app, app.next_tray_icon_id(), std::move(m_on_menu), std::move(m_on_icon));
   TrayIconSpec spec{icon->id(), app.config().identifier, app.config().product_name, *m_icon, m_menu};
+  for (const Icon& sized : m_icon_sizes)
+    if (sized.width > 0 && sized.height > 0 &&
+        sized.rgba.size() == static_cast<std::size_t>(sized.width) * sized.height * 4)
+      spec.icon_sizes.push_back(sized);
   auto platform_icon = app.platform().create_tray_icon(spec, icon->host());
   if (!platform_icon) return make_error("cannot create the tray icon: " + platform_icon.error());
   icon->attach(std::move(platform_icon).value(), std::move(m_menu));

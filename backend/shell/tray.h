@@ -24,13 +24,17 @@ struct MenuItem {
   std::string label;
   bool enabled = true;
   std::optional<std::string> accelerator;  // a keyboard shortcut such as "CmdOrCtrl+Q"
+  // A line between groups of items: no id, no label, never activated.
+  bool separator = false;
 
   // An item needs an id to be told apart and a label to be shown.
   static Result<MenuItem> create(std::string id, std::string label, State state,
                                  std::optional<std::string> accelerator);
+  static MenuItem make_separator() { return MenuItem{.enabled = false, .separator = true}; }
 };
 
-// A flat menu: items in the order they were appended. Ids are unique, so an activation names one item.
+// A flat menu: items in the order they were appended. Ids are unique, so an activation names one item;
+// separators have none.
 class Menu {
  public:
   Result<void> append(MenuItem item);
@@ -76,6 +80,8 @@ struct TrayIconSpec {
   std::string title;   // the application's name, for trays that list their icons by name
   Icon icon;
   Menu menu;
+  // The same image drawn at other sizes, for trays that ask for a size of their own (HiDPI, big panels).
+  std::vector<Icon> icon_sizes;
 };
 
 // What a platform tray icon reports back. Main thread.
@@ -93,6 +99,8 @@ class PlatformTrayIcon {
   // Greys an item of the menu out or makes it choosable again, in the menu shown now if one is open. The id
   // is one of the spec's items.
   virtual void set_item_enabled(const std::string& id, bool enabled) = 0;
+  // The text shown when the pointer rests on the icon, under the application's name; empty: the name alone.
+  virtual void set_tooltip(const std::string& text) = 0;
   // A tray shows the icon now, so a hidden window can be brought back through it. Platforms whose icons are
   // always shown keep this.
   virtual bool shown() const { return true; }
@@ -122,6 +130,9 @@ class TrayIcon final : private TrayHost {
   const Menu& menu() const { return m_menu; }
   // An error when the menu has no item with this id; a state it already has changes nothing.
   Result<void> set_item_enabled(std::string_view id, bool enabled);
+  // The text under the application's name in the icon's tooltip; the same text again changes nothing.
+  void set_tooltip(std::string text);
+  const std::string& tooltip() const { return m_tooltip; }
   // A tray shows this icon now (desktops gain and lose trays while Hoonk runs).
   bool shown() const { return m_platform_icon && m_platform_icon->shown(); }
 
@@ -135,6 +146,7 @@ class TrayIcon final : private TrayHost {
   TrayIconEventHandler m_on_icon;
   std::unique_ptr<PlatformTrayIcon> m_platform_icon;
   Menu m_menu;
+  std::string m_tooltip;
 };
 
 // Gathers an icon's parts, then creates it through the platform and registers it with the app.
@@ -142,6 +154,8 @@ class TrayIconBuilder {
  public:
   TrayIconBuilder& menu(Menu menu);
   TrayIconBuilder& icon(Icon icon);
+  // The same image at other sizes; images whose bytes do not fit their size are left out.
+  TrayIconBuilder& icon_sizes(std::vector<Icon> icons);
   TrayIconBuilder& on_menu_event(MenuEventHandler handler);
   TrayIconBuilder& on_tray_icon_event(TrayIconEventHandler handler);
   // The registered icon, owned by the app; an error when the image is missing or the platform fails.
@@ -150,6 +164,7 @@ class TrayIconBuilder {
  private:
   Menu m_menu;
   std::optional<Icon> m_icon;
+  std::vector<Icon> m_icon_sizes;
   MenuEventHandler m_on_menu;
   TrayIconEventHandler m_on_icon;
 };

@@ -2,7 +2,9 @@
 // behind the *_impl functions. Main thread only.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -64,6 +66,13 @@ class Window {
   Result<void> set_focus() { return set_focus_impl(); }
   Result<bool> is_visible() const { return is_visible_impl(); }
   Result<WindowFacts> facts() const { return facts_impl(); }
+  // Asks the desktop to minimize the window and says, on the main thread, whether it did: done(true) once
+  // the window is seen minimized, done(false) when it is not within `patience` (tiling compositors and
+  // window managers that ignore the request). Showing, hiding or minimizing the window again first drops the
+  // question: `done` is then never called.
+  void minimize_then(std::chrono::milliseconds patience, std::function<void(bool minimized)> done) {
+    minimize_then_impl(patience, std::move(done));
+  }
   // Maximizes or restores the window; a window that cannot be resized stays as it is.
   Result<void> toggle_maximize() { return toggle_maximize_impl(); }
 
@@ -100,6 +109,7 @@ class Window {
   virtual Result<bool> is_visible_impl() const = 0;
   virtual Result<WindowFacts> facts_impl() const = 0;
   virtual Result<void> toggle_maximize_impl() = 0;
+  virtual void minimize_then_impl(std::chrono::milliseconds patience, std::function<void(bool)> done) = 0;
   // A platform without a page, or without code of its own in the page's process, drops them.
   virtual void send_to_page_impl(const std::string& /*name*/, const nlohmann::json& /*payload*/) {}
   virtual void send_to_page_process_impl(const std::string& /*name*/, std::vector<std::uint8_t> /*bytes*/) {}

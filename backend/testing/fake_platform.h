@@ -26,6 +26,7 @@ class FakePlatform final : public Platform {
       TrayHost* host = nullptr;
       bool alive = true;
       std::vector<std::string> enabled_changes;  // "<id> on" / "<id> off", in order
+      std::vector<std::string> tooltips;         // as set, in order
     };
     std::vector<std::shared_ptr<Tray>> trays;
     std::optional<std::string> fail_tray;  // create_tray_icon fails with this text
@@ -44,6 +45,14 @@ class FakePlatform final : public Platform {
     std::vector<MessageDialog> message_dialogs;
     std::vector<std::pair<std::string, OpenAddressDone>> opened_addresses;
 
+    struct ShownNotification {
+      std::string tag;
+      Notification notification;
+      NotificationActionHandler on_action;
+    };
+    std::vector<ShownNotification> notifications;  // in the order shown
+    std::vector<std::string> withdrawn;            // tags, in order
+
     std::map<std::string, LoginItem> login_items;  // by identifier
     std::optional<std::string> fail_login_items;
     std::vector<MonitorInfo> monitors;
@@ -53,10 +62,11 @@ class FakePlatform final : public Platform {
     InstanceRole instance_role = InstanceRole::Primary;
     std::function<void()> activated;  // what claim_instance was given, for a test to call
     PostedTasks dispatched;           // what dispatch() was given, until the test runs it
+    ControlTarget* control = nullptr;  // what offer_control was given
   };
   explicit FakePlatform(Log& log) : m_log(log) {}
 
-  Result<void> init() override { return {}; }
+  Result<void> init(const AppConfig&) override { return {}; }
   Result<std::unique_ptr<Window>> create_window(const WindowConfig& config, const PageContent&,
                                                 WindowHost& host) override {
     m_log.created.push_back(config.label);
@@ -70,6 +80,10 @@ class FakePlatform final : public Platform {
                                       std::function<void()> activated) override {
     m_log.activated = std::move(activated);
     return m_log.instance_role;
+  }
+  Result<void> offer_control(ControlTarget& target) override {
+    m_log.control = &target;
+    return {};
   }
   int run_loop() override { return m_log.quit_status < 0 ? 0 : m_log.quit_status; }
   void quit(int status) override { m_log.quit_status = status; }
@@ -94,6 +108,11 @@ class FakePlatform final : public Platform {
   void open_address(const std::string& address, OpenAddressDone done) override {
     m_log.opened_addresses.emplace_back(address, std::move(done));
   }
+  void show_notification(const std::string& tag, const Notification& notification,
+                         NotificationActionHandler on_action) override {
+    m_log.notifications.push_back({tag, notification, std::move(on_action)});
+  }
+  void withdraw_notification(const std::string& tag) override { m_log.withdrawn.push_back(tag); }
   Result<void> set_launch_at_login(const LoginItem& item, bool enabled) override {
     if (m_log.fail_login_items) return make_error(*m_log.fail_login_items);
     if (enabled)
@@ -126,6 +145,7 @@ class FakePlatform final : public Platform {
     void set_item_enabled(const std::string& id, bool enabled) override {
       tray->enabled_changes.push_back(id + (enabled ? " on" : " off"));
     }
+    void set_tooltip(const std::string& text) override { tray->tooltips.push_back(text); }
     std::shared_ptr<Log::Tray> tray;
   };
 

@@ -25,6 +25,9 @@ class FakeWindow final : public Window {
   // The messages sent to the page and to its process, by name, in order.
   std::vector<std::pair<std::string, nlohmann::json>> sent_to_page;
   std::vector<std::pair<std::string, std::vector<std::uint8_t>>> sent_to_page_process;
+  // What minimize_then() was given, for the test to answer as the desktop would.
+  std::chrono::milliseconds minimize_patience{0};
+  std::function<void(bool)> minimize_done;
 
  protected:
   Result<void> act(const char* name) {
@@ -41,6 +44,11 @@ class FakeWindow final : public Window {
     auto r = act("hide");
     if (r) visible = false, focused = false;
     return r;
+  }
+  void minimize_then_impl(std::chrono::milliseconds patience, std::function<void(bool)> done) override {
+    (void)act("minimize");
+    minimize_patience = patience;
+    minimize_done = std::move(done);
   }
   Result<void> minimize_impl() override {
     auto r = act("minimize");

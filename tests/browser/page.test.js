@@ -80,10 +80,15 @@ test('the status panel fits the window, counts, pauses and previews', { timeout:
   await setBridge(page, { idle: 180 });
   await page.waitForFunction(() => window.__hoonk.calls.some((call) => call.cmd === 'play_sound'));
   assert.deepEqual((await calls(page, 'play_sound')).at(-1).args, { name: 'hoooonk.mp3', volume: 100 });
-  await page.getByLabel('Counters').getByText('1', { exact: true }).waitFor();
+  // The jump to 01:02:05 passed twenty multiples of the threshold and may have sounded too, depending on
+  // when the ticks fell: the counter shows as many nags as alarms sounded.
+  await setBridge(page, { idle: 1 }); // a new stretch, far from the threshold: no alarm from here on
+  await page.getByText('Idle for 00:00:01').waitFor();
+  const alarms = (await calls(page, 'play_sound')).length;
+  await page.getByLabel('Counters').getByText(String(alarms), { exact: true }).waitFor();
 
   await page.getByRole('button', { name: 'Listen Sound' }).click();
-  await page.waitForFunction(() => window.__hoonk.calls.filter((call) => call.cmd === 'play_sound').length === 2);
+  await page.waitForFunction((count) => window.__hoonk.calls.filter((call) => call.cmd === 'play_sound').length === count + 1, alarms);
 
   await page.getByRole('button', { name: 'Pause Session' }).click();
   await page.getByText('Timer inactive').waitFor();
@@ -124,8 +129,8 @@ test('the settings panel: presets, repeat, gallery, import and leaving', { timeo
   const repeat = page.getByRole('switch', { name: 'Repeats' });
   await repeat.click();
   assert.equal(await repeat.getAttribute('aria-checked'), 'false');
-  await page.getByRole('spinbutton', { name: 'Custom seconds' }).fill('45');
-  await page.getByRole('spinbutton', { name: 'Custom seconds' }).press('Enter');
+  await page.getByRole('textbox', { name: 'Custom seconds' }).fill('45');
+  await page.getByRole('textbox', { name: 'Custom seconds' }).press('Enter');
   assert.equal(await page.getByRole('button', { name: '45s' }).getAttribute('aria-pressed'), 'true');
   await page.waitForTimeout(600);
   await shot(page, 'settings-repeat-off-custom');

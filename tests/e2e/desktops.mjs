@@ -271,6 +271,11 @@ export async function startSway() {
       await execFileP('swaymsg', ['-s', join(runtime, ipc), '--', 'seat', 'seat0', 'cursor', 'move', String(step), '0']);
       return before;
     },
+    // A command or query of Sway's IPC (`swaymsg`); its standard output.
+    async swaymsg(...args) {
+      const { stdout } = await execFileP('swaymsg', ['-s', join(runtime, ipc), ...args]);
+      return stdout;
+    },
     async stop() {
       await sway.stop();
       await bus.stop();

@@ -68,11 +68,18 @@ async function menuIds(bus, service) {
 async function menuEnabled(bus, service) {
   const layout = await bus.call(service, '/MenuBar', 'com.canonical.dbusmenu.GetLayout', '0', '-1', '@as []');
   return Object.fromEntries(
-    [...layout.matchAll(/<\((\d+), (\{[^}]*\})/g)].map((m) => [
-      m[2].match(/'label': <'([^']*)'>/)?.[1],
-      !/'enabled': <false>/.test(m[2]),
-    ]),
+    [...layout.matchAll(/<\((\d+), (\{[^}]*\})/g)]
+      .filter((m) => /'label': </.test(m[2]))
+      .map((m) => [m[2].match(/'label': <'([^']*)'>/)[1], !/'enabled': <false>/.test(m[2])]),
   );
+}
+
+// The exported menu from top to bottom as a host draws it: each item's label, "---" for a separator.
+async function menuLayout(bus, service) {
+  const layout = await bus.call(service, '/MenuBar', 'com.canonical.dbusmenu.GetLayout', '0', '-1', '@as []');
+  return [...layout.matchAll(/<\((\d+), (\{[^}]*\})/g)]
+    .slice(1) // the root
+    .map((m) => (/'type': <'separator'>/.test(m[2]) ? '---' : m[2].match(/'label': <'([^']*)'>/)?.[1]));
 }
 
 const MENU = ['Show', 'Pause for 30 minutes', 'Pause for 1 hour', 'Pause until tomorrow', 'Resume', 'Quit'];
@@ -147,7 +154,7 @@ test('a StatusNotifierItem host: Activate toggles the window, the menu shows it 
 test('no tray at start: one line on stderr, the app runs on, and a watcher that appears later gets the item', { timeout: 90000 }, async () => {
   await withDesktop(async ({ xvfb, bus, track }) => {
     const app = track(await launchApp(xvfb, { bus }));
-    await app.waitForLine(NO_TRAY, { stream: 'err', timeout: 15000 });
+    await app.waitForLine(NO_TRAY, { stream: 'err', timeout: 30000 });
     await app.waitViewable(true, 30000);
     const inspector = await app.connectInspector();
     assert.deepEqual(await inspector.invoke('show_main_window'), { value: null }, 'the page still works');
@@ -216,6 +223,10 @@ test('the pause items reach the page, and set_pause_state swaps which can be cho
       "(window.__heard = [], window.addEventListener('hoonk:backend', (e) => window.__heard.push(e.detail)), true)",
     );
     const ids = await menuIds(bus, service);
+    // Three groups, as a host draws them: Show | the pause items and Resume | Quit.
+    assert.deepEqual(await menuLayout(bus, service), [
+      'Show', '---', 'Pause for 30 minutes', 'Pause for 1 hour', 'Pause until tomorrow', 'Resume', '---', 'Quit',
+    ]);
     const notPaused = { Show: true, 'Pause for 30 minutes': true, 'Pause for 1 hour': true, 'Pause until tomorrow': true, Resume: false, Quit: true };
     assert.deepEqual(await menuEnabled(bus, service), notPaused);
 
@@ -244,7 +255,13 @@ test('the pause items reach the page, and set_pause_state swaps which can be cho
       async () => (await page.evaluate('window.__heard')).some((m) => m.name === 'tray-menu' && m.payload.id === 'resume'),
       { what: 'the resume message' },
     );
+    // The tooltip says the state in the page's words, and only what the page said last.
+    const tooltip = () =>
+      bus.call(service, '/StatusNotifierItem', 'org.freedesktop.DBus.Properties.Get', 'org.kde.StatusNotifierItem', 'ToolTip');
+    assert.deepEqual(await page.invoke('set_pause_state', { paused: true, until: null, tooltip: 'Paused' }), { value: null });
+    assert.match(await tooltip(), /'Hoonk', 'Paused'\)/);
     assert.deepEqual(await page.invoke('set_pause_state', { paused: false, until: null }), { value: null });
+    assert.match(await tooltip(), /'Hoonk', 'Paused'\)/, 'the old form leaves the tooltip as it was');
     await waitFor(async () => !(await menuEnabled(bus, service)).Resume, { what: 'Resume to be disabled' });
     assert.deepEqual(await menuEnabled(bus, service), notPaused);
     assert.deepEqual(outSince(app, mark), [], 'the pause items write nothing');

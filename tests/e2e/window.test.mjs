@@ -1,5 +1,6 @@
 // The real app starts hidden, serves its page from the compiled-in assets, is shown by the page, hides on close
 // and keeps running; its bridge answers bad messages with errors and keeps working.
+// e2e: runs alone (the gaps of a hidden page's timer are held under 1.6 s for two minutes)
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
@@ -34,6 +35,23 @@ test('starts hidden, then the page shows a fixed 350x500 window titled Hoonk', a
   await app.atRest(); // the first frames after mapping
   await app.screenshot(join(ARTIFACTS, 'window-shown.png'));
   assert.ok(shownAfter > 1000, `shown after the splash, not before (${shownAfter} ms)`);
+});
+
+// Title bars, task lists and Alt+Tab read _NET_WM_ICON and draw the size nearest theirs; WM_CLASS's class is
+// what the desktop file names as StartupWMClass, its instance the desktop file's id.
+test('the window carries its icon at several sizes and the class its desktop file names', async () => {
+  const id = await app.windowId();
+  const icon = await x(xvfb.display, 'xprop', ['-id', id, '-notype', '-f', '_NET_WM_ICON', '32c', ' = $0+', '_NET_WM_ICON'], {
+    maxBuffer: 16 * 1024 * 1024,
+  });
+  // "_NET_WM_ICON = w, h, w*h pixels, w, h, ...": walk the list by its sizes.
+  const values = icon.replace(/^[^=]*=/, '').split(',').map((v) => Number(v.trim()));
+  const sizes = [];
+  for (let at = 0; at + 1 < values.length; at += 2 + values[at] * values[at + 1]) sizes.push(`${values[at]}x${values[at + 1]}`);
+  assert.ok(sizes.length > 1, `more than one size: ${sizes.join(' ')}`);
+  for (const size of ['16x16', '32x32', '48x48', '64x64']) assert.ok(sizes.includes(size), `${size} among ${sizes.join(' ')}`);
+  const wmClass = await x(xvfb.display, 'xprop', ['-id', id, 'WM_CLASS']);
+  assert.match(wmClass, /= "io\.github\.hoonk\.Hoonk", "Hoonk"/);
 });
 
 test('the page comes from the built-in assets and its bridge survives bad messages', async () => {

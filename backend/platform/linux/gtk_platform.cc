@@ -5,6 +5,8 @@
 
 #include <csignal>
 
+#include "platform/linux/desktop/exe_path.h"
+#include "platform/linux/desktop/resource_dir.h"
 #include "platform/linux/web/web_window.h"
 
 namespace hoonk {
@@ -23,6 +25,16 @@ void prepare_process() {
     g_setenv(linux::kDmabufRendererVariable, "1", TRUE);
     g_dmabuf_renderer_turned_off = true;
   }
+  // GTK would take every category of the locale from the environment, LC_NUMERIC included; the application
+  // takes only the character set and the messages' language (use_ui_language).
+  gtk_disable_setlocale();
+}
+
+std::filesystem::path catalog_directory() {
+  std::error_code ec;
+  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return {};
+  return linux::catalog_dir_for(linux::installed_executable(exe)).value_or(std::filesystem::path());
 }
 
 std::unique_ptr<Platform> create_platform(std::shared_ptr<Console> console) {
@@ -37,7 +49,15 @@ GtkPlatform::~GtkPlatform() {
   for (guint id : m_signal_sources) g_source_remove(id);
 }
 
-Result<void> GtkPlatform::init() {
+Result<void> GtkPlatform::init(const AppConfig& config) {
+  // Wayland compositors know a window's application by its app id, which GDK takes from the program name:
+  // the installed desktop file's id, so that docks, task lists and Alt+Tab find its name and icon. X11 takes
+  // the program class as WM_CLASS's class, which the desktop file names as StartupWMClass.
+  m_identifier = config.identifier;
+  m_product_name = config.product_name;
+  g_set_prgname(config.identifier.c_str());
+  g_set_application_name(config.product_name.c_str());
+  gdk_set_program_class(config.product_name.c_str());
   if (!gtk_init_check(nullptr, nullptr)) return make_error("cannot open the display (is DISPLAY set?)");
   // kill, Ctrl+C in a terminal and the session's stop at logout end the application the way Quit does.
   for (int signal : {SIGTERM, SIGINT}) {

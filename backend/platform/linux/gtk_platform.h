@@ -4,6 +4,8 @@
 
 #include <gio/gio.h>
 
+#include "platform/linux/desktop/control_service.h"
+#include "platform/linux/desktop/desktop_notifications.h"
 #include "platform/linux/desktop/session_instance.h"
 #include "platform/linux/gobject_ptr.h"
 #include "shell/platform.h"
@@ -23,11 +25,12 @@ class GtkPlatform final : public Platform {
  public:
   explicit GtkPlatform(std::shared_ptr<Console> console) : m_console(std::move(console)) {}
   ~GtkPlatform() override;
-  Result<void> init() override;
+  Result<void> init(const AppConfig& config) override;
   Result<std::unique_ptr<Window>> create_window(const WindowConfig& config, const PageContent& content,
                                                 WindowHost& host) override;
   Result<InstanceRole> claim_instance(const std::string& identifier, Handover handover,
                                       std::function<void()> activated) override;
+  Result<void> offer_control(ControlTarget& target) override;
   int run_loop() override;
   void quit(int status) override;
   void run_loop_until(const std::function<bool()>& done, std::chrono::milliseconds limit) override;
@@ -41,6 +44,9 @@ class GtkPlatform final : public Platform {
   void show_message_dialog(Window* parent, const MessageDialogOptions& options,
                            MessageDialogDone done) override;
   void open_address(const std::string& address, OpenAddressDone done) override;
+  void show_notification(const std::string& tag, const Notification& notification,
+                         NotificationActionHandler on_action) override;
+  void withdraw_notification(const std::string& tag) override;
   Result<void> set_launch_at_login(const LoginItem& item, bool enabled) override;
   Result<bool> launch_at_login(const LoginItem& item) override;
   Result<std::vector<MonitorInfo>> monitors() override;
@@ -56,6 +62,10 @@ class GtkPlatform final : public Platform {
   GObjectPtr<GDBusConnection> m_session_bus;
   bool m_session_bus_tried = false;
   std::unique_ptr<SessionInstance> m_instance;  // the name this process holds, while it is the one instance
+  std::string m_identifier;                     // the name claimed, the application's, from init()
+  std::string m_product_name;                   // ditto
+  std::unique_ptr<ControlService> m_control;    // beside the instance's object, once offered
+  std::unique_ptr<DesktopNotifications> m_notifications;  // made on the first notification
 
   int m_status = 0;
   bool m_quit_requested = false;

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include <unistd.h>
+
 #include "platform/linux/desktop/exe_path.h"
 #include "platform/linux/desktop/gtk_dialogs.h"
 #include "platform/linux/desktop/resource_dir.h"
@@ -54,7 +56,17 @@ Result<InstanceRole> GtkPlatform::claim_instance(const std::string& identifier, 
   auto claim = SessionInstance::claim(bus, identifier, handover, std::move(activated));
   if (!claim) return forward_error(claim);
   m_instance = std::move(claim.value().instance);
+  m_identifier = identifier;
   return claim.value().role;
+}
+
+Result<void> GtkPlatform::offer_control(ControlTarget& target) {
+  if (!m_instance) return make_error("this process does not hold the session's instance name");
+  auto service = ControlService::create(session_bus(), m_identifier, SessionInstance::object_path(m_identifier),
+                                        target, geteuid());
+  if (!service) return forward_error(service);
+  m_control = std::move(service).value();
+  return {};
 }
 
 Result<std::unique_ptr<PlatformTrayIcon>> GtkPlatform::create_tray_icon(const TrayIconSpec& spec,
@@ -65,6 +77,22 @@ Result<std::unique_ptr<PlatformTrayIcon>> GtkPlatform::create_tray_icon(const Tr
   auto icon = LinuxTrayIcon::create(spec, host, m_console, notice);
   if (!icon) return forward_error(icon);
   return std::unique_ptr<PlatformTrayIcon>(std::move(icon).value());
+}
+
+void GtkPlatform::show_notification(const std::string& tag, const Notification& notification,
+                                    NotificationActionHandler on_action) {
+  if (!m_notifications) {
+    // The themed icon where the package installed it; servers that look the desktop file up find it anyway.
+    GtkIconTheme* theme = gtk_icon_theme_get_default();
+    const bool installed = theme && gtk_icon_theme_has_icon(theme, m_identifier.c_str());
+    m_notifications = std::make_unique<DesktopNotifications>(
+        session_bus(), m_product_name, installed ? m_identifier : std::string(), m_identifier, m_console);
+  }
+  m_notifications->show(tag, notification, std::move(on_action));
+}
+
+void GtkPlatform::withdraw_notification(const std::string& tag) {
+  if (m_notifications) m_notifications->withdraw(tag);
 }
 
 void GtkPlatform::show_file_dialog(Window* parent, const FileDialogOptions& options, FileDialogDone done) {

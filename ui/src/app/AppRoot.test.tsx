@@ -11,6 +11,10 @@ vi.mock('../lib/invoke');
 
 type Backend = ReturnType<typeof fakeBackend>;
 
+/** Answers the day's reads again as the fake back end does. */
+const fakeBackendDay = (backend: Backend) =>
+  void (backend.handlers.load_history_day = (args) => ({ date: args.date, stretches: [], nags: [] }));
+
 const advance = (ms: number) => act(() => vi.advanceTimersByTimeAsync(ms));
 
 /** `prepare` sets up the back end before the page's first call. Returns once the page has its settings (the
@@ -82,6 +86,31 @@ describe('AppRoot', () => {
     expect(screen.getByText('Nags').nextSibling).toHaveTextContent('0');
   });
 
+  // The back end says what became of each sound: an alarm nobody heard is said on the status panel until one is
+  // heard, a preview's fate under "Listen Sound"; the first tick that finds the user back after an alarm lets the
+  // back end take its notification away.
+  it('says when the alarm or a preview could not be heard, and tells the back end when the user is back', async () => {
+    const { backend } = await startOnStatus();
+    backend.state.idle = 180;
+    await advance(1000);
+    act(() => backend.emit('play-result', { kind: 'alarm', ok: false, reason: 'no-output', detail: 'no device' }));
+    expect(screen.getByRole('status')).toHaveTextContent('The alarm could not sound: no audio output could be opened.');
+    act(() => backend.emit('play-result', { kind: 'preview', ok: false, reason: 'cannot-decode', detail: 'bad' }));
+    expect(screen.getByText('The sound could not play: its file could not be decoded.')).toBeInTheDocument();
+
+    backend.state.idle = 181;
+    await advance(1000);
+    expect(backend.calls('dismiss_alarm_notice')).toEqual([]);
+    backend.state.idle = 0;
+    await advance(1000);
+    await advance(1000);
+    expect(backend.calls('dismiss_alarm_notice')).toHaveLength(1);
+
+    act(() => backend.emit('play-result', { kind: 'alarm', ok: true, reason: null, detail: '' }));
+    act(() => backend.emit('play-result', { kind: 'preview', ok: true, reason: null, detail: '' }));
+    expect(screen.queryByRole('status')).not.toBeInTheDocument();
+  });
+
   it('keeps the choices made in the settings and plays the newly active sound', async () => {
     const { backend, user } = await startOnStatus();
     await user.click(screen.getByRole('button', { name: 'Settings' }));
@@ -102,7 +131,7 @@ describe('AppRoot', () => {
     // Opening the settings again shows the chosen preset; the panel's own state starts afresh.
     await user.click(screen.getByRole('button', { name: 'Settings' }));
     expect(screen.getByRole('button', { name: '10s' })).toHaveAttribute('aria-pressed', 'true');
-    expect(screen.getByRole('spinbutton', { name: 'Custom seconds' })).toHaveValue(null);
+    expect(screen.getByRole('textbox', { name: 'Custom seconds' })).toHaveValue('');
   });
 
   it('moves the keyboard focus to the heading of the view that opens', async () => {
@@ -151,9 +180,71 @@ describe('AppRoot', () => {
     expect(screen.getByText('Streak').nextSibling).toHaveTextContent('4d');
   });
 
+  describe('a reply of an unexpected shape', () => {
+    // Loaded ahead, as a browser would have fetched it by now: the test's clock is fake, the module loader's is not.
+    beforeEach(async () => {
+      await import('../features/history/HistoryView');
+    });
+
+    it.each([
+      {
+        view: 'History',
+        reply: 'a day whose nags are no nags',
+        prepare: (b: Backend) =>
+          void (b.handlers.load_history_day = (args) => ({ date: args.date, stretches: [], nags: [null] })),
+        shown: /This view could not be shown/,
+      },
+      {
+        view: 'History',
+        reply: 'a week that is no list of days',
+        prepare: (b: Backend) => void (b.handlers.load_history_days = () => ({ recording: true, days: 'none' })),
+        shown: /Could not read the history: the reply has an unexpected shape/,
+      },
+      {
+        view: 'Settings',
+        reply: 'an imported sound whose name is no text',
+        prepare: (b: Backend) =>
+          void (b.state.stored = { ...b.state.stored, sounds: [{ id: 'x', name: { a: 1 } as never, file: '/m/a.wav' }] }),
+        shown: /This view could not be shown/,
+      },
+    ])('in the $view view ($reply): says so there, and the monitor goes on', async ({ view, prepare, shown }) => {
+      vi.spyOn(console, 'error').mockImplementation(() => {});
+      const { backend, user } = await startPage(prepare);
+      await advance(1200);
+      await user.click(screen.getByRole('button', { name: view }));
+      expect(await screen.findByText(shown)).toBeInTheDocument();
+      const reads = backend.calls('get_idle_time').length;
+      backend.state.idle = 180;
+      await advance(3000);
+      expect(backend.calls('get_idle_time').length).toBeGreaterThan(reads);
+      expect(backend.calls('play_sound')).toHaveLength(1);
+      if (shown.source.includes('could not be shown')) {
+        await user.click(screen.getByRole('button', { name: 'Back to the status' }));
+        expect(await screen.findByRole('heading', { name: 'Current Status' })).toBeInTheDocument();
+      }
+    });
+
+    it('clears a read error of the history view once a later read works', async () => {
+      vi.spyOn(console, 'error').mockImplementation(() => {});
+      const { backend, user } = await startOnStatus();
+      backend.handlers.load_history_day = fails('database is locked');
+      await user.click(screen.getByRole('button', { name: 'History' }));
+      expect(await screen.findByText(/Could not read the history: database is locked/)).toBeInTheDocument();
+      delete backend.handlers.load_history_day;
+      fakeBackendDay(backend);
+      await user.click(screen.getAllByRole('button', { name: /^Mon|^Tue|^Wed|^Thu|^Fri|^Sat|^Sun/ })[0]!);
+      await waitFor(() => expect(screen.queryByText(/Could not read the history/)).not.toBeInTheDocument());
+    });
+  });
+
   describe('history', () => {
     const sent = (backend: Backend) =>
       backend.calls('record_history').flatMap((args) => args.entries as { type: string; state?: string }[]);
+
+    // On a minute's start, so that the focus seconds of a test fall in one minute whenever it runs.
+    beforeEach(() => {
+      vi.setSystemTime(new Date(2026, 4, 12, 9, 0, 0));
+    });
 
     it('reports what the monitor counts: focus, the alarm at once, time away once back, a pause, and the rest on leaving', async () => {
       const { backend, user } = await startOnStatus();
@@ -187,6 +278,17 @@ describe('AppRoot', () => {
 
       await act(async () => backend.emit('flush-history'));
       expect(backend.calls('record_history')[1]).toEqual({ entries: [], last: true });
+    });
+
+    it('sends the stretch under way before the back end hears that "Keep a history" is off', async () => {
+      const { backend, user } = await startOnStatus();
+      await advance(5000);
+      await user.click(screen.getByRole('button', { name: 'Settings' }));
+      await user.click(screen.getByRole('switch', { name: 'Keep a history' }));
+      await waitFor(() => expect(backend.state.stored.keepHistory).toBe(false));
+      const order = backend.order().filter((cmd) => cmd === 'record_history' || cmd === 'save_settings');
+      expect(order.slice(-2)).toEqual(['record_history', 'save_settings']);
+      expect(sent(backend).filter((entry) => entry.type === 'stretch')).toMatchObject([{ state: 'active' }]);
     });
 
     it('reports nothing while "Keep a history" is off', async () => {
@@ -237,7 +339,7 @@ describe('AppRoot', () => {
     it('says until when it runs, keeps the monitor still, and resumes by itself at its end', async () => {
       const until = start + 90_000;
       const { backend } = await startPage(kept(until));
-      expect(backend.calls('set_pause_state')).toEqual([{ paused: true, until }]);
+      expect(backend.calls('set_pause_state')).toEqual([{ paused: true, until, tooltip: `Paused until ${formatPauseEnd(until, Date.now())}` }]);
       await advance(1200);
       expect(screen.getByRole('heading', { name: 'System Paused' })).toBeInTheDocument();
       expect(screen.getByText(`Paused until ${formatPauseEnd(until, Date.now())}`)).toBeInTheDocument();
@@ -248,7 +350,7 @@ describe('AppRoot', () => {
       await advance(1000);
       expect(screen.getByRole('heading', { name: 'Current Status' })).toBeInTheDocument();
       expect(backend.state.stored.pausedUntil).toBeNull();
-      expect(backend.calls('set_pause_state').at(-1)).toEqual({ paused: false, until: null });
+      expect(backend.calls('set_pause_state').at(-1)).toEqual({ paused: false, until: null, tooltip: 'Watching' });
       // The monitor resumes as from any pause: its next tick a second later.
       await advance(1000);
       expect(backend.calls('get_idle_time')).toHaveLength(1);
@@ -263,7 +365,7 @@ describe('AppRoot', () => {
       vi.setSystemTime(Date.now() + 60 * 60_000);
       await advance(60_000);
       expect(backend.state.stored.pausedUntil).toBeNull();
-      expect(backend.calls('set_pause_state').at(-1)).toEqual({ paused: false, until: null });
+      expect(backend.calls('set_pause_state').at(-1)).toEqual({ paused: false, until: null, tooltip: 'Watching' });
     });
 
     it('ends early with Resume', async () => {
@@ -273,7 +375,7 @@ describe('AppRoot', () => {
       await user.click(screen.getByRole('button', { name: 'Resume Monitoring' }));
       expect(screen.getByRole('heading', { name: 'Current Status' })).toBeInTheDocument();
       expect(backend.state.stored.pausedUntil).toBeNull();
-      expect(backend.calls('set_pause_state').at(-1)).toEqual({ paused: false, until: null });
+      expect(backend.calls('set_pause_state').at(-1)).toEqual({ paused: false, until: null, tooltip: 'Watching' });
       await advance(1000);
       expect(screen.getByText('Idle for 00:00:42')).toBeInTheDocument();
     });
@@ -283,7 +385,7 @@ describe('AppRoot', () => {
       { what: 'one that ends as the app starts', pausedUntil: start },
     ])('ignores $what', async ({ pausedUntil }) => {
       const { backend } = await startPage(kept(pausedUntil));
-      expect(backend.calls('set_pause_state')).toEqual([{ paused: false, until: null }]);
+      expect(backend.calls('set_pause_state')).toEqual([{ paused: false, until: null, tooltip: 'Watching' }]);
       await advance(1200);
       expect(screen.getByText('Idle for 00:00:42')).toBeInTheDocument();
     });
@@ -293,12 +395,12 @@ describe('AppRoot', () => {
       await user.click(screen.getByRole('button', { name: 'Pause Session' }));
       expect(screen.getByText('Timer inactive')).toBeInTheDocument();
       expect(backend.calls('set_pause_state')).toEqual([
-        { paused: false, until: null },
-        { paused: true, until: null },
+        { paused: false, until: null, tooltip: 'Watching' },
+        { paused: true, until: null, tooltip: 'Paused' },
       ]);
       expect(backend.calls('save_settings')).toEqual([]);
       await user.click(screen.getByRole('button', { name: 'Resume Monitoring' }));
-      expect(backend.calls('set_pause_state').at(-1)).toEqual({ paused: false, until: null });
+      expect(backend.calls('set_pause_state').at(-1)).toEqual({ paused: false, until: null, tooltip: 'Watching' });
     });
 
     describe('from the tray', () => {
@@ -315,7 +417,7 @@ describe('AppRoot', () => {
         await tray(backend, id);
         expect(screen.getByText(`Paused until ${formatPauseEnd(until, Date.now())}`)).toBeInTheDocument();
         expect(backend.state.stored.pausedUntil).toBe(until);
-        expect(backend.calls('set_pause_state').at(-1)).toEqual({ paused: true, until });
+        expect(backend.calls('set_pause_state').at(-1)).toEqual({ paused: true, until, tooltip: `Paused until ${formatPauseEnd(until, Date.now())}` });
         const reads = backend.calls('get_idle_time').length;
         await advance(5000);
         expect(backend.calls('get_idle_time')).toHaveLength(reads);
@@ -329,9 +431,9 @@ describe('AppRoot', () => {
         expect(backend.calls('play_sound')).toEqual([]);
         await advance(4000);
         expect(backend.state.stored.pausedUntil).toBeNull();
-        expect(backend.calls('set_pause_state').at(-1)).toEqual({ paused: false, until: null });
+        expect(backend.calls('set_pause_state').at(-1)).toEqual({ paused: false, until: null, tooltip: 'Watching' });
         await advance(1000);
-        expect(backend.calls('play_sound')).toEqual([{ name: 'hoooonk.mp3', volume: 100 }]);
+        expect(backend.calls('play_sound')).toEqual([{ name: 'hoooonk.mp3', volume: 100, alarm: true }]);
       });
 
       it.each([
@@ -347,7 +449,7 @@ describe('AppRoot', () => {
         await tray(backend, 'resume');
         expect(screen.getByRole('heading', { name: 'Current Status' })).toBeInTheDocument();
         expect(backend.state.stored.pausedUntil).toBeNull();
-        expect(backend.calls('set_pause_state').at(-1)).toEqual({ paused: false, until: null });
+        expect(backend.calls('set_pause_state').at(-1)).toEqual({ paused: false, until: null, tooltip: 'Watching' });
       });
 
       it('turns a pause until resumed into a timed one, and a timed one into another', async () => {
@@ -357,7 +459,11 @@ describe('AppRoot', () => {
         expect(backend.state.stored.pausedUntil).toBe(start + 1200 + 60 * 60_000);
         await tray(backend, 'pause-30m');
         expect(backend.state.stored.pausedUntil).toBe(start + 1200 + 30 * 60_000);
-        expect(backend.calls('set_pause_state').at(-1)).toEqual({ paused: true, until: start + 1200 + 30 * 60_000 });
+        expect(backend.calls('set_pause_state').at(-1)).toEqual({
+          paused: true,
+          until: start + 1200 + 30 * 60_000,
+          tooltip: `Paused until ${formatPauseEnd(start + 1200 + 30 * 60_000, Date.now())}`,
+        });
       });
 
       it.each([{ id: 'pause-forever' }, { id: 42 }, { nothing: true }])(
@@ -368,6 +474,33 @@ describe('AppRoot', () => {
           const told = backend.calls('set_pause_state').length;
           await act(() => backend.emit('tray-menu', payload));
           expect(console.error).toHaveBeenCalledWith('Unknown tray menu item:', payload.id);
+          expect(screen.getByRole('heading', { name: 'Current Status' })).toBeInTheDocument();
+          expect(backend.calls('set_pause_state')).toHaveLength(told);
+        },
+      );
+    });
+
+    describe('asked by another program (pause {until} / resume)', () => {
+      it('pauses until the instant asked for, keeps it, tells the back end, and resumes when asked', async () => {
+        const { backend } = await startOnStatus();
+        const until = start + 1200 + 90_000;
+        await act(() => backend.emit('pause', { until }));
+        expect(screen.getByText(`Paused until ${formatPauseEnd(until, Date.now())}`)).toBeInTheDocument();
+        expect(backend.state.stored.pausedUntil).toBe(until);
+        expect(backend.calls('set_pause_state').at(-1)).toEqual({ paused: true, until });
+        await act(() => backend.emit('resume', {}));
+        expect(screen.getByRole('heading', { name: 'Current Status' })).toBeInTheDocument();
+        expect(backend.calls('set_pause_state').at(-1)).toEqual({ paused: false, until: null });
+      });
+
+      it.each([{ until: 'soon' }, { until: null }, {}, 42])(
+        'says so on the console for a pause it cannot read (%o), and changes nothing',
+        async (payload) => {
+          vi.spyOn(console, 'error').mockImplementation(() => {});
+          const { backend } = await startOnStatus();
+          const told = backend.calls('set_pause_state').length;
+          await act(() => backend.emit('pause', payload));
+          expect(console.error).toHaveBeenCalledWith('Unknown pause request:', payload);
           expect(screen.getByRole('heading', { name: 'Current Status' })).toBeInTheDocument();
           expect(backend.calls('set_pause_state')).toHaveLength(told);
         },
@@ -409,7 +542,7 @@ describe('AppRoot', () => {
       });
       await advance(1000);
       // The saved volume, and gentle start's fade: this is an alarm.
-      expect(backend.calls('play_sound')).toEqual([{ name: '/m/ding.wav', volume: 40, fadeInMs: 3000 }]);
+      expect(backend.calls('play_sound')).toEqual([{ name: '/m/ding.wav', volume: 40, fadeInMs: 3000, alarm: true }]);
       await advance(200);
       await user.click(screen.getByRole('button', { name: 'Settings' }));
       expect(screen.getByRole('button', { name: '10s' })).toHaveAttribute('aria-pressed', 'true');
@@ -459,6 +592,7 @@ describe('AppRoot', () => {
         gentleStart: true,
         pausedUntil: null,
         keepHistory: true,
+        notifyWithAlarm: false,
       });
     });
 
@@ -564,7 +698,7 @@ describe('AppRoot', () => {
     it('saves a typed threshold once it is committed, not at every keystroke', async () => {
       const { backend, user } = await startOnStatus();
       await user.click(screen.getByRole('button', { name: 'Settings' }));
-      await user.type(screen.getByRole('spinbutton', { name: 'Custom seconds' }), '120');
+      await user.type(screen.getByRole('textbox', { name: 'Custom seconds' }), '120');
       expect(backend.calls('save_settings')).toEqual([]);
       await advance(800);
       expect(backend.calls('save_settings').map((call) => (call.settings as { idleThreshold: number }).idleThreshold)).toEqual([
@@ -597,7 +731,7 @@ describe('AppRoot', () => {
         b.state.idle = 180;
       });
       await advance(1000);
-      expect(backend.calls('play_sound')).toEqual([{ name: 'hoooonk.mp3', volume: 100 }]);
+      expect(backend.calls('play_sound')).toEqual([{ name: 'hoooonk.mp3', volume: 100, alarm: true }]);
       await advance(5000);
       expect(screen.getByRole('heading', { name: 'Current Status' })).toBeInTheDocument();
       expect(backend.calls('show_main_window')).toEqual([]);

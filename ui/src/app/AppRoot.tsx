@@ -1,3 +1,4 @@
+import { t } from '@lingui/core/macro';
 import { Suspense, lazy, useEffect, useRef, useState } from 'react';
 
 import { SettingsPanel } from '../features/settings/SettingsPanel';
@@ -6,11 +7,13 @@ import { invokeCommand } from '../lib/invoke';
 import { GENTLE_START_FADE_IN_MS } from '../lib/settings';
 import { findActiveSound } from '../lib/sounds';
 import { SplashScreen } from './SplashScreen';
+import { ViewBoundary } from './ViewBoundary';
 import { IdleMonitorStore } from './idleMonitorStore';
 import { useHistoryReporter } from './useHistoryReporter';
 import { useIdleMonitor } from './useIdleMonitor';
 import { usePause } from './usePause';
 import { useSavedSettings } from './useSavedSettings';
+import { useSoundOutcomes } from './useSoundOutcomes';
 import { useStreak } from './useStreak';
 
 export const SPLASH_MS = 1200;
@@ -46,6 +49,7 @@ export function AppRoot() {
     isSettled: !isLoading,
     isPaused,
   });
+  const { alarmProblem, previewProblem } = useSoundOutcomes(monitor);
   const { volume, gentleStart } = settings;
   useEffect(() => {
     monitor.setAlarmSound({ volume, fadeInMs: gentleStart ? GENTLE_START_FADE_IN_MS : 0 });
@@ -81,47 +85,57 @@ export function AppRoot() {
     <div className="h-full min-h-screen w-full overflow-hidden bg-transparent select-none">
       <div className="flex h-screen w-full items-center justify-center bg-zinc-950 p-4">
         <div ref={viewArea} className="flex h-full max-h-[600px] w-full max-w-lg items-center justify-center">
-          {view === 'history' ? (
-            <Suspense fallback={<p className="text-xs font-medium text-zinc-500">Opening the history…</p>}>
-              <HistoryView onBack={() => setView('tray')} keepHistory={settings.keepHistory} live={history} />
-            </Suspense>
-          ) : view === 'settings' ? (
-            <SettingsPanel
-              onBack={() => setView('tray')}
-              idleThreshold={idleThreshold}
-              setIdleThreshold={(seconds) => update('idleThreshold', seconds)}
-              isRepeatEnabled={isRepeatEnabled}
-              setIsRepeatEnabled={(enabled) => update('isRepeatEnabled', enabled)}
-              activeSoundId={activeSoundId}
-              setActiveSoundId={(id) => update('activeSoundId', id)}
-              sounds={sounds}
-              setSounds={(change) => update('sounds', change)}
-              quietWhileFullScreen={settings.quietWhileFullScreen}
-              setQuietWhileFullScreen={(quiet) => update('quietWhileFullScreen', quiet)}
-              quietWhileLocked={settings.quietWhileLocked}
-              setQuietWhileLocked={(quiet) => update('quietWhileLocked', quiet)}
-              volume={settings.volume}
-              setVolume={(volume) => update('volume', volume)}
-              gentleStart={settings.gentleStart}
-              setGentleStart={(gentle) => update('gentleStart', gentle)}
-              problem={problem}
-              keepHistory={settings.keepHistory}
-              setKeepHistory={(keep) => update('keepHistory', keep)}
-            />
-          ) : (
-            <StatusPanel
-              idleSeconds={idleSeconds}
-              nags={nags}
-              focusTime={focusTime}
-              isPaused={isPaused}
-              pausedUntil={pausedUntil}
-              streak={streak}
-              onOpenSettings={() => setView('settings')}
-              onOpenHistory={() => setView('history')}
-              onPreview={playActiveSound}
-              onPause={pause.toggle}
-            />
-          )}
+          <ViewBoundary key={view} onBack={() => setView('tray')}>
+            {view === 'history' ? (
+              <Suspense fallback={<p className="text-xs font-medium text-zinc-500">{t`Opening the history…`}</p>}>
+                <HistoryView onBack={() => setView('tray')} keepHistory={settings.keepHistory} live={history} />
+              </Suspense>
+            ) : view === 'settings' ? (
+              <SettingsPanel
+                onBack={() => setView('tray')}
+                idleThreshold={idleThreshold}
+                setIdleThreshold={(seconds) => update('idleThreshold', seconds)}
+                isRepeatEnabled={isRepeatEnabled}
+                setIsRepeatEnabled={(enabled) => update('isRepeatEnabled', enabled)}
+                activeSoundId={activeSoundId}
+                setActiveSoundId={(id) => update('activeSoundId', id)}
+                sounds={sounds}
+                setSounds={(change) => update('sounds', change)}
+                quietWhileFullScreen={settings.quietWhileFullScreen}
+                setQuietWhileFullScreen={(quiet) => update('quietWhileFullScreen', quiet)}
+                quietWhileLocked={settings.quietWhileLocked}
+                setQuietWhileLocked={(quiet) => update('quietWhileLocked', quiet)}
+                volume={settings.volume}
+                setVolume={(volume) => update('volume', volume)}
+                gentleStart={settings.gentleStart}
+                setGentleStart={(gentle) => update('gentleStart', gentle)}
+                notifyWithAlarm={settings.notifyWithAlarm}
+                setNotifyWithAlarm={(notify) => update('notifyWithAlarm', notify)}
+                problem={problem}
+                keepHistory={settings.keepHistory}
+                setKeepHistory={(keep) => {
+                  // The stretch under way goes out before the back end hears that the history is off.
+                  history.setKeeping(keep);
+                  update('keepHistory', keep);
+                }}
+              />
+            ) : (
+              <StatusPanel
+                idleSeconds={idleSeconds}
+                nags={nags}
+                focusTime={focusTime}
+                isPaused={isPaused}
+                pausedUntil={pausedUntil}
+                streak={streak}
+                onOpenSettings={() => setView('settings')}
+                onOpenHistory={() => setView('history')}
+                onPreview={playActiveSound}
+                alarmProblem={alarmProblem}
+                previewProblem={previewProblem}
+                onPause={pause.toggle}
+              />
+            )}
+          </ViewBoundary>
         </div>
       </div>
     </div>

@@ -1,3 +1,4 @@
+import { t } from '@lingui/core/macro';
 import { Zap } from 'lucide-react';
 import { useReducedMotion } from 'motion/react';
 import * as motion from 'motion/react-m';
@@ -11,7 +12,7 @@ export function SplashScreen() {
   return (
     <div
       role="status"
-      aria-label="Starting Hoonk"
+      aria-label={t`Starting Hoonk`}
       className="flex h-screen w-full flex-col items-center justify-center overflow-hidden bg-linear-to-br/oklab from-orange-500 via-rose-500 to-amber-500 select-none"
     >
       <motion.div
@@ -23,7 +24,7 @@ export function SplashScreen() {
         <div className="absolute -inset-4 rounded-full bg-white/20 blur-xl" />
       </motion.div>
       <motion.h1 className="mt-6 text-3xl font-black tracking-tighter text-white" {...riseIn(10, isMotionReduced)}>
-        HOOONK!
+        {t`HOOONK!`}
       </motion.h1>
       <div className="mt-8 flex gap-1" aria-hidden>
         {DOT_DELAYS.map((delay) => (

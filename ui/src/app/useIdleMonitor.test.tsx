@@ -76,8 +76,8 @@ describe('useIdleMonitor', () => {
     const { result } = startMonitor({ idleThreshold: 3, activeSoundId: 'uoooo' });
     await readIdle(backend, 1, 2, 3, 4, 5, 6, 7);
     expect(backend.calls('play_sound')).toEqual([
-      { name: 'uoooo.mp3', volume: 100 },
-      { name: 'uoooo.mp3', volume: 100 },
+      { name: 'uoooo.mp3', volume: 100, alarm: true },
+      { name: 'uoooo.mp3', volume: 100, alarm: true },
     ]);
     expect(result.current.nags).toBe(2);
   });
@@ -151,8 +151,8 @@ describe('useIdleMonitor', () => {
     rerender({ ...initial, idleThreshold: 2, activeSoundId: 'uoooo' });
     await readIdle(backend, 3, 4);
     expect(backend.calls('play_sound')).toEqual([
-      { name: 'hoooonk.mp3', volume: 100 },
-      { name: 'uoooo.mp3', volume: 100 },
+      { name: 'hoooonk.mp3', volume: 100, alarm: true },
+      { name: 'uoooo.mp3', volume: 100, alarm: true },
     ]);
     expect(backend.calls('stop_sound')).toEqual([]);
   });

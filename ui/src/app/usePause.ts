@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useRef } from 'react';
 
 import { invokeCommand, listenToBackend } from '../lib/invoke';
-import { isTimedPause, pauseEnd } from '../lib/pause';
+import { isTimedPause, pauseEnd, trayTooltip } from '../lib/pause';
 import type { IdleMonitorStore } from './idleMonitorStore';
 
 export interface PauseOptions {
@@ -20,7 +20,9 @@ export interface PauseControl {
 }
 
 function tellBackend(paused: boolean, until: number | null) {
-  invokeCommand('set_pause_state', { paused, until }).catch((error: unknown) => {
+  // Sent with each change of the pause, which is when its words change: never once a second.
+  const tooltip = trayTooltip(paused, until, Date.now());
+  invokeCommand('set_pause_state', { paused, until, tooltip }).catch((error: unknown) => {
     console.error('Failed to tell the tray the pause state:', error);
   });
 }
@@ -63,6 +65,21 @@ export function usePause({ monitor, keptUntil, setKeptUntil, isSettled, isPaused
   }, [isSettled, monitor]);
 
   const toggle = useCallback(() => (isPaused ? monitor.resume() : monitor.pause()), [isPaused, monitor]);
+
+  // A pause or resume asked for by another program of the session (the command line, a key binding): the back
+  // end waits for the set_pause_state that follows to answer it.
+  useEffect(() => {
+    const stopPause = listenToBackend('pause', (payload) => {
+      const until = typeof payload === 'object' && payload !== null ? (payload as { until?: unknown }).until : undefined;
+      if (typeof until === 'number' && Number.isFinite(until)) monitor.pause(until);
+      else console.error('Unknown pause request:', payload);
+    });
+    const stopResume = listenToBackend('resume', () => monitor.resume());
+    return () => {
+      stopPause();
+      stopResume();
+    };
+  }, [monitor]);
 
   useEffect(
     () =>

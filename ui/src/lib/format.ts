@@ -1,3 +1,5 @@
+import { isEnglish, pageLocale } from '../i18n/locale';
+
 function twoDigits(value: number): string {
   return String(value).padStart(2, '0');
 }
@@ -9,9 +11,50 @@ export function formatIdleTime(seconds: number): string {
   return [hours, minutes, seconds % 60].map(twoDigits).join(':');
 }
 
-/** Focus time in its largest whole unit: seconds, then minutes, then hours with one decimal. */
-export function formatFocusTime(seconds: number): string {
-  if (seconds < 60) return `${seconds}s`;
-  if (seconds < 3600) return `${Math.floor(seconds / 60)}m`;
-  return `${(seconds / 3600).toFixed(1)}h`;
+const unit = (locale: string | undefined, name: string, fractionDigits = 0) =>
+  new Intl.NumberFormat(locale, {
+    style: 'unit',
+    unit: name,
+    unitDisplay: 'narrow',
+    minimumFractionDigits: fractionDigits,
+    maximumFractionDigits: fractionDigits,
+  });
+
+/**
+ * Focus time in its largest whole unit: seconds, then minutes, then hours with one decimal ("45s", "3m",
+ * "1.5h" in English; each language's own narrow units and decimal mark elsewhere).
+ */
+export function formatFocusTime(seconds: number, locale: string | undefined = pageLocale()): string {
+  if (isEnglish(locale)) {
+    if (seconds < 60) return `${seconds}s`;
+    if (seconds < 3600) return `${Math.floor(seconds / 60)}m`;
+    return `${(seconds / 3600).toFixed(1)}h`;
+  }
+  if (seconds < 60) return unit(locale, 'second').format(seconds);
+  if (seconds < 3600) return unit(locale, 'minute').format(Math.floor(seconds / 60));
+  return unit(locale, 'hour', 1).format(seconds / 3600);
+}
+
+/** A count of days in a row, as short as the status tile needs: "5d". */
+export function formatStreak(days: number, locale: string | undefined = pageLocale()): string {
+  return isEnglish(locale) ? `${days}d` : unit(locale, 'day').format(days);
+}
+
+/** A share of 0–100 written as the language writes percentages ("40 %" in English, "40 %" in German, "٤٠٪"…). */
+export function formatPercent(value: number, locale: string | undefined = pageLocale()): string {
+  return isEnglish(locale) ? `${value} %` : new Intl.NumberFormat(locale, { style: 'percent' }).format(value / 100);
+}
+
+/** "A", "A and B", "A, B and C" in English; each language's own list elsewhere. */
+export function formatList(items: readonly string[], locale: string | undefined = pageLocale()): string {
+  if (isEnglish(locale)) {
+    if (items.length < 2) return items.join('');
+    return `${items.slice(0, -1).join(', ')} and ${items.at(-1)}`;
+  }
+  return new Intl.ListFormat(locale, { type: 'conjunction' }).format(items);
+}
+
+/** A whole number in the language's digits and grouping. */
+export function formatCount(value: number, locale: string | undefined = pageLocale()): string {
+  return isEnglish(locale) ? String(value) : new Intl.NumberFormat(locale).format(value);
 }

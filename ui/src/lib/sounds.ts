@@ -1,3 +1,6 @@
+import { i18n, type MessageDescriptor } from '@lingui/core';
+import { msg } from '@lingui/core/macro';
+
 /** One selectable sound of the gallery. */
 export interface SoundEntry {
   id: string;
@@ -21,6 +24,25 @@ export const DEFAULT_SOUNDS: readonly SoundEntry[] = [
   { id: 'uoooo', name: 'Uoooo Motivation', file: 'uoooo.mp3', isDefault: false, desc: 'Extreme hype for work' },
   { id: 'weird', name: '👽 Alien Abduction', file: 'hoooonk.mp3', isDefault: false, desc: 'A bit out of this world' },
 ];
+
+// The settings file keeps the built-in entries' English; the page shows them in the user's language.
+const BUILT_IN_TEXTS: Readonly<Record<string, { name: MessageDescriptor; desc: MessageDescriptor }>> = {
+  default: { name: msg`Hoonk (Default)`, desc: msg`The classic focus alarm` },
+  uoooo: { name: msg`Uoooo Motivation`, desc: msg`Extreme hype for work` },
+  weird: { name: msg`👽 Alien Abduction`, desc: msg`A bit out of this world` },
+};
+const IMPORTED_DESC = 'Imported sound';
+const importedDesc = msg`Imported sound`;
+
+/** An entry's name and description as the page shows them: the built-in ones and the imported mark translated,
+ * the name of an imported file as it is. */
+export function soundTexts(sound: SoundEntry): { name: string; desc: string } {
+  const builtIn = BUILT_IN_TEXTS[sound.id];
+  if (builtIn) {
+    return { name: i18n._(builtIn.name), desc: i18n._(builtIn.desc) };
+  }
+  return { name: sound.name, desc: sound.desc === IMPORTED_DESC ? i18n._(importedDesc) : sound.desc };
+}
 
 /** Entries that ship with the application and cannot be deleted. */
 export const BUILT_IN_SOUND_IDS: readonly string[] = ['default', 'uoooo', 'weird'];
@@ -68,6 +90,6 @@ export function createImportedSound(
     name: soundNameFromPath(path),
     file: path,
     isDefault: false,
-    desc: 'Imported sound',
+    desc: IMPORTED_DESC,
   };
 }

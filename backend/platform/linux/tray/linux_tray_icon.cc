@@ -10,11 +10,33 @@ G_GNUC_BEGIN_IGNORE_DEPRECATIONS
 
 namespace hoonk::linux {
 
+namespace {
+
+// The application's icon in the user's icon theme, where the package installed it: hosts that draw themed
+// icons then draw it at their own size. Empty when it is not installed (a build run from its folder).
+std::string installed_icon_name(const std::string& app_id) {
+  GtkIconTheme* theme = gtk_icon_theme_get_default();
+  return theme && !app_id.empty() && gtk_icon_theme_has_icon(theme, app_id.c_str()) ? app_id : std::string();
+}
+
+// The biggest image we have: GtkStatusIcon scales it to the tray's size, and scaling down stays sharp.
+const Icon& largest(const TrayIconSpec& spec) {
+  const Icon* best = &spec.icon;
+  for (const Icon& icon : spec.icon_sizes)
+    if (icon.width * icon.height > best->width * best->height &&
+        icon.rgba.size() == static_cast<std::size_t>(icon.width) * icon.height * 4)
+      best = &icon;
+  return *best;
+}
+
+}  // namespace
+
 LinuxTrayIcon::LinuxTrayIcon(const TrayIconSpec& spec, TrayHost& host, std::shared_ptr<Console> console,
                              NoBusNotice notice)
     : m_host(host),
       m_console(std::move(console)),
       m_spec(spec),
+      m_icon_name(installed_icon_name(spec.app_id)),
       m_cancellable(g_cancellable_new()),
       m_no_bus_notice(notice) {}
 
@@ -56,9 +78,10 @@ void LinuxTrayIcon::start_status_notifier_item(GDBusConnection* bus) {
       .context_menu = [this] { popup_menu(nullptr); },
       .shown_changed = [this] { update_fallback(); },
   };
-  auto sni = StatusNotifierItem::create(bus, m_spec, std::move(callbacks), m_console);
+  auto sni = StatusNotifierItem::create(bus, m_spec, std::move(callbacks), m_console, m_icon_name);
   if (sni) {
     m_sni = std::move(sni).value();
+    m_sni->set_tooltip(m_tooltip);
   } else {
     m_console->err(m_spec.title + ": " + sni.error());
   }
@@ -85,6 +108,10 @@ void LinuxTrayIcon::build_menu(const Menu& menu) {
   m_menu = gtk_menu_new();
   g_object_ref_sink(m_menu);
   for (const MenuItem& item : menu.items()) {
+    if (item.separator) {
+      gtk_menu_shell_append(GTK_MENU_SHELL(m_menu), gtk_separator_menu_item_new());
+      continue;
+    }
     GtkWidget* entry = gtk_menu_item_new_with_label(item.label.c_str());
     gtk_widget_set_sensitive(entry, item.enabled);
     g_object_set_data_full(G_OBJECT(entry), "hoonk-menu-id", g_strdup(item.id.c_str()), g_free);
@@ -105,13 +132,31 @@ void LinuxTrayIcon::set_item_enabled(const std::string& id, bool enabled) {
   if (m_sni) m_sni->set_item_enabled(id, enabled);
 }
 
-void LinuxTrayIcon::build_status_icon(const Icon& icon) {
-  GBytes* bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());
-  GdkPixbuf* pixbuf =
-      gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, icon.width, icon.height, icon.width * 4);
-  g_bytes_unref(bytes);
-  m_status_icon = gtk_status_icon_new_from_pixbuf(pixbuf);
-  g_object_unref(pixbuf);
+void LinuxTrayIcon::set_tooltip(const std::string& text) {
+  m_tooltip = text;
+  if (m_sni) m_sni->set_tooltip(text);
+  apply_status_icon_tooltip();
+}
+
+void LinuxTrayIcon::apply_status_icon_tooltip() {
+  if (!m_status_icon) return;
+  const std::string text = m_tooltip.empty() ? m_spec.title : m_spec.title + "\n" + m_tooltip;
+  gtk_status_icon_set_tooltip_text(m_status_icon, text.c_str());
+}
+
+void LinuxTrayIcon::build_status_icon() {
+  if (!m_icon_name.empty()) {
+    m_status_icon = gtk_status_icon_new_from_icon_name(m_icon_name.c_str());
+  } else {
+    const Icon& icon = largest(m_spec);
+    GBytes* bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());
+    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, icon.width, icon.height,
+                                                  icon.width * 4);
+    g_bytes_unref(bytes);
+    m_status_icon = gtk_status_icon_new_from_pixbuf(pixbuf);
+    g_object_unref(pixbuf);
+  }
+  apply_status_icon_tooltip();
   // No gtk_status_icon_set_name: setting it on a fresh icon upsets GDK's update counting (a CRITICAL on every
   // start).
   gtk_status_icon_set_title(m_status_icon, m_spec.title.c_str());
@@ -123,7 +168,7 @@ void LinuxTrayIcon::update_fallback() {
   const bool wanted = !m_bus_pending && !(m_sni && m_sni->shown());
   // Made only once it is needed, so no tray ever shows two icons; XEmbed exists only on X11.
   if (wanted && !m_status_icon && GDK_IS_X11_DISPLAY(gdk_display_get_default()))
-    build_status_icon(m_spec.icon);
+    build_status_icon();
   if (m_status_icon && gtk_status_icon_get_visible(m_status_icon) != wanted)
     gtk_status_icon_set_visible(m_status_icon, wanted);
 }

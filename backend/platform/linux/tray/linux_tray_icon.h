@@ -32,6 +32,8 @@ class LinuxTrayIcon final : public PlatformTrayIcon {
 
   // In the XEmbed icon's menu and the StatusNotifierItem's exported one alike, and in an item made later.
   void set_item_enabled(const std::string& id, bool enabled) override;
+  // The StatusNotifierItem's ToolTip and the XEmbed icon's tooltip alike.
+  void set_tooltip(const std::string& text) override;
 
   // A StatusNotifierItem host shows the item, or an XEmbed tray has taken the icon in.
   bool shown() const override;
@@ -47,7 +49,8 @@ class LinuxTrayIcon final : public PlatformTrayIcon {
   static void on_bus_ready(GObject*, GAsyncResult* result, gpointer self);
   void start_status_notifier_item(GDBusConnection* bus);
   void build_menu(const Menu& menu);
-  void build_status_icon(const Icon& icon);
+  void build_status_icon();
+  void apply_status_icon_tooltip();
   // Shows the XEmbed icon exactly while no StatusNotifierItem host shows the item.
   void update_fallback();
   void popup_menu(GdkEvent* trigger);
@@ -63,6 +66,8 @@ class LinuxTrayIcon final : public PlatformTrayIcon {
   TrayHost& m_host;
   std::shared_ptr<Console> m_console;
   TrayIconSpec m_spec;
+  std::string m_icon_name;  // the installed themed icon, or empty
+  std::string m_tooltip;
   std::unique_ptr<StatusNotifierItem> m_sni;
   GtkStatusIcon* m_status_icon = nullptr;
   std::unique_ptr<XembedTrayProbe> m_xembed_tray;  // made on the first check

@@ -1,9 +1,13 @@
 #include "platform/linux/tray/status_notifier_item.h"
 
+#include <libdbusmenu-glib/client.h>
 #include <libdbusmenu-glib/menuitem.h>
 #include <libdbusmenu-glib/server.h>
 #include <unistd.h>
 
+#include <algorithm>
+
+#include "platform/linux/dbus/dbus_call.h"
 #include "platform/linux/tray/sni_pixmap.h"
 
 namespace hoonk::linux {
@@ -57,37 +61,42 @@ std::string menu_label(const std::string& label) {
   return out;
 }
 
-// An asynchronous call's context: the item, and which watcher the call was made for. Calls for a watcher that
-// has gone since are ignored; calls of an item that is gone are cancelled.
-struct CallContext {
-  StatusNotifierItem* self;
-  std::string watcher_owner;
-};
-
-bool cancelled(GError* error) { return error && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED); }
-
 }  // namespace
 
 StatusNotifierItem::StatusNotifierItem(GDBusConnection* bus, const TrayIconSpec& spec, Callbacks callbacks,
-                                       std::shared_ptr<Console> console)
+                                       std::shared_ptr<Console> console, std::string icon_name)
     : m_bus(G_DBUS_CONNECTION(g_object_ref(bus))),
       m_console(std::move(console)),
       m_id(spec.id),
       m_app_id(spec.app_id),
       m_title(spec.title),
-      m_pixmap(rgba_to_argb32_network_order(spec.icon.rgba)),
-      m_width(spec.icon.width),
-      m_height(spec.icon.height),
+      m_icon_name(std::move(icon_name)),
       m_callbacks(std::move(callbacks)),
       m_bus_name("org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-" + spec.id),
-      m_cancellable(g_cancellable_new()) {}
+      m_cancellable(g_cancellable_new()) {
+  // Hosts pick the size nearest to what they draw (22 px on most panels, 44 at scale 2): every size we have,
+  // once each, so none has to scale a small image up.
+  auto add = [this](const Icon& icon) {
+    if (icon.width <= 0 || icon.height <= 0 ||
+        icon.rgba.size() != static_cast<std::size_t>(icon.width) * icon.height * 4)
+      return;
+    for (const Pixmap& p : m_pixmaps)
+      if (p.width == icon.width && p.height == icon.height) return;
+    m_pixmaps.push_back({icon.width, icon.height, rgba_to_argb32_network_order(icon.rgba)});
+  };
+  add(spec.icon);
+  for (const Icon& icon : spec.icon_sizes) add(icon);
+  std::sort(m_pixmaps.begin(), m_pixmaps.end(),
+            [](const Pixmap& a, const Pixmap& b) { return a.width * a.height < b.width * b.height; });
+}
 
 Result<std::unique_ptr<StatusNotifierItem>> StatusNotifierItem::create(GDBusConnection* bus,
                                                                        const TrayIconSpec& spec,
                                                                        Callbacks callbacks,
-                                                                       std::shared_ptr<Console> console) {
+                                                                       std::shared_ptr<Console> console,
+                                                                       std::string icon_name) {
   std::unique_ptr<StatusNotifierItem> item(
-      new StatusNotifierItem(bus, spec, std::move(callbacks), std::move(console)));
+      new StatusNotifierItem(bus, spec, std::move(callbacks), std::move(console), std::move(icon_name)));
   if (auto exported = item->export_item(); !exported) return forward_error(exported);
   item->export_menu(spec.menu);
   item->m_name_id = g_bus_own_name_on_connection(
@@ -135,6 +144,12 @@ void StatusNotifierItem::export_menu(const Menu& menu) {
   m_menu_root.reset(dbusmenu_menuitem_new());
   for (const MenuItem& item : menu.items()) {
     DbusmenuMenuitem* entry = dbusmenu_menuitem_new();
+    if (item.separator) {
+      dbusmenu_menuitem_property_set(entry, DBUSMENU_MENUITEM_PROP_TYPE, DBUSMENU_CLIENT_TYPES_SEPARATOR);
+      dbusmenu_menuitem_child_append(m_menu_root.get(), entry);
+      g_object_unref(entry);
+      continue;
+    }
     dbusmenu_menuitem_property_set(entry, DBUSMENU_MENUITEM_PROP_LABEL, menu_label(item.label).c_str());
     dbusmenu_menuitem_property_set_bool(entry, DBUSMENU_MENUITEM_PROP_ENABLED, item.enabled);
     g_object_set_data_full(G_OBJECT(entry), "hoonk-menu-id", g_strdup(item.id.c_str()), g_free);
@@ -154,6 +169,14 @@ void StatusNotifierItem::set_item_enabled(const std::string& id, bool enabled) {
     if (entry_id && id == entry_id)
       dbusmenu_menuitem_property_set_bool(entry, DBUSMENU_MENUITEM_PROP_ENABLED, enabled);
   }
+}
+
+void StatusNotifierItem::set_tooltip(const std::string& text) {
+  if (text == m_tooltip) return;
+  m_tooltip = text;
+  if (m_object_id)
+    g_dbus_connection_emit_signal(m_bus.get(), nullptr, kObjectPath, kItemInterface, "NewToolTip", nullptr,
+                                  nullptr);
 }
 
 void StatusNotifierItem::on_menu_item_activated(DbusmenuMenuitem* item, guint, gpointer self) {
@@ -198,17 +221,22 @@ GVariant* StatusNotifierItem::on_get_property(GDBusConnection*, const gchar*, co
   if (name == "Title") return g_variant_new_string(sni->m_title.c_str());
   if (name == "Status") return g_variant_new_string("Active");
   if (name == "WindowId") return g_variant_new_int32(0);
-  if (name == "IconName" || name == "OverlayIconName" || name == "AttentionIconName" ||
+  if (name == "IconName") return g_variant_new_string(sni->m_icon_name.c_str());
+  if (name == "OverlayIconName" || name == "AttentionIconName" ||
       name == "AttentionMovieName" || name == "IconThemePath")
     return g_variant_new_string("");
   if (name == "IconPixmap") {
-    GVariant* bytes =
-        g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, sni->m_pixmap.data(), sni->m_pixmap.size(), 1);
-    GVariant* pixmap = g_variant_new("(ii@ay)", sni->m_width, sni->m_height, bytes);
-    return g_variant_new_array(G_VARIANT_TYPE("(iiay)"), &pixmap, 1);
+    std::vector<GVariant*> pixmaps;
+    for (const Pixmap& p : sni->m_pixmaps) {
+      GVariant* bytes = g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, p.argb.data(), p.argb.size(), 1);
+      pixmaps.push_back(g_variant_new("(ii@ay)", p.width, p.height, bytes));
+    }
+    return g_variant_new_array(G_VARIANT_TYPE("(iiay)"), pixmaps.data(), pixmaps.size());
   }
   if (name == "OverlayIconPixmap" || name == "AttentionIconPixmap") return empty_pixmaps();
-  if (name == "ToolTip") return g_variant_new("(s@a(iiay)ss)", "", empty_pixmaps(), "", "");
+  // Hosts show the title in bold and the text under it; the icon they show already.
+  if (name == "ToolTip")
+    return g_variant_new("(s@a(iiay)ss)", "", empty_pixmaps(), sni->m_title.c_str(), sni->m_tooltip.c_str());
   if (name == "ItemIsMenu") return g_variant_new_boolean(FALSE);
   if (name == "Menu") return g_variant_new_object_path(kMenuPath);
   g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY, "no property %s", property);
@@ -258,57 +286,45 @@ void StatusNotifierItem::on_watcher_signal(GDBusConnection*, const gchar*, const
     sni->ask_host_registered();
 }
 
+// Answers for a watcher that has gone since are ignored; calls of an item that is gone are cancelled.
 void StatusNotifierItem::try_register() {
   if (!m_name_owned || m_watcher_owner.empty() || m_registering || m_registered) return;
   m_registering = true;
-  g_dbus_connection_call(
-      m_bus.get(), m_watcher_owner.c_str(), kWatcherPath, kWatcherName, "RegisterStatusNotifierItem",
-      g_variant_new("(s)", m_bus_name.c_str()), nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, m_cancellable.get(),
-      [](GObject* source, GAsyncResult* result, gpointer data) {
-        std::unique_ptr<CallContext> call(static_cast<CallContext*>(data));
-        GError* raw_error = nullptr;
-        GVariantPtr reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &raw_error));
-        GErrorPtr error(raw_error);
-        if (cancelled(error.get())) return;
-        StatusNotifierItem* sni = call->self;
-        if (call->watcher_owner != sni->m_watcher_owner) return;
-        sni->m_registering = false;
-        if (error) {
-          sni->m_console->err(sni->m_title + ": the tray did not take the icon: " + error->message);
-          return sni->set_state(false, false);
+  call_dbus(
+      m_bus.get(), {m_watcher_owner, kWatcherPath, kWatcherName, "RegisterStatusNotifierItem"},
+      g_variant_new("(s)", m_bus_name.c_str()), m_cancellable.get(),
+      [this, watcher_owner = m_watcher_owner](DBusReply reply) {
+        if (watcher_owner != m_watcher_owner) return;
+        m_registering = false;
+        if (!reply) {
+          m_console->err(m_title + ": the tray did not take the icon: " + reply.error());
+          return set_state(false, false);
         }
-        sni->m_registered = true;
-        sni->ask_host_registered();
+        m_registered = true;
+        ask_host_registered();
       },
-      new CallContext{this, m_watcher_owner});
+      {nullptr, kDBusCallTimeout, G_DBUS_CALL_FLAGS_NONE});
 }
 
 void StatusNotifierItem::ask_host_registered() {
   m_asking_host = true;
-  g_dbus_connection_call(
-      m_bus.get(), m_watcher_owner.c_str(), kWatcherPath, "org.freedesktop.DBus.Properties", "Get",
-      g_variant_new("(ss)", kWatcherName, "IsStatusNotifierHostRegistered"), G_VARIANT_TYPE("(v)"),
-      G_DBUS_CALL_FLAGS_NONE, 5000, m_cancellable.get(),
-      [](GObject* source, GAsyncResult* result, gpointer data) {
-        std::unique_ptr<CallContext> call(static_cast<CallContext*>(data));
-        GError* raw_error = nullptr;
-        GVariantPtr reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &raw_error));
-        GErrorPtr error(raw_error);
-        if (cancelled(error.get())) return;
-        StatusNotifierItem* sni = call->self;
+  call_dbus(
+      m_bus.get(), {m_watcher_owner, kWatcherPath, "org.freedesktop.DBus.Properties", "Get"},
+      g_variant_new("(ss)", kWatcherName, "IsStatusNotifierHostRegistered"), m_cancellable.get(),
+      [this, watcher_owner = m_watcher_owner](DBusReply reply) {
         // A watcher that cannot say is taken at its word that someone shows the items it keeps.
         bool host = true;
         if (reply) {
-          GVariantPtr value(g_variant_get_child_value(reply.get(), 0));
+          GVariantPtr value(g_variant_get_child_value(reply.value().get(), 0));
           GVariantPtr inner(g_variant_get_variant(value.get()));
           if (g_variant_is_of_type(inner.get(), G_VARIANT_TYPE_BOOLEAN))
             host = g_variant_get_boolean(inner.get());
         }
-        if (call->watcher_owner != sni->m_watcher_owner) return;
-        sni->m_asking_host = false;
-        if (sni->m_registered) sni->set_state(true, host);
+        if (watcher_owner != m_watcher_owner) return;
+        m_asking_host = false;
+        if (m_registered) set_state(true, host);
       },
-      new CallContext{this, m_watcher_owner});
+      {G_VARIANT_TYPE("(v)"), kDBusCallTimeout, G_DBUS_CALL_FLAGS_NONE});
 }
 
 void StatusNotifierItem::set_state(bool registered, bool host_registered) {

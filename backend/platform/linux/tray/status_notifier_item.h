@@ -32,11 +32,14 @@ class StatusNotifierItem {
     std::function<void()> shown_changed;                   // shown() is known anew (it may be unchanged)
   };
 
-  // Exports the item on `bus` (kept referenced) under the name org.kde.StatusNotifierItem-<pid>-<id>.
-  // `console` takes the line said when a watcher refuses the item.
+  // Exports the item on `bus` (kept referenced) under the name org.kde.StatusNotifierItem-<pid>-<id>, with
+  // the spec's icon at each of its sizes, and `icon_name` (the installed themed icon; empty where there is
+  // none) for hosts that draw it from the icon theme. `console` takes the line said when a watcher refuses
+  // the item.
   static Result<std::unique_ptr<StatusNotifierItem>> create(GDBusConnection* bus, const TrayIconSpec& spec,
                                                             Callbacks callbacks,
-                                                            std::shared_ptr<Console> console);
+                                                            std::shared_ptr<Console> console,
+                                                            std::string icon_name = {});
   ~StatusNotifierItem();
   StatusNotifierItem(const StatusNotifierItem&) = delete;
   StatusNotifierItem& operator=(const StatusNotifierItem&) = delete;
@@ -44,6 +47,8 @@ class StatusNotifierItem {
   // Changes the exported item's "enabled" property; the host hears of it through dbusmenu's
   // ItemsPropertiesUpdated.
   void set_item_enabled(const std::string& id, bool enabled);
+  // The ToolTip's text under the title; hosts hear of it through NewToolTip.
+  void set_tooltip(const std::string& text);
 
   // Registered with a watcher that has a host to show it.
   bool shown() const { return m_registered && m_host_registered; }
@@ -57,7 +62,7 @@ class StatusNotifierItem {
 
  private:
   StatusNotifierItem(GDBusConnection* bus, const TrayIconSpec& spec, Callbacks callbacks,
-                     std::shared_ptr<Console> console);
+                     std::shared_ptr<Console> console, std::string icon_name);
   Result<void> export_item();
   void export_menu(const Menu& menu);
   void try_register();
@@ -84,9 +89,14 @@ class StatusNotifierItem {
   std::string m_id;
   std::string m_app_id;
   std::string m_title;
-  std::vector<std::uint8_t> m_pixmap;  // ARGB32, network order
-  int m_width;
-  int m_height;
+  struct Pixmap {
+    int width;
+    int height;
+    std::vector<std::uint8_t> argb;  // ARGB32, network order
+  };
+  std::vector<Pixmap> m_pixmaps;  // smallest first, one of each size
+  std::string m_icon_name;
+  std::string m_tooltip;
   Callbacks m_callbacks;
   std::string m_bus_name;
 

@@ -1,5 +1,7 @@
 #include "platform/linux/web/web_window.h"
 
+#include <gdk/gdkwayland.h>
+
 #include <cstring>
 
 #include "platform/linux/web/web_sandbox.h"
@@ -40,6 +42,20 @@ constexpr const char* kPageLostHtml = R"html(<!doctype html><html><head><meta ch
 no longer watches for idle time or sounds alarms.</p><p>Quit Hoonk from its tray menu and start it again.</p>
 </body></html>)html";
 
+// The icon at every size the configuration has: X11 desktops read _NET_WM_ICON for title bars, task lists and
+// Alt+Tab and pick the size they draw. (Wayland desktops find the icon through the app id instead.)
+void set_icons(GtkWindow* window, const std::vector<Icon>& icons) {
+  GList* list = nullptr;
+  for (const Icon& icon : icons) {
+    if (icon.width <= 0 || icon.rgba.size() != static_cast<std::size_t>(icon.width) * icon.height * 4) continue;
+    // The bytes are static data of the executable: the pixbuf only borrows them.
+    list = g_list_append(list, gdk_pixbuf_new_from_data(icon.rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, icon.width,
+                                                        icon.height, icon.width * 4, nullptr, nullptr));
+  }
+  if (list) gtk_window_set_icon_list(window, list);
+  g_list_free_full(list, g_object_unref);
+}
+
 }  // namespace
 
 WebWindow::WebWindow(const WindowConfig& config, const PageContent& content, WindowHost& host,
@@ -73,6 +89,11 @@ Result<void> WebWindow::build() {
   m_context.reset(webkit_web_context_new());
   webkit_web_context_set_cache_model(m_context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   sandbox_web_process(m_context.get(), *m_console);
+  // navigator.language, Intl's default locale and Accept-Language: the language the application chose.
+  if (!m_content.language.empty()) {
+    const gchar* languages[] = {m_content.language.c_str(), nullptr};
+    webkit_web_context_set_preferred_languages(m_context.get(), languages);
+  }
   if (!m_content.dev_server_url) {
     webkit_web_context_register_uri_scheme(m_context.get(), std::string(kAssetScheme).c_str(),
                                            &WebWindow::on_scheme_request, this, nullptr);
@@ -98,6 +119,7 @@ Result<void> WebWindow::build() {
 
   m_window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_title(m_window, m_config.title.c_str());
+  set_icons(m_window, m_config.icons);
   gtk_window_set_resizable(m_window, m_config.resizable);
   gtk_window_set_decorated(m_window, m_config.decorations);
   gtk_window_set_focus_on_map(m_window, m_config.focus);
@@ -128,6 +150,7 @@ void WebWindow::connect_signals() {
 }
 
 WebWindow::~WebWindow() {
+  drop_minimize_question();
   // Handlers of widgets already destroyed were dropped in on_destroy; the rest still point at us.
   for (auto [instance, id] : m_signals) g_signal_handler_disconnect(instance, id);
   m_signals.clear();
@@ -155,6 +178,13 @@ void WebWindow::on_destroy(GtkWidget*, gpointer self) {
 gboolean WebWindow::on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self) {
   auto* window = static_cast<WebWindow*>(self);
   window->m_minimized = (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
+  const bool was_focused = window->m_focused;
+  window->m_focused = (event->new_window_state & GDK_WINDOW_STATE_FOCUSED) != 0;
+  if (window->m_minimize_done) {
+    if (window->on_wayland() ? window->m_focused_at_minimize && was_focused && !window->m_focused
+                             : window->m_minimized)
+      window->answer_minimize(true);
+  }
   WindowEvent window_event{(event->changed_mask & GDK_WINDOW_STATE_FOCUSED)
                                ? ((event->new_window_state & GDK_WINDOW_STATE_FOCUSED) ? WindowEvent::Kind::Focused
                                                                                        : WindowEvent::Kind::Unfocused)
@@ -224,19 +254,57 @@ Result<void> WebWindow::require_window() const {
   return {};
 }
 
+void WebWindow::minimize_then_impl(std::chrono::milliseconds patience, std::function<void(bool)> done) {
+  drop_minimize_question();
+  if (!m_window) return;
+  m_minimize_done = std::move(done);
+  m_focused_at_minimize = m_focused;
+  m_minimize_timeout = g_timeout_add(
+      static_cast<guint>(patience.count()),
+      [](gpointer self) -> gboolean {
+        auto* window = static_cast<WebWindow*>(self);
+        window->m_minimize_timeout = 0;
+        window->answer_minimize(!window->on_wayland() && window->m_minimized);
+        return G_SOURCE_REMOVE;
+      },
+      this);
+  gtk_window_iconify(m_window);
+}
+
+// X11 says a window is minimized (iconic). Wayland has no word for it: there, a compositor that minimized the
+// window takes the focus from it, while one that ignored the request (Sway) leaves it.
+bool WebWindow::on_wayland() const {
+  return m_window && GDK_IS_WAYLAND_DISPLAY(gtk_widget_get_display(GTK_WIDGET(m_window)));
+}
+
+void WebWindow::answer_minimize(bool minimized) {
+  auto done = std::move(m_minimize_done);
+  drop_minimize_question();
+  if (done) done(minimized);
+}
+
+void WebWindow::drop_minimize_question() {
+  m_minimize_done = nullptr;
+  if (m_minimize_timeout) g_source_remove(m_minimize_timeout);
+  m_minimize_timeout = 0;
+}
+
 Result<void> WebWindow::show_impl() {
+  drop_minimize_question();
   if (auto ok = require_window(); !ok) return ok;
   gtk_widget_show(GTK_WIDGET(m_window));
   return {};
 }
 
 Result<void> WebWindow::hide_impl() {
+  drop_minimize_question();
   if (auto ok = require_window(); !ok) return ok;
   gtk_widget_hide(GTK_WIDGET(m_window));
   return {};
 }
 
 Result<void> WebWindow::minimize_impl() {
+  drop_minimize_question();
   if (auto ok = require_window(); !ok) return ok;
   gtk_window_iconify(m_window);
   return {};

@@ -41,6 +41,7 @@ class WebWindow final : public Window {
   // In web_window_facts.cc.
   Result<WindowFacts> facts_impl() const override;
   Result<void> toggle_maximize_impl() override;
+  void minimize_then_impl(std::chrono::milliseconds patience, std::function<void(bool)> done) override;
   // In web_window_page_message.cc.
   void send_to_page_impl(const std::string& name, const nlohmann::json& payload) override;
   // In web_window_page_process.cc.
@@ -82,6 +83,14 @@ class WebWindow final : public Window {
   GtkWindow* m_window = nullptr;  // owned by GTK's toplevel list; destroyed in the destructor
   WebKitWebView* m_view = nullptr;  // owned by m_window
   bool m_minimized = false;
+  bool m_focused = false;
+  // The question minimize_then() asked, until the desktop answers or its patience runs out.
+  std::function<void(bool)> m_minimize_done;
+  bool m_focused_at_minimize = false;
+  guint m_minimize_timeout = 0;
+  void answer_minimize(bool minimized);
+  bool on_wayland() const;
+  void drop_minimize_question();
   ReloadBudget m_reloads;
   bool m_page_lost = false;  // the page's process kept dying: no more reloads
   // The latest message of each name sent to the page's process, for a web process started after it.

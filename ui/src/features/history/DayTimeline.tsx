@@ -1,3 +1,5 @@
+import { i18n } from '@lingui/core';
+import { msg, t } from '@lingui/core/macro';
 import { type KeyboardEvent, useRef, useState } from 'react';
 
 import { formatDuration } from '../../lib/duration';
@@ -5,12 +7,18 @@ import type { StretchState } from '../../lib/history';
 import { formatClock, formatDay } from '../../lib/localDay';
 import type { Segment } from './timeline';
 
-export const STATE_NAMES: Record<StretchState, string> = {
-  active: 'At the machine',
-  away: 'Away',
-  paused: 'Paused',
-  present: 'Present without input',
-};
+const STATE_NAMES = {
+  active: msg`At the machine`,
+  away: msg({ message: 'Away', comment: 'time away from the machine' }),
+  paused: msg`Paused`,
+  present: msg({ message: 'Present without input', comment: 'the user was there (a video, a call) but did not type' }),
+} as const;
+const STATES = Object.keys(STATE_NAMES) as StretchState[];
+
+/** What a stretch of the day was, in words. */
+export function stateName(state: StretchState): string {
+  return i18n._(STATE_NAMES[state]);
+}
 
 const stateLooks: Record<StretchState, { fill: string; swatch: string }> = {
   active: { fill: 'fill-orange-500', swatch: 'bg-orange-500' },
@@ -21,8 +29,11 @@ const stateLooks: Record<StretchState, { fill: string; swatch: string }> = {
 
 /** "Away, 14:05 – 14:32, 27 min" */
 export function segmentText(segment: Segment): string {
+  const what = stateName(segment.state);
+  const from = formatClock(segment.start);
+  const to = formatClock(segment.end);
   const length = formatDuration((segment.end - segment.start) / 1000);
-  return `${STATE_NAMES[segment.state]}, ${formatClock(segment.start)} – ${formatClock(segment.end)}, ${length}`;
+  return t({ message: `${what}, ${from} – ${to}, ${length}`, comment: 'a stretch of the day: what, from, to, how long' });
 }
 
 interface DayTimelineProps {
@@ -47,13 +58,15 @@ export function DayTimeline({ date, segments, nags, isToday }: DayTimelineProps)
   const [focused, setFocused] = useState(0);
   const [shown, setShown] = useState<number | null>(null);
   const rects = useRef<(SVGRectElement | null)[]>([]);
-  const title = isToday ? 'Today' : formatDay(date, 'long');
+  const longDay = formatDay(date, 'long');
+  const shortDay = formatDay(date, 'short');
+  const title = isToday ? t`Today` : longDay;
 
   const first = segments[0]?.start;
   const last = segments.at(-1)?.end;
   const heading = (
     <h2 id="history-day" className="text-xs font-black tracking-widest text-orange-400 uppercase">
-      {isToday ? 'Today’s timeline' : `Timeline, ${formatDay(date, 'short')}`}
+      {isToday ? t`Today’s timeline` : t`Timeline, ${shortDay}`}
     </h2>
   );
   if (first === undefined || last === undefined) {
@@ -61,7 +74,7 @@ export function DayTimeline({ date, segments, nags, isToday }: DayTimelineProps)
       <section aria-labelledby="history-day" className="flex flex-col gap-2">
         {heading}
         <p className="rounded-xl border border-white/5 bg-zinc-900/50 px-3 py-3 text-[11px] text-zinc-500">
-          Nothing recorded on {isToday ? 'this day yet' : 'this day'}.
+          {isToday ? t`Nothing recorded on this day yet.` : t`Nothing recorded on this day.`}
         </p>
       </section>
     );
@@ -70,13 +83,17 @@ export function DayTimeline({ date, segments, nags, isToday }: DayTimelineProps)
   const span = Math.max(last - first, 1);
   const x = (at: number) => ((at - first) / span) * WIDTH;
   const current = Math.min(focused, segments.length - 1);
+  const firstClock = formatClock(first);
+  const lastClock = formatClock(last);
   const told = shown !== null && shown < segments.length ? segments[shown] : undefined;
 
   function moveFocus(event: KeyboardEvent<SVGRectElement>) {
+    // The strip reads the way the page does: in a right-to-left language the later stretch is to the left.
+    const ahead = getComputedStyle(event.currentTarget).direction === 'rtl' ? -1 : 1;
     const moves: Record<string, number> = {
-      ArrowRight: current + 1,
+      ArrowRight: current + ahead,
       ArrowDown: current + 1,
-      ArrowLeft: current - 1,
+      ArrowLeft: current - ahead,
       ArrowUp: current - 1,
       Home: 0,
       End: segments.length - 1,
@@ -99,8 +116,8 @@ export function DayTimeline({ date, segments, nags, isToday }: DayTimelineProps)
         width="100%"
         height={HEIGHT + NAG_ROW}
         role="group"
-        aria-label={`${title}: stretches from ${formatClock(first)} to ${formatClock(last)}`}
-        className="block overflow-visible"
+        aria-label={t`${title}: stretches from ${firstClock} to ${lastClock}`}
+        className="block overflow-visible rtl:-scale-x-100"
         onMouseLeave={() => setShown(null)}
       >
         <rect x={0} y={NAG_ROW} width={WIDTH} height={HEIGHT} className="fill-white/[0.03]" />
@@ -142,19 +159,20 @@ export function DayTimeline({ date, segments, nags, isToday }: DayTimelineProps)
         <span>{formatClock(first)}</span>
         <span>{formatClock(last)}</span>
       </div>
-      <p aria-live="polite" className="min-h-4 text-[11px] font-medium text-zinc-300">
+      {/* For the pointer: a focused segment already says this by its own name, once. */}
+      <p aria-hidden className="min-h-4 text-[11px] font-medium text-zinc-300">
         {told ? segmentText(told) : ''}
       </p>
-      <ul aria-label="Colours" className="flex flex-wrap gap-x-3 gap-y-1 text-[10px] text-zinc-500">
-        {(Object.keys(STATE_NAMES) as StretchState[]).map((state) => (
+      <ul aria-label={t({ message: 'Colours', comment: 'the key of the timeline’s colours' })} className="flex flex-wrap gap-x-3 gap-y-1 text-[10px] text-zinc-500">
+        {STATES.map((state) => (
           <li key={state} className="flex items-center gap-1">
             <span aria-hidden className={`inline-block size-2 rounded-sm ${stateLooks[state].swatch}`} />
-            {STATE_NAMES[state]}
+            {stateName(state)}
           </li>
         ))}
         <li className="flex items-center gap-1">
           <span aria-hidden className="inline-block h-2 w-0.5 bg-orange-300" />
-          Nag
+          {t({ message: 'Nag', comment: 'one sounding of the alarm, a tick on the timeline' })}
         </li>
       </ul>
     </section>

@@ -1,3 +1,4 @@
+import { t } from '@lingui/core/macro';
 import { Download, Trash2 } from 'lucide-react';
 import { useEffect, useRef, useState } from 'react';
 
@@ -6,9 +7,13 @@ import { clearHistory, exportHistory } from '../../lib/history';
 type Outcome = { kind: 'done' | 'error'; text: string } | null;
 
 const actionLook =
-  'flex flex-1 cursor-pointer items-center justify-center gap-2 rounded-2xl border px-3 py-2.5 text-[11px] font-bold transition-colors disabled:cursor-default disabled:opacity-60';
+  'flex flex-1 cursor-pointer items-center justify-center gap-2 rounded-2xl border px-3 py-2.5 text-[11px] font-bold transition-colors aria-disabled:cursor-default aria-disabled:opacity-60';
 
-/** Export to a CSV file through the desktop's save dialog, and clearing everything after a confirmation. */
+/**
+ * Export to a CSV file through the desktop's save dialog, and clearing everything after a confirmation. While
+ * one runs the buttons say they are unavailable (aria-disabled) without leaving the focus nowhere, as a
+ * disabled button would; after clearing, the focus comes back to the button that started it.
+ */
 export function HistoryActions({ onCleared }: { onCleared: () => void }) {
   const [isBusy, setIsBusy] = useState(false);
   const [isConfirming, setIsConfirming] = useState(false);
@@ -21,15 +26,17 @@ export function HistoryActions({ onCleared }: { onCleared: () => void }) {
   }, [isConfirming]);
 
   async function exportCsv() {
+    if (isBusy) return;
     setIsBusy(true);
     setOutcome(null);
     try {
       const path = await exportHistory();
       // A cancelled dialog says nothing: the user knows they cancelled.
-      if (path) setOutcome({ kind: 'done', text: `Written to ${path}` });
+      if (path) setOutcome({ kind: 'done', text: t`Written to ${path}` });
     } catch (error) {
       console.error('Failed to export history:', error);
-      setOutcome({ kind: 'error', text: `Could not export the history: ${String(error)}` });
+      const reason = String(error);
+      setOutcome({ kind: 'error', text: t`Could not export the history: ${reason}` });
     } finally {
       setIsBusy(false);
     }
@@ -41,45 +48,48 @@ export function HistoryActions({ onCleared }: { onCleared: () => void }) {
   }
 
   async function clearAll() {
+    if (isBusy) return;
     setIsBusy(true);
     try {
       await clearHistory();
-      setIsConfirming(false);
-      setOutcome({ kind: 'done', text: 'History cleared' });
+      setOutcome({ kind: 'done', text: t`History cleared` });
       onCleared();
     } catch (error) {
       console.error('Failed to clear history:', error);
-      setIsConfirming(false);
-      setOutcome({ kind: 'error', text: `Could not clear the history: ${String(error)}` });
+      const reason = String(error);
+      setOutcome({ kind: 'error', text: t`Could not clear the history: ${reason}` });
     } finally {
       setIsBusy(false);
+      // The confirmation and its focused button go away: the focus goes back where the user started.
+      closeConfirmation();
     }
   }
 
   return (
-    <section aria-label="Your history" className="flex flex-col gap-3">
+    <section aria-label={t`Your history`} className="flex flex-col gap-3">
       <div className="flex gap-2">
         <button
           type="button"
-          disabled={isBusy}
+          aria-disabled={isBusy}
           className={`${actionLook} border-zinc-800/50 bg-zinc-900/50 text-zinc-300 hover:bg-zinc-800 hover:text-white`}
           onClick={() => void exportCsv()}
         >
           <Download size={14} aria-hidden />
-          Export CSV
+          {t`Export CSV`}
         </button>
         <button
           ref={clearButton}
           type="button"
-          disabled={isBusy}
+          aria-disabled={isBusy}
           className={`${actionLook} border-red-500/30 bg-red-500/10 text-red-400 hover:bg-red-500/20`}
           onClick={() => {
+            if (isBusy) return;
             setOutcome(null);
             setIsConfirming(true);
           }}
         >
           <Trash2 size={14} aria-hidden />
-          Clear history
+          {t`Clear history`}
         </button>
       </div>
       {isConfirming && (
@@ -93,28 +103,30 @@ export function HistoryActions({ onCleared }: { onCleared: () => void }) {
           }}
         >
           <h3 id="history-clear-title" className="text-sm font-bold text-zinc-100">
-            Clear all history?
+            {t`Clear all history?`}
           </h3>
           <p id="history-clear-text" className="text-[11px] text-zinc-400">
-            Every day kept so far is deleted: focus time, nags and time away. This cannot be undone.
+            {t`Every day kept so far is deleted: focus time, nags and time away. This cannot be undone.`}
           </p>
           <div className="flex gap-2">
             <button
               ref={cancelButton}
               type="button"
-              disabled={isBusy}
+              aria-disabled={isBusy}
               className={`${actionLook} border-zinc-800/50 bg-zinc-900/50 text-zinc-300 hover:bg-zinc-800 hover:text-white`}
-              onClick={closeConfirmation}
+              onClick={() => {
+                if (!isBusy) closeConfirmation();
+              }}
             >
-              Cancel
+              {t`Cancel`}
             </button>
             <button
               type="button"
-              disabled={isBusy}
+              aria-disabled={isBusy}
               className={`${actionLook} border-red-500 bg-red-500 text-white hover:bg-red-400`}
               onClick={() => void clearAll()}
             >
-              Clear all
+              {t`Clear all`}
             </button>
           </div>
         </div>

@@ -1,9 +1,11 @@
+import { t } from '@lingui/core/macro';
 import { useId, useState } from 'react';
 
 import { formatDuration } from '../../lib/duration';
+import { formatCount } from '../../lib/format';
 import type { DaySummary } from '../../lib/history';
 import { formatClock, formatDay } from '../../lib/localDay';
-import { STATE_NAMES } from './DayTimeline';
+import { stateName } from './DayTimeline';
 import type { Segment } from './timeline';
 
 interface HistoryTablesProps {
@@ -14,9 +16,10 @@ interface HistoryTablesProps {
 }
 
 // Every figure on one line: the window is narrow, and "10 h" over "00 min" reads as two numbers.
-const cell = 'px-1 py-1 text-left font-medium whitespace-nowrap';
-const wrappingCell = 'px-1 py-1 text-left font-medium';
-const headCell = 'px-1 py-1 text-left align-bottom text-[9px] font-bold text-zinc-500 uppercase';
+const cell = 'px-1 py-1 text-start font-medium whitespace-nowrap';
+const wrappingCell = 'px-1 py-1 text-start font-medium';
+// A heading may break anywhere: a long language's word must not push the figures out of the window.
+const headCell = 'px-1 py-1 text-start align-bottom text-[9px] font-bold wrap-anywhere text-zinc-500 uppercase';
 
 /**
  * The numbers of the week chart and of the day's timeline as tables. A screen reader always finds them; the
@@ -27,15 +30,16 @@ export function HistoryTables({ days, date, segments, nags }: HistoryTablesProps
   const id = useId();
   const first = days[0]?.date;
   const last = days.at(-1)?.date;
+  const longDay = formatDay(date, 'long');
   const range = first && last ? `${formatDay(first, 'short')} – ${formatDay(last, 'short')}` : '';
   const moments = [
     ...segments.map((segment) => ({
       at: segment.start,
-      what: STATE_NAMES[segment.state],
+      what: stateName(segment.state),
       until: formatClock(segment.end),
       length: formatDuration((segment.end - segment.start) / 1000),
     })),
-    ...nags.map((at) => ({ at, what: 'Nag', until: '', length: '' })),
+    ...nags.map((at) => ({ at, what: t({ message: 'Nag', comment: 'one sounding of the alarm, a tick on the timeline' }), until: '', length: '' })),
   ].sort((a, b) => a.at - b.at);
 
   return (
@@ -47,20 +51,20 @@ export function HistoryTables({ days, date, segments, nags }: HistoryTablesProps
         className="cursor-pointer self-start rounded-lg px-2 py-1 text-[11px] font-bold text-zinc-400 transition hover:bg-white/10 hover:text-white"
         onClick={() => setIsShown((shown) => !shown)}
       >
-        {isShown ? 'Hide the numbers' : 'Show the numbers'}
+        {isShown ? t`Hide the numbers` : t`Show the numbers`}
       </button>
       <div id={id} className={isShown ? 'flex flex-col gap-4 text-[10px] text-zinc-300' : 'sr-only'}>
         <table className="w-full tabular-nums">
-          <caption className="pb-1 text-left text-[11px] font-bold text-zinc-400">
-            Week {range}
+          <caption className="pb-1 text-start text-[11px] font-bold text-zinc-400">
+            {t({ message: `Week ${range}`, comment: 'caption of a table; range is two days, first – last' })}
           </caption>
           <thead>
             <tr>
-              <th scope="col" className={headCell}>Day</th>
-              <th scope="col" className={headCell}>Focus</th>
-              <th scope="col" className={headCell}>Nags</th>
-              <th scope="col" className={headCell}>Away</th>
-              <th scope="col" className={headCell}>Longest stretch</th>
+              <th scope="col" className={headCell}>{t({ message: 'Day', comment: 'table heading' })}</th>
+              <th scope="col" className={headCell}>{t({ message: 'Focus', comment: 'a counter: time spent working' })}</th>
+              <th scope="col" className={headCell}>{t({ message: 'Nags', comment: 'a counter: how many times the alarm sounded' })}</th>
+              <th scope="col" className={headCell}>{t({ message: 'Away', comment: 'time away from the machine' })}</th>
+              <th scope="col" className={headCell}>{t`Longest stretch`}</th>
             </tr>
           </thead>
           <tbody>
@@ -68,7 +72,7 @@ export function HistoryTables({ days, date, segments, nags }: HistoryTablesProps
               <tr key={day.date} className="border-t border-white/5">
                 <th scope="row" className={cell}>{formatDay(day.date, 'short')}</th>
                 <td className={cell}>{formatDuration(day.focusSeconds)}</td>
-                <td className={cell}>{day.nags}</td>
+                <td className={cell}>{formatCount(day.nags)}</td>
                 <td className={cell}>{formatDuration(day.awaySeconds)}</td>
                 <td className={cell}>{formatDuration(day.longestActiveSeconds)}</td>
               </tr>
@@ -76,21 +80,21 @@ export function HistoryTables({ days, date, segments, nags }: HistoryTablesProps
           </tbody>
         </table>
         <table className="w-full tabular-nums">
-          <caption className="pb-1 text-left text-[11px] font-bold text-zinc-400">
-            Timeline, {formatDay(date, 'long')}
+          <caption className="pb-1 text-start text-[11px] font-bold text-zinc-400">
+            {t`Timeline, ${longDay}`}
           </caption>
           <thead>
             <tr>
-              <th scope="col" className={headCell}>From</th>
-              <th scope="col" className={headCell}>To</th>
-              <th scope="col" className={headCell}>What</th>
-              <th scope="col" className={headCell}>Length</th>
+              <th scope="col" className={headCell}>{t({ message: 'From', comment: 'table heading: start time' })}</th>
+              <th scope="col" className={headCell}>{t({ message: 'To', comment: 'table heading: end time' })}</th>
+              <th scope="col" className={headCell}>{t({ message: 'What', comment: 'table heading: at the machine, away, paused…' })}</th>
+              <th scope="col" className={headCell}>{t({ message: 'Length', comment: 'table heading: how long' })}</th>
             </tr>
           </thead>
           <tbody>
             {moments.length === 0 && (
               <tr>
-                <td colSpan={4} className={cell}>Nothing recorded</td>
+                <td colSpan={4} className={cell}>{t`Nothing recorded`}</td>
               </tr>
             )}
             {moments.map((moment) => (

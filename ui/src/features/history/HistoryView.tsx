@@ -1,3 +1,4 @@
+import { t } from '@lingui/core/macro';
 import { ChevronLeft } from 'lucide-react';
 import { useReducedMotion } from 'motion/react';
 import * as motion from 'motion/react-m';
@@ -25,6 +26,8 @@ import { WeekChart } from './WeekChart';
 export interface LiveHistory {
   flush: () => Promise<void>;
   openStretch: () => { state: 'active' | 'away' | 'paused'; start: number } | null;
+  /** The history was cleared: nothing from before now is sent, and the stretch under way starts now. */
+  forget?: () => void;
 }
 
 export interface HistoryViewProps {
@@ -37,8 +40,27 @@ export interface HistoryViewProps {
 
 /** Why nothing is being kept, for people. */
 function notKeptText(reason: string | null): string {
-  if (reason === 'off') return '“Keep a history” is off in the settings. What was kept before stays here.';
-  return `History is not being kept: ${reason ?? 'the history cannot be written'}.`;
+  if (reason === 'off') return t`“Keep a history” is off in the settings. What was kept before stays here.`;
+  const why = reason ?? t`the history cannot be written`;
+  return t`History is not being kept: ${why}.`;
+}
+
+// A reply of another shape is a failed read: it says so in the view instead of breaking what the view draws.
+const isRecord = (value: unknown): value is Record<string, unknown> => typeof value === 'object' && value !== null;
+
+function checkedDays(reply: HistoryDays): HistoryDays {
+  const valid =
+    isRecord(reply) &&
+    Array.isArray(reply.days) &&
+    reply.days.every((day: unknown) => isRecord(day) && typeof day.date === 'string');
+  if (!valid) throw t`the reply has an unexpected shape`;
+  return reply;
+}
+
+function checkedDay(reply: HistoryDay): HistoryDay {
+  const valid = isRecord(reply) && Array.isArray(reply.stretches) && Array.isArray(reply.nags);
+  if (!valid) throw t`the reply has an unexpected shape`;
+  return reply;
 }
 
 const emptyDay = (date: string): DaySummary => ({
@@ -64,7 +86,10 @@ export default function HistoryView({ onBack, keepHistory, live, now = Date.now 
   const [week, setWeek] = useState<HistoryDays | null>(null);
   const [todaySummary, setTodaySummary] = useState<DaySummary | null>(null);
   const [day, setDay] = useState<HistoryDay | null>(null);
-  const [error, setError] = useState<string | null>(null);
+  // Each read has its own error, cleared by its next read that works.
+  const [weekError, setWeekError] = useState<string | null>(null);
+  const [dayError, setDayError] = useState<string | null>(null);
+  const error = weekError ?? dayError;
   // Bumped to read everything again (after clearing).
   const [generation, setGeneration] = useState(0);
 
@@ -77,9 +102,9 @@ export default function HistoryView({ onBack, keepHistory, live, now = Date.now 
     void (async () => {
       try {
         await live?.flush();
-        const reply = await loadHistoryDays(addDays(weekEnd, -6), weekEnd, today);
+        const reply = checkedDays(await loadHistoryDays(addDays(weekEnd, -6), weekEnd, today));
         if (!isLive) return;
-        setError(null);
+        setWeekError(null);
         setWeek(reply);
         const todays = reply.days.find((entry) => entry.date === today);
         if (todays) setTodaySummary(todays);
@@ -87,7 +112,8 @@ export default function HistoryView({ onBack, keepHistory, live, now = Date.now 
       } catch (failure) {
         if (!isLive) return;
         console.error('Failed to read the history:', failure);
-        setError(`Could not read the history: ${String(failure)}`);
+        const reason = String(failure);
+        setWeekError(t`Could not read the history: ${reason}`);
       }
     })();
     return () => {
@@ -100,12 +126,15 @@ export default function HistoryView({ onBack, keepHistory, live, now = Date.now 
     void (async () => {
       try {
         await live?.flush();
-        const reply = await loadHistoryDay(selected);
-        if (isLive) setDay(reply);
+        const reply = checkedDay(await loadHistoryDay(selected));
+        if (!isLive) return;
+        setDayError(null);
+        setDay(reply);
       } catch (failure) {
         if (!isLive) return;
         console.error('Failed to read the day:', failure);
-        setError(`Could not read the history: ${String(failure)}`);
+        const reason = String(failure);
+        setDayError(t`Could not read the history: ${reason}`);
       }
     })();
     return () => {
@@ -145,14 +174,14 @@ export default function HistoryView({ onBack, keepHistory, live, now = Date.now 
       className="glass-panel flex h-full w-full flex-col gap-6 overflow-y-auto rounded-[2rem] p-6 text-zinc-100 selection:bg-indigo-500/30"
     >
       <header className="flex shrink-0 items-center justify-between gap-4">
-        <div>
-          <h1 ref={heading} tabIndex={-1} className="gradient-text text-3xl font-black tracking-tight outline-none">
-            History
+        <div className="min-w-0">
+          <h1 ref={heading} tabIndex={-1} className="gradient-text text-3xl leading-[1.25] font-black tracking-tight break-words hyphens-auto outline-none">
+            {t`History`}
           </h1>
-          <p className="mt-1 text-[10px] font-medium tracking-[0.2em] text-zinc-500 uppercase">Your days at the machine</p>
+          <p className="mt-1 text-[10px] font-medium tracking-[0.2em] text-zinc-500 uppercase">{t`Your days at the machine`}</p>
         </div>
-        <Button variant="framed" className="shrink-0" aria-label="Back" onClick={onBack}>
-          <ChevronLeft size={20} aria-hidden />
+        <Button variant="framed" className="shrink-0" aria-label={t`Back`} onClick={onBack}>
+          <ChevronLeft size={20} aria-hidden className="rtl:-scale-x-100" />
         </Button>
       </header>
 
@@ -181,6 +210,7 @@ export default function HistoryView({ onBack, keepHistory, live, now = Date.now 
         <HistoryTables days={days} date={selected} segments={segments} nags={nags} />
         <HistoryActions
           onCleared={() => {
+            live?.forget?.();
             setTodaySummary(null);
             setDay(null);
             setGeneration((value) => value + 1);

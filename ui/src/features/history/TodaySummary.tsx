@@ -1,7 +1,9 @@
+import { t } from '@lingui/core/macro';
 import { Clock, Coffee, Flame, Zap } from 'lucide-react';
 import type { ReactNode } from 'react';
 
 import { formatDuration } from '../../lib/duration';
+import { formatCount } from '../../lib/format';
 import type { DaySummary } from '../../lib/history';
 
 interface FigureProps {
@@ -30,23 +32,23 @@ export function TodaySummary({ summary }: { summary: DaySummary | null }) {
   return (
     <section aria-labelledby="history-today" className="flex flex-col gap-3">
       <h2 id="history-today" className="text-xs font-black tracking-widest text-orange-400 uppercase">
-        Today
+        {t`Today`}
       </h2>
       <dl className="grid grid-cols-2 gap-2">
         <Figure
           symbol={<Flame size={12} className="text-rose-400" />}
-          label="Focus"
+          label={t({ message: 'Focus', comment: 'a counter: time spent working' })}
           value={show((day) => formatDuration(day.focusSeconds))}
         />
-        <Figure symbol={<Zap size={12} className="text-orange-400" />} label="Nags" value={show((day) => String(day.nags))} />
+        <Figure symbol={<Zap size={12} className="text-orange-400" />} label={t({ message: 'Nags', comment: 'a counter: how many times the alarm sounded' })} value={show((day) => formatCount(day.nags))} />
         <Figure
           symbol={<Coffee size={12} className="text-zinc-400" />}
-          label="Away"
+          label={t({ message: 'Away', comment: 'time away from the machine' })}
           value={show((day) => formatDuration(day.awaySeconds))}
         />
         <Figure
           symbol={<Clock size={12} className="text-amber-400" />}
-          label="Longest stretch"
+          label={t`Longest stretch`}
           value={show((day) => formatDuration(day.longestActiveSeconds))}
         />
       </dl>

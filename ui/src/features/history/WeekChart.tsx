@@ -1,6 +1,8 @@
+import { plural, t } from '@lingui/core/macro';
 import { ChevronLeft, ChevronRight, Zap } from 'lucide-react';
 
 import { formatDuration } from '../../lib/duration';
+import { formatCount } from '../../lib/format';
 import type { DaySummary } from '../../lib/history';
 import { formatDay } from '../../lib/localDay';
 
@@ -20,9 +22,24 @@ const SMALLEST_SCALE_SECONDS = 15 * 60;
 
 /** The accessible name of a day's bar: everything it shows, in words. */
 export function dayLabel(day: DaySummary, today: string): string {
-  const name = day.date === today ? `Today, ${formatDay(day.date, 'long')}` : formatDay(day.date, 'long');
-  const nags = day.nags === 1 ? '1 nag' : `${day.nags} nags`;
-  return `${name}: ${formatDuration(day.focusSeconds)} focus, ${nags}`;
+  const longDay = formatDay(day.date, 'long');
+  const name = day.date === today ? t`Today, ${longDay}` : longDay;
+  const focus = formatDuration(day.focusSeconds);
+  return plural(day.nags, {
+    one: `${name}: ${focus} focus, # nag`,
+    other: `${name}: ${focus} focus, # nags`,
+  });
+}
+
+/** "Mon 14 Dec · 2 h 05 min focus · 3 nags": the chosen bar's day in a line under the chart. */
+function chosenLine(day: DaySummary): string {
+  const weekday = formatDay(day.date, 'weekday');
+  const date = formatDay(day.date, 'short');
+  const focus = formatDuration(day.focusSeconds);
+  return plural(day.nags, {
+    one: `${weekday} ${date} · ${focus} focus · # nag`,
+    other: `${weekday} ${date} · ${focus} focus · # nags`,
+  });
 }
 
 function Bar({ day, scale, isToday }: { day: DaySummary; scale: number; isToday: boolean }) {
@@ -56,31 +73,32 @@ export function WeekChart({ days, today, selected, onSelect, onPreviousWeek, onN
       <div className="flex items-center justify-between gap-2">
         <div>
           <h2 id="history-week" className="text-xs font-black tracking-widest text-orange-400 uppercase">
-            {onNextWeek ? 'Week' : 'This week'}
+            {onNextWeek ? t`Week` : t`This week`}
           </h2>
           <p className="text-[11px] text-zinc-500">{range}</p>
         </div>
         <div className="flex gap-1">
           <button
             type="button"
-            aria-label="Previous week"
+            aria-label={t`Previous week`}
             className="cursor-pointer rounded-lg p-1.5 text-zinc-400 transition hover:bg-white/10 hover:text-white"
             onClick={onPreviousWeek}
           >
-            <ChevronLeft size={16} aria-hidden />
+            <ChevronLeft size={16} aria-hidden className="rtl:-scale-x-100" />
           </button>
           <button
             type="button"
-            aria-label="Next week"
-            disabled={!onNextWeek}
-            className="cursor-pointer rounded-lg p-1.5 text-zinc-400 transition hover:bg-white/10 hover:text-white disabled:cursor-default disabled:opacity-30 disabled:hover:bg-transparent"
-            onClick={onNextWeek}
+            aria-label={t`Next week`}
+            // Not `disabled`: the step that reaches this week would take the focus from under the user.
+            aria-disabled={!onNextWeek}
+            className="cursor-pointer rounded-lg p-1.5 text-zinc-400 transition hover:bg-white/10 hover:text-white aria-disabled:cursor-default aria-disabled:opacity-30 aria-disabled:hover:bg-transparent"
+            onClick={() => onNextWeek?.()}
           >
-            <ChevronRight size={16} aria-hidden />
+            <ChevronRight size={16} aria-hidden className="rtl:-scale-x-100" />
           </button>
         </div>
       </div>
-      <div role="group" aria-label="Focus time per day" className="grid grid-cols-7 gap-1">
+      <div role="group" aria-label={t`Focus time per day`} className="grid grid-cols-7 gap-1">
         {days.map((day) => {
           const isToday = day.date === today;
           const isSelected = day.date === selected;
@@ -99,7 +117,7 @@ export function WeekChart({ days, today, selected, onSelect, onPreviousWeek, onN
                 className={`flex h-3.5 items-center gap-px text-[10px] font-bold tabular-nums ${day.nags > 0 ? 'text-orange-300' : 'text-transparent'}`}
               >
                 <Zap size={9} fill="currentColor" />
-                {day.nags}
+                {formatCount(day.nags)}
               </span>
               <Bar day={day} scale={scale} isToday={isToday} />
               <span
@@ -119,8 +137,7 @@ export function WeekChart({ days, today, selected, onSelect, onPreviousWeek, onN
       {chosen && (
         // The chosen bar's own name says this to a screen reader already.
         <p aria-hidden className="text-center text-[11px] font-medium text-zinc-400">
-          {formatDay(chosen.date, 'weekday')} {formatDay(chosen.date, 'short')} · {formatDuration(chosen.focusSeconds)}{' '}
-          focus · {chosen.nags === 1 ? '1 nag' : `${chosen.nags} nags`}
+          {chosenLine(chosen)}
         </p>
       )}
     </section>

@@ -1,3 +1,4 @@
+import { t } from '@lingui/core/macro';
 import { MonitorCog } from 'lucide-react';
 import { useEffect, useRef, useState } from 'react';
 
@@ -40,7 +41,8 @@ export function DesktopSection(props: DesktopSectionProps) {
         if (!live) return;
         console.error('Failed to read launch at login:', error);
         setLaunchAtLogin(false);
-        setLoginError(`Could not read whether Hoonk launches at login: ${String(error)}`);
+        const reason = String(error);
+        setLoginError(t`Could not read whether Hoonk launches at login: ${reason}`);
       }
     })();
     return () => {
@@ -58,11 +60,12 @@ export function DesktopSection(props: DesktopSectionProps) {
     setIsChanging(true);
     try {
       await invokeCommand(wanted ? 'plugin:autostart|enable' : 'plugin:autostart|disable');
-      setAnnouncement(`Launch at login is ${wanted ? 'on' : 'off'}`);
+      setAnnouncement(wanted ? t`Launch at login is on` : t`Launch at login is off`);
     } catch (error) {
       console.error('Failed to change launch at login:', error);
       setLaunchAtLogin(!wanted);
-      setLoginError(`Could not turn launch at login ${wanted ? 'on' : 'off'}: ${String(error)}`);
+      const reason = String(error);
+      setLoginError(wanted ? t`Could not turn launch at login on: ${reason}` : t`Could not turn launch at login off: ${reason}`);
     } finally {
       isChangingNow.current = false;
       setIsChanging(false);
@@ -71,11 +74,11 @@ export function DesktopSection(props: DesktopSectionProps) {
 
   return (
     <section className="flex flex-col gap-6">
-      <SectionHeading icon={<MonitorCog size={18} />} title="Desktop" subtitle="How Hoonk fits into your day" />
+      <SectionHeading icon={<MonitorCog size={18} />} title={t`Desktop`} subtitle={t`How Hoonk fits into your day`} />
       <div className="flex flex-col gap-3">
         <SwitchRow
-          label="Launch at login"
-          description="Start quietly in the tray when you log in"
+          label={t`Launch at login`}
+          description={t`Start quietly in the tray when you log in`}
           on={launchAtLogin === true}
           disabled={launchAtLogin === null}
           busy={isChanging}
@@ -90,20 +93,20 @@ export function DesktopSection(props: DesktopSectionProps) {
           </p>
         )}
         <SwitchRow
-          label="Quiet while full screen"
-          description="No alarm while a full-screen window or a video keeps the screen awake"
+          label={t`Quiet while full screen`}
+          description={t`No alarm while a full-screen window or a video keeps the screen awake`}
           on={quietWhileFullScreen}
           onToggle={() => setQuietWhileFullScreen(!quietWhileFullScreen)}
         />
         <SwitchRow
-          label="Quiet while the screen is locked"
-          description="No alarm while the session is locked; the idle time counts again from the unlock"
+          label={t`Quiet while the screen is locked`}
+          description={t`No alarm while the session is locked; the idle time counts again from the unlock`}
           on={quietWhileLocked}
           onToggle={() => setQuietWhileLocked(!quietWhileLocked)}
         />
         <SwitchRow
-          label="Keep a history"
-          description="Remember focus time, nags and time away day by day, on this computer only"
+          label={t`Keep a history`}
+          description={t`Remember focus time, nags and time away day by day, on this computer only`}
           on={keepHistory}
           onToggle={() => setKeepHistory(!keepHistory)}
         />

@@ -1,10 +1,11 @@
+import { t } from '@lingui/core/macro';
 import { BellRing } from 'lucide-react';
 import { useEffect, useId, useRef, useState } from 'react';
 
 import { SectionHeading } from '../../components/ui/SectionHeading';
 import { Switch } from '../../components/ui/Switch';
 import { useGlide } from '../../components/ui/useGlide';
-import { THRESHOLD_PRESETS, parseCustomSeconds, thresholdProblem } from '../../lib/threshold';
+import { THRESHOLD_PRESETS, readCustomSeconds, thresholdLabel, thresholdMessage } from '../../lib/threshold';
 
 interface IdleDetectionSectionProps {
   idleThreshold: number;
@@ -32,20 +33,18 @@ const customBoxLooks = {
   refused: 'border-red-500/50',
 } as const;
 
-// Spin buttons would take the room of the narrow field's own text.
-const withoutSpinButtons =
-  '[appearance:textfield] [&::-webkit-inner-spin-button]:appearance-none [&::-webkit-outer-spin-button]:appearance-none';
 
 export function IdleDetectionSection(props: IdleDetectionSectionProps) {
   const { idleThreshold, setIdleThreshold, isRepeatEnabled, setIsRepeatEnabled } = props;
   const [presetButtons] = useState(() => new Map<number, HTMLButtonElement>());
   const highlight = useRef<HTMLSpanElement>(null);
-  const selectedPreset = THRESHOLD_PRESETS.find((preset) => preset.seconds === idleThreshold)?.seconds;
+  const selectedPreset = THRESHOLD_PRESETS.find((seconds) => seconds === idleThreshold);
   useGlide(selectedPreset, presetButtons, highlight);
 
   // The custom field keeps its own text; a saved threshold that is no preset shows there when the panel opens.
   const [customText, setCustomText] = useState(() => (selectedPreset === undefined ? String(idleThreshold) : ''));
   const [refusal, setRefusal] = useState<string | null>(null);
+  const placeholder = t({ message: 'Custom', comment: 'placeholder of a field for a wait in seconds' });
   const refusalId = useId();
   const pendingCommit = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
 
@@ -55,13 +54,12 @@ export function IdleDetectionSection(props: IdleDetectionSectionProps) {
   }
 
   // The typed value becomes the threshold only once committed, so typing 120 saves 120, not 1, 12 and 120.
+  // Anything but a whole number of seconds in range is refused with why, and the threshold stays as it is.
   function commitCustom(text: string) {
     cancelPendingCommit();
-    const seconds = parseCustomSeconds(text);
-    if (seconds === null) return; // no whole number: the threshold stays as it is
-    const problem = thresholdProblem(seconds);
-    setRefusal(problem);
-    if (problem === null) setIdleThreshold(seconds);
+    const reading = readCustomSeconds(text);
+    setRefusal(reading.ok ? null : thresholdMessage(reading.problem));
+    if (reading.ok) setIdleThreshold(reading.seconds);
   }
 
   // A value still waiting for its pause is committed when the panel closes.
@@ -82,8 +80,8 @@ export function IdleDetectionSection(props: IdleDetectionSectionProps) {
     <section className="flex flex-col gap-6">
       <SectionHeading
         icon={<BellRing size={18} />}
-        title="Idle Detection"
-        subtitle="Wait time before triggering the sound"
+        title={t`Idle Detection`}
+        subtitle={t`Wait time before triggering the sound`}
       >
         <button
           type="button"
@@ -92,13 +90,13 @@ export function IdleDetectionSection(props: IdleDetectionSectionProps) {
           className={`flex shrink-0 cursor-pointer items-center gap-2 rounded-full border px-3 py-1.5 transition-colors ${repeatPillLooks[isRepeatEnabled ? 'on' : 'off']}`}
           onClick={() => setIsRepeatEnabled(!isRepeatEnabled)}
         >
-          <span className="text-[10px] font-black tracking-widest uppercase">Repeats</span>
+          <span className="text-[10px] font-black tracking-widest uppercase">{t({ message: 'Repeats', comment: 'a switch: the alarm sounds again while you stay away' })}</span>
           <Switch on={isRepeatEnabled} />
         </button>
       </SectionHeading>
 
       <div className="flex flex-wrap gap-2">
-        {THRESHOLD_PRESETS.map(({ label, seconds }) => {
+        {THRESHOLD_PRESETS.map((seconds) => {
           const selected = seconds === idleThreshold;
           return (
             <button
@@ -119,7 +117,7 @@ export function IdleDetectionSection(props: IdleDetectionSectionProps) {
                   className="pointer-events-none absolute -inset-px z-10 rounded-2xl bg-white/10"
                 />
               )}
-              <span className="relative">{label}</span>
+              <span className="relative">{thresholdLabel(seconds)}</span>
             </button>
           );
         })}
@@ -127,16 +125,26 @@ export function IdleDetectionSection(props: IdleDetectionSectionProps) {
           className={`flex items-center gap-1 rounded-2xl border bg-zinc-900/50 px-3 py-1 transition-colors ${customBoxLooks[refusal ? 'refused' : 'valid']}`}
         >
           <input
-            type="number"
-            aria-label="Custom seconds"
+            // Text, not a number field: a number field hides what was typed when it is not a number, and the
+            // message must answer for exactly what is in the field.
+            type="text"
+            inputMode="numeric"
+            aria-label={t`Custom seconds`}
             aria-invalid={refusal !== null}
             aria-describedby={refusal ? refusalId : undefined}
-            placeholder="Custom"
+            placeholder={placeholder}
+            // Room for the placeholder in any language, and for eight digits in any case.
+            style={{ width: `max(8.5ch, ${placeholder.length + 1}ch)` }}
             value={customText}
-            className={`w-16 bg-transparent text-sm font-bold text-zinc-200 outline-none ${withoutSpinButtons}`}
+            className={`bg-transparent text-sm font-bold text-zinc-200 tabular-nums outline-none`}
             onChange={(event) => {
               const text = event.currentTarget.value;
               setCustomText(text);
+              // A message on show answers for the new text at once, never for what was typed before.
+              if (refusal !== null) {
+                const reading = readCustomSeconds(text);
+                setRefusal(reading.ok ? null : thresholdMessage(reading.problem));
+              }
               cancelPendingCommit();
               pendingCommit.current = setTimeout(() => commitCustom(text), CUSTOM_COMMIT_PAUSE_MS);
             }}
@@ -147,11 +155,11 @@ export function IdleDetectionSection(props: IdleDetectionSectionProps) {
               if (pendingCommit.current !== undefined) commitCustom(event.currentTarget.value);
             }}
           />
-          <span className="text-[10px] font-black text-zinc-600">SEC</span>
+          <span className="text-[10px] font-black text-zinc-600">{t({ message: 'SEC', comment: 'short for seconds, after the custom wait field' })}</span>
         </label>
       </div>
       {refusal && (
-        <p id={refusalId} role="alert" className="-mt-3 px-1 text-[11px] font-medium text-red-400">
+        <p id={refusalId} role="alert" className="-mt-3 px-1 text-[11px] font-medium break-words text-red-400">
           {refusal}
         </p>
       )}

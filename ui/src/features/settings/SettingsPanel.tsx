@@ -1,3 +1,4 @@
+import { t } from '@lingui/core/macro';
 import { ChevronLeft } from 'lucide-react';
 import { useReducedMotion } from 'motion/react';
 import * as motion from 'motion/react-m';
@@ -31,6 +32,8 @@ export interface SettingsPanelProps {
   setVolume: (volume: number) => void;
   gentleStart: boolean;
   setGentleStart: (gentle: boolean) => void;
+  notifyWithAlarm: boolean;
+  setNotifyWithAlarm: (notify: boolean) => void;
   /** Why what the panel shows is not what Hoonk keeps; null when all is kept. */
   problem?: SettingsProblem | null;
   keepHistory: boolean;
@@ -57,14 +60,14 @@ export function SettingsPanel({ onBack, problem = null, ...choices }: SettingsPa
       className="glass-panel flex h-full w-full flex-col gap-10 overflow-y-auto rounded-[2rem] p-8 text-zinc-100 selection:bg-indigo-500/30"
     >
       <header className="flex shrink-0 items-center justify-between gap-4">
-        <div>
-          <h1 tabIndex={-1} className="gradient-text text-4xl font-black tracking-tight outline-none">
-            Settings
+        <div className="min-w-0">
+          <h1 tabIndex={-1} className="gradient-text text-4xl leading-[1.2] font-black tracking-tight break-words hyphens-auto outline-none">
+            {t`Settings`}
           </h1>
-          <p className="mt-1 text-xs font-medium tracking-[0.2em] text-zinc-500 uppercase">Configure your experience</p>
+          <p className="mt-1 text-xs font-medium tracking-[0.2em] text-zinc-500 uppercase">{t`Configure your experience`}</p>
         </div>
-        <Button variant="framed" className="shrink-0" aria-label="Back" onClick={() => void closeSettings()}>
-          <ChevronLeft size={20} aria-hidden />
+        <Button variant="framed" className="shrink-0" aria-label={t`Back`} onClick={() => void closeSettings()}>
+          <ChevronLeft size={20} aria-hidden className="rtl:-scale-x-100" />
         </Button>
       </header>
 
@@ -86,6 +89,8 @@ export function SettingsPanel({ onBack, problem = null, ...choices }: SettingsPa
           setVolume={choices.setVolume}
           gentleStart={choices.gentleStart}
           setGentleStart={choices.setGentleStart}
+          notifyWithAlarm={choices.notifyWithAlarm}
+          setNotifyWithAlarm={choices.setNotifyWithAlarm}
         />
         <DesktopSection
           quietWhileFullScreen={choices.quietWhileFullScreen}
@@ -99,7 +104,7 @@ export function SettingsPanel({ onBack, problem = null, ...choices }: SettingsPa
 
       <footer className="mt-auto flex shrink-0 justify-center border-t border-zinc-900/50 pt-8">
         <Button variant="light" className="w-full max-w-xs" onClick={() => void closeSettings()}>
-          Save Changes
+          {t`Save Changes`}
         </Button>
       </footer>
     </motion.div>

@@ -1,40 +1,70 @@
+import { plural, t } from '@lingui/core/macro';
 import { TriangleAlert } from 'lucide-react';
 
-import { SETTING_NAMES, type SettingsProblem } from '../../lib/settings';
+import { formatList } from '../../lib/format';
+import { type SettingsProblem, settingName } from '../../lib/settings';
 
-const nameOf = (key: string) => SETTING_NAMES[key] ?? key;
+// Every setting in words, never by its key in the file.
+const nameOf = settingName;
 
-/** "A", "A and B", "A, B and C". */
-function listed(names: string[]): string {
-  if (names.length < 2) return names.join('');
-  return `${names.slice(0, -1).join(', ')} and ${names.at(-1)}`;
-}
+const lead = 'font-bold text-red-300';
 
 function Text({ problem }: { problem: SettingsProblem }) {
   switch (problem.kind) {
-    case 'not-loaded':
+    case 'not-loaded': {
+      const { reason } = problem;
       return (
         <>
-          <strong className="font-bold text-red-300">Changes will not be kept.</strong> Your saved settings could not
-          be loaded ({problem.reason}); Hoonk runs on its defaults until it closes.
+          <strong className={lead}>{t`Changes will not be kept.`}</strong>{' '}
+          {t`Your saved settings could not be loaded (${reason}); Hoonk runs on its defaults until it closes.`}
         </>
       );
+    }
     case 'not-saved': {
-      const what = problem.keys.length > 0 ? listed(problem.keys.map(nameOf)) : 'your last change';
-      const values = problem.keys.length > 1 ? 'values' : 'value';
+      const { reason, keys } = problem;
+      const what = formatList(keys.map(nameOf));
+      const count = keys.length;
       return (
         <>
-          <strong className="font-bold text-red-300">Not saved:</strong> {what} — {problem.reason}. Hoonk uses the
-          new {values} until it closes.
+          <strong className={lead}>{t`Not saved:`}</strong>{' '}
+          {count === 0
+            ? t`your last change — ${reason}. Hoonk uses the new value until it closes.`
+            : plural(count, {
+                one: `${what} — ${reason}. Hoonk uses the new value until it closes.`,
+                other: `${what} — ${reason}. Hoonk uses the new values until it closes.`,
+              })}
         </>
       );
     }
     case 'refused':
       return (
         <>
-          <strong className="font-bold text-red-300">Not kept.</strong>{' '}
-          {problem.refused.map(({ key, reason }) => `${nameOf(key)}: ${reason || 'refused'}.`).join(' ')} The earlier
-          value stays.
+          <strong className={lead}>{t`Not kept.`}</strong>{' '}
+          {problem.refused
+            .map(({ key, reason }) => {
+              const name = nameOf(key);
+              const why = reason || t({ message: 'refused', comment: 'why a setting was not kept, when no reason came' });
+              return t`${name}: ${why}.`;
+            })
+            .join(' ')}{' '}
+          {t`The earlier value stays.`}
+        </>
+      );
+    case 'load-refused':
+      return (
+        <>
+          <strong className={lead}>{t`Not loaded from your saved settings.`}</strong>{' '}
+          {problem.refused
+            .map(({ key, reason }) => {
+              const name = nameOf(key);
+              const why = reason || t({ message: 'not usable', comment: 'why a saved setting was not loaded, when no reason came' });
+              return t`${name}: ${why}.`;
+            })
+            .join(' ')}{' '}
+          {plural(problem.refused.length, {
+            one: 'Hoonk uses its default instead.',
+            other: 'Hoonk uses their defaults instead.',
+          })}
         </>
       );
   }
@@ -45,7 +75,7 @@ export function SettingsProblemNotice({ problem }: { problem: SettingsProblem })
   return (
     <p
       role="alert"
-      className="sticky top-0 z-20 flex shrink-0 items-start gap-3 rounded-2xl border border-red-500/30 bg-zinc-950 bg-linear-to-r from-red-500/15 to-red-500/5 px-4 py-3 text-[11px] leading-relaxed text-red-400 shadow-xl shadow-black/40"
+      className="sticky top-0 z-20 flex shrink-0 items-start gap-3 rounded-2xl border border-red-500/30 bg-zinc-950 bg-linear-to-r from-red-500/15 rtl:bg-linear-to-l to-red-500/5 px-4 py-3 text-[11px] leading-relaxed text-red-400 shadow-xl shadow-black/40"
     >
       <TriangleAlert size={16} aria-hidden className="mt-0.5 shrink-0" />
       <span>

@@ -1,3 +1,4 @@
+import { t } from '@lingui/core/macro';
 import { Music, Upload } from 'lucide-react';
 import { type Dispatch, type SetStateAction, useRef, useState } from 'react';
 
@@ -18,10 +19,13 @@ interface SoundGalleryProps {
   setVolume: (volume: number) => void;
   gentleStart: boolean;
   setGentleStart: (gentle: boolean) => void;
+  notifyWithAlarm: boolean;
+  setNotifyWithAlarm: (notify: boolean) => void;
 }
 
 export function SoundGallery(props: SoundGalleryProps) {
   const { activeSoundId, setActiveSoundId, sounds, setSounds, volume, setVolume, gentleStart, setGentleStart } = props;
+  const { notifyWithAlarm, setNotifyWithAlarm } = props;
   // The entry whose preview this panel started last; it stays marked until clicked again or the panel closes.
   const [previewingId, setPreviewingId] = useState<string | null>(null);
   const [previewButtons] = useState(() => new Map<string, HTMLButtonElement>());
@@ -81,18 +85,24 @@ export function SoundGallery(props: SoundGalleryProps) {
     <section className="flex flex-col gap-6">
       <SectionHeading
         icon={<Music size={18} />}
-        title="Sounds Gallery"
-        subtitle="Choose your motivation or upload custom audio"
+        title={t`Sounds Gallery`}
+        subtitle={t`Choose your motivation or upload custom audio`}
       />
       <div className="flex flex-col gap-3">
         <VolumeSlider volume={volume} setVolume={changeVolume} />
         <SwitchRow
-          label="Gentle start"
-          description="The alarm fades in over 3 seconds"
+          label={t`Gentle start`}
+          description={t`The alarm fades in over 3 seconds`}
           on={gentleStart}
           onToggle={() => setGentleStart(!gentleStart)}
         />
-        <ul aria-label="Sounds" className="flex flex-col gap-3">
+        <SwitchRow
+          label={t`Show a notification with the alarm`}
+          description={t`For when your sound is off; an alarm that cannot be heard always shows one`}
+          on={notifyWithAlarm}
+          onToggle={() => setNotifyWithAlarm(!notifyWithAlarm)}
+        />
+        <ul aria-label={t`Sounds`} className="flex flex-col gap-3">
           {sounds.map((sound) => (
             <SoundRow
               key={sound.id}
@@ -119,7 +129,7 @@ export function SoundGallery(props: SoundGalleryProps) {
           <span className="rounded-2xl border border-zinc-800 bg-zinc-900 p-3 transition motion-safe:group-hover:-translate-y-1">
             <Upload size={20} aria-hidden />
           </span>
-          <span className="text-xs font-bold">Drop audio files or click to upload</span>
+          <span className="text-xs font-bold">{t`Drop audio files or click to upload`}</span>
         </button>
       </div>
     </section>

@@ -1,7 +1,8 @@
+import { t } from '@lingui/core/macro';
 import { CircleCheckBig, Pause, Play, Trash2 } from 'lucide-react';
 
 import { StatusDot } from '../../components/ui/StatusDot';
-import type { SoundEntry } from '../../lib/sounds';
+import { type SoundEntry, soundTexts } from '../../lib/sounds';
 
 interface SoundRowProps {
   sound: SoundEntry;
@@ -36,40 +37,41 @@ export function SoundRow(props: SoundRowProps) {
   const { sound, isActive, isPreviewing, canDelete, onTogglePreview, onSetActive, onDelete, previewRef } = props;
   const look = isActive ? 'active' : 'other';
   const PreviewIcon = isPreviewing ? Pause : Play;
+  const { name, desc } = soundTexts(sound);
 
   return (
     <li
-      aria-label={sound.name}
+      aria-label={name}
       className={`group flex items-center justify-between rounded-3xl border p-4 transition-all duration-500 ${rowLooks[look]}`}
     >
       <div className="flex min-w-0 items-center gap-3">
         <button
           ref={previewRef}
           type="button"
-          aria-label={`${isPreviewing ? 'Stop' : 'Play'} ${sound.name}`}
+          aria-label={isPreviewing ? t`Stop ${name}` : t`Play ${name}`}
           className={`shrink-0 cursor-pointer rounded-2xl p-4 shadow-lg transition motion-safe:active:scale-90 ${previewButtonLooks[look]}`}
           onClick={onTogglePreview}
         >
           <PreviewIcon size={18} fill="currentColor" aria-hidden />
         </button>
         <div className="min-w-0">
-          <p className={`font-bold break-words ${nameLooks[look]}`}>{sound.name}</p>
-          <p className="text-[10px] font-medium tracking-wider text-zinc-500 uppercase">{sound.desc}</p>
+          <p className={`font-bold break-words ${nameLooks[look]}`}>{name}</p>
+          <p className="text-[10px] font-medium tracking-wider break-words text-zinc-500 uppercase">{desc}</p>
         </div>
       </div>
 
       {isActive ? (
         <span className="flex shrink-0 items-center gap-1.5 rounded-full border border-orange-500/30 bg-orange-500/20 px-2.5 py-1">
           <StatusDot variant="active" />
-          <span className="text-[9px] font-black tracking-widest text-orange-400 uppercase">Active</span>
+          <span className="text-[9px] font-black tracking-widest text-orange-400 uppercase">{t({ message: 'Active', comment: 'marks the sound the alarm plays' })}</span>
         </span>
       ) : (
         // Shown while the pointer is over the row or the keyboard focus is anywhere in it.
         <div className="flex shrink-0 items-center opacity-0 transition-opacity group-focus-within:opacity-100 group-hover:opacity-100">
           <button
             type="button"
-            title="Set as default"
-            aria-label={`Set ${sound.name} as default`}
+            title={t`Set as default`}
+            aria-label={t`Set ${name} as default`}
             className={`${toolButton} hover:text-emerald-400 focus-visible:text-emerald-400`}
             onClick={onSetActive}
           >
@@ -78,8 +80,8 @@ export function SoundRow(props: SoundRowProps) {
           {canDelete && (
             <button
               type="button"
-              title="Delete"
-              aria-label={`Delete ${sound.name}`}
+              title={t`Delete`}
+              aria-label={t`Delete ${name}`}
               className={`${toolButton} hover:text-red-400 focus-visible:text-red-400`}
               onClick={onDelete}
             >

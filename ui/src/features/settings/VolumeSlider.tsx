@@ -1,6 +1,8 @@
+import { t } from '@lingui/core/macro';
 import { Volume, Volume1, Volume2, VolumeX } from 'lucide-react';
 import { type CSSProperties, useId } from 'react';
 
+import { formatPercent } from '../../lib/format';
 import { clampVolume } from '../../lib/settings';
 
 interface VolumeSliderProps {
@@ -21,15 +23,16 @@ function VolumeIcon({ volume }: { volume: number }) {
  * and assistive tools work with it; it announces its value as "Volume 40 %". */
 export function VolumeSlider({ volume, setVolume }: VolumeSliderProps) {
   const id = useId();
+  const percent = formatPercent(volume);
   const fill = { '--fill': `${volume}%` } as CSSProperties;
   return (
     <div className="flex flex-col gap-3 rounded-2xl border border-zinc-800/50 bg-zinc-900/50 px-4 py-3">
       <div className="flex items-center justify-between">
         <label htmlFor={id} className="text-sm font-bold text-zinc-200">
-          Volume
+          {t`Volume`}
         </label>
         <span aria-hidden className="font-mono text-xs font-bold text-zinc-400 tabular-nums">
-          {volume} %
+          {percent}
         </span>
       </div>
       <div className="flex items-center gap-3">
@@ -41,7 +44,7 @@ export function VolumeSlider({ volume, setVolume }: VolumeSliderProps) {
           max={100}
           step={VOLUME_STEP}
           value={volume}
-          aria-valuetext={`Volume ${volume} %`}
+          aria-valuetext={t({ message: `Volume ${percent}`, comment: 'read by screen readers as the slider moves' })}
           style={fill}
           className="range-track w-full rounded-full focus-visible:outline-2 focus-visible:outline-offset-4 focus-visible:outline-orange-400"
           onChange={(event) => setVolume(clampVolume(event.currentTarget.valueAsNumber))}

@@ -1,12 +1,15 @@
+import { i18n } from '@lingui/core';
+import { msg, t } from '@lingui/core/macro';
 import { CalendarDays, ChartColumn, Clock, Pause, Play, Settings, Volume2, Zap } from 'lucide-react';
 import * as motion from 'motion/react-m';
 
 import { Button } from '../../components/ui/Button';
 import { StatTile } from '../../components/ui/StatTile';
 import { StatusDot } from '../../components/ui/StatusDot';
-import { formatFocusTime, formatIdleTime } from '../../lib/format';
+import { formatFocusTime, formatIdleTime, formatStreak } from '../../lib/format';
 import { formatPauseEnd } from '../../lib/pause';
 import { SPRING } from '../../lib/motion';
+import { type SoundProblem, soundProblemText } from '../../lib/soundOutcome';
 
 export interface StatusPanelProps {
   idleSeconds: number;
@@ -21,32 +24,36 @@ export interface StatusPanelProps {
   onOpenHistory: () => void;
   onPreview: () => void;
   onPause: () => void;
+  /** Why the last alarm could not be heard; null once one is. */
+  alarmProblem?: SoundProblem | null;
+  /** Why the sound the user last listened to could not be heard; null when it was. */
+  previewProblem?: SoundProblem | null;
 }
 
 /** The two looks of the panel, running and paused. */
 const looks = {
   running: {
     header: 'bg-orange-600/10',
-    title: 'Current Status',
+    title: msg`Current Status`,
     titleColor: 'text-orange-400',
-    status: 'Watching you...',
+    status: msg`Watching you...`,
     dot: 'watching',
     clock: 'text-zinc-600',
     idleColor: 'text-zinc-400',
     pill: 'border-zinc-800 bg-zinc-800/40 text-zinc-600 hover:bg-zinc-800 hover:text-zinc-300',
-    pillText: 'Pause Session',
+    pillText: msg`Pause Session`,
     PillIcon: Pause,
   },
   paused: {
     header: 'bg-red-500/10',
-    title: 'System Paused',
+    title: msg`System Paused`,
     titleColor: 'text-red-500',
-    status: 'Monitoring Disabled',
+    status: msg`Monitoring Disabled`,
     dot: 'disabled',
     clock: 'text-red-700',
     idleColor: 'text-zinc-700',
     pill: 'border-red-500/30 bg-red-500/10 text-red-500 hover:bg-red-500/20',
-    pillText: 'Resume Monitoring',
+    pillText: msg`Resume Monitoring`,
     PillIcon: Play,
   },
 } as const;
@@ -57,13 +64,15 @@ const timedPauseLook = 'text-xs tracking-normal whitespace-nowrap text-zinc-400'
 
 export function StatusPanel(props: StatusPanelProps) {
   const { idleSeconds, nags, focusTime, isPaused, pausedUntil = null, streak } = props;
-  const { onOpenSettings, onOpenHistory, onPreview, onPause } = props;
+  const { onOpenSettings, onOpenHistory, onPreview, onPause, alarmProblem = null, previewProblem = null } = props;
   const look = isPaused ? looks.paused : looks.running;
+  const idleTime = formatIdleTime(idleSeconds);
+  const pauseEnd = pausedUntil === null ? '' : formatPauseEnd(pausedUntil, Date.now());
   const clockLine = !isPaused
-    ? `Idle for ${formatIdleTime(idleSeconds)}`
+    ? t`Idle for ${idleTime}`
     : pausedUntil === null
-      ? 'Timer inactive'
-      : `Paused until ${formatPauseEnd(pausedUntil, Date.now())}`;
+      ? t`Timer inactive`
+      : t({ message: `Paused until ${pauseEnd}`, comment: 'pauseEnd is a time of day, with a weekday when not today' });
   const isTimedPause = isPaused && pausedUntil !== null;
   const { PillIcon } = look;
 
@@ -73,16 +82,16 @@ export function StatusPanel(props: StatusPanelProps) {
         <div className="mb-4 flex items-start justify-between">
           <div>
             <h1 tabIndex={-1} className={`mb-1 text-xs font-black tracking-widest uppercase outline-none ${look.titleColor}`}>
-              {look.title}
+              {i18n._(look.title)}
             </h1>
             <p className="flex items-center gap-2 text-xl font-bold">
-              {look.status}
+              {i18n._(look.status)}
               <StatusDot variant={look.dot} />
             </p>
           </div>
           <motion.button
             type="button"
-            aria-label="Settings"
+            aria-label={t`Settings`}
             className="cursor-pointer rounded-lg p-2 hover:bg-white/10"
             whileHover={{ rotate: 90 }}
             transition={SPRING}
@@ -100,8 +109,8 @@ export function StatusPanel(props: StatusPanelProps) {
           </div>
           <button
             type="button"
-            aria-label="History"
-            title="History"
+            aria-label={t`History`}
+            title={t`History`}
             className="flex shrink-0 cursor-pointer items-center rounded-xl border border-white/5 bg-black/40 px-3 text-zinc-600 inset-shadow-sm transition-colors hover:bg-white/10 hover:text-zinc-300"
             onClick={onOpenHistory}
           >
@@ -110,33 +119,44 @@ export function StatusPanel(props: StatusPanelProps) {
         </div>
       </header>
 
-      <section aria-label="Counters" className="grid grid-cols-3 gap-2 border-b border-zinc-800 p-4">
-        <StatTile symbol={<Zap size={14} className="text-orange-400" />} label="Nags" value={nags} />
+      <section aria-label={t`Counters`} className="grid grid-cols-3 gap-2 border-b border-zinc-800 p-4">
+        <StatTile symbol={<Zap size={14} className="text-orange-400" />} label={t({ message: 'Nags', comment: 'a counter: how many times the alarm sounded' })} value={nags} />
         <StatTile
           symbol={<ChartColumn size={14} className="text-rose-400" />}
-          label="Focus"
+          label={t({ message: 'Focus', comment: 'a counter: time spent working' })}
           value={formatFocusTime(focusTime)}
         />
-        <StatTile symbol={<span className="text-[10px] font-black text-orange-400">🔥</span>} label="Streak" value={streak === null ? '–' : `${streak}d`} />
+        <StatTile symbol={<span className="text-[10px] font-black text-orange-400">🔥</span>} label={t({ message: 'Streak', comment: 'a counter: days in a row with focus time' })} value={streak === null ? '–' : formatStreak(streak)} />
       </section>
+
+      {alarmProblem && (
+        <p role="status" className="border-b border-zinc-800 bg-rose-500/10 px-6 py-3 text-xs font-medium text-rose-300">
+          {soundProblemText('alarm', alarmProblem)}
+        </p>
+      )}
 
       <section className="flex flex-col items-center gap-3 bg-zinc-900/20 p-6">
         <Button variant="accent" className="flex w-full items-center justify-center gap-3" onClick={onPreview}>
           <Volume2 size={18} aria-hidden />
-          Listen Sound
+          {t`Listen Sound`}
         </Button>
+        {previewProblem && (
+          <p role="status" className="text-center text-xs font-medium text-rose-300">
+            {soundProblemText('preview', previewProblem)}
+          </p>
+        )}
         <button
           type="button"
           className={`flex cursor-pointer items-center gap-2 rounded-full border px-6 py-2 text-[11px] font-bold tracking-widest uppercase transition-colors ${look.pill}`}
           onClick={onPause}
         >
           <PillIcon size={12} fill="currentColor" aria-hidden />
-          {look.pillText}
+          {i18n._(look.pillText)}
         </button>
       </section>
 
       <footer className="border-t border-white/5 bg-zinc-900/40 px-6 py-3 text-center text-[9px] font-black tracking-[0.2em] text-zinc-700 uppercase">
-        Hoonk v0.1.0 – Beta
+        {t`Hoonk v0.1.0 – Beta`}
       </footer>
     </div>
   );

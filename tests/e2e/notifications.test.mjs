@@ -1,0 +1,87 @@
+// The alarm as a desktop notification, on the real app against a stand-in notification server that records
+// the calls and plays the user choosing an action: with no audio output (SDL given a driver that cannot open)
+// the alarm still reaches the user, and its "Pause for 30 minutes" pauses; with "Show a notification with the
+// alarm" on, a heard alarm is notified too, without actions where the server takes none, and the
+// notification goes when the user comes back.
+import { test, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { startXvfb, startBus, startSniWatcher, startNotificationServer, launchApp, tempDir, waitFor } from './harness.mjs';
+
+const started = [];
+after(async () => {
+  for (const thing of started.reverse()) await thing.stop();
+});
+
+function configWith(settings) {
+  const config = tempDir('hoonk-config-');
+  mkdirSync(join(config, 'hoonk'));
+  writeFileSync(
+    join(config, 'hoonk', 'settings.json'),
+    JSON.stringify({ version: 1, idleThreshold: 10, isRepeatEnabled: true, ...settings }),
+  );
+  return config;
+}
+
+async function start({ audio, settings = {}, actions = true }) {
+  const xvfb = await startXvfb();
+  started.push(xvfb);
+  const bus = await startBus();
+  started.push(bus);
+  const watcher = await startSniWatcher(bus);
+  started.push(watcher);
+  const server = await startNotificationServer(bus, { actions });
+  started.push(server);
+  const app = await launchApp(xvfb, { bus, audio, env: { XDG_CONFIG_HOME: configWith(settings) } });
+  started.push(app);
+  const service = await watcher.registered();
+  await app.connectInspector(30000);
+  // The tray's tooltip text as a host reads it: (icon name, pixmaps, title, text).
+  const tooltip = async () =>
+    bus.call(service, '/StatusNotifierItem', 'org.freedesktop.DBus.Properties.Get', 'org.kde.StatusNotifierItem', 'ToolTip');
+  return { app, server, tooltip };
+}
+
+test('no audio output: the alarm comes as a notification, and its "Pause for 30 minutes" pauses', { timeout: 90000 }, async () => {
+  const { app, server, tooltip } = await start({ audio: 'none' });
+  await waitFor(async () => /'Watching'/.test(await tooltip()), { timeout: 20000, what: 'the tooltip to say Watching' });
+  await app.touch();
+  const [alarm] = await waitFor(() => server.notified().length && server.notified(), {
+    timeout: 30000,
+    interval: 200,
+    what: 'the alarm notification',
+  });
+  assert.equal(alarm.app, 'Hoonk');
+  assert.equal(alarm.desktopEntry, 'io.github.hoonk.Hoonk');
+  assert.equal(alarm.urgency, 2, 'an alarm nobody heard is critical');
+  assert.match(alarm.body, /could not sound: no audio output/);
+  assert.deepEqual(alarm.actions, ['default', 'Show Hoonk', 'pause-30m', 'Pause for 30 minutes']);
+  assert.ok(app.err().some((l) => l.startsWith('Failed to get output stream: ')), 'the console says why');
+
+  await server.ask(`invoke ${alarm.id} pause-30m`);
+  await waitFor(async () => /'Paused until \d\d:\d\d'/.test(await tooltip()), { what: 'the page to pause' });
+  assert.equal(app.exited, null);
+});
+
+test('with the switch on, a heard alarm is notified too, without actions where the server takes none; it goes when the user is back', {
+  timeout: 90000,
+}, async () => {
+  const { app, server } = await start({ audio: 'disk', settings: { notifyWithAlarm: true }, actions: false });
+  await app.touch();
+  const [alarm] = await waitFor(() => server.notified().length && server.notified(), {
+    timeout: 30000,
+    interval: 200,
+    what: 'the alarm notification',
+  });
+  assert.equal(alarm.urgency, 1);
+  assert.doesNotMatch(alarm.body, /could not sound/);
+  assert.deepEqual(alarm.actions, [], 'no actions offered to a server that takes none');
+  assert.ok(app.out().includes('Audio starting... 🔈'), 'the alarm sounded as well');
+
+  await app.touch();
+  await waitFor(() => server.calls().find((c) => c.event === 'close' && c.id === alarm.id), {
+    timeout: 15000,
+    what: 'the notification to be withdrawn',
+  });
+});

@@ -1,0 +1,165 @@
+/* A stand-in desktop notification server for tests: owns org.freedesktop.Notifications on the session bus and
+ * prints one line per event on stdout:
+ *   ready                        the name is owned
+ *   {"event":"notify",...}       a Notify call: id, replaces, app, icon, summary, body, actions, urgency,
+ *                                desktopEntry (one JSON object on one line)
+ *   {"event":"close","id":N}     a CloseNotification call
+ * Its capabilities are "body" and "actions"; with --no-actions only "body". A line "invoke <id> <action>" on
+ * stdin sends ActionInvoked and then NotificationClosed (dismissed by the user) for that notification, answered
+ * by "ok". Runs until killed. */
+#include <gio/gio.h>
+#include <stdio.h>
+#include <string.h>
+
+static const char* introspection =
+    "<node><interface name='org.freedesktop.Notifications'>"
+    "<method name='GetCapabilities'><arg type='as' direction='out'/></method>"
+    "<method name='Notify'><arg type='s' direction='in'/><arg type='u' direction='in'/>"
+    "<arg type='s' direction='in'/><arg type='s' direction='in'/><arg type='s' direction='in'/>"
+    "<arg type='as' direction='in'/><arg type='a{sv}' direction='in'/><arg type='i' direction='in'/>"
+    "<arg type='u' direction='out'/></method>"
+    "<method name='CloseNotification'><arg type='u' direction='in'/></method>"
+    "<method name='GetServerInformation'><arg type='s' direction='out'/><arg type='s' direction='out'/>"
+    "<arg type='s' direction='out'/><arg type='s' direction='out'/></method>"
+    "<signal name='NotificationClosed'><arg type='u'/><arg type='u'/></signal>"
+    "<signal name='ActionInvoked'><arg type='u'/><arg type='s'/></signal>"
+    "</interface></node>";
+
+static const char* kPath = "/org/freedesktop/Notifications";
+static const char* kInterface = "org.freedesktop.Notifications";
+static gboolean actions = TRUE;
+static guint32 last_id = 0;
+static GDBusConnection* the_bus;
+
+/* `text` as a JSON string, quotes included, appended to `out`. */
+static void json_string(GString* out, const char* text) {
+  g_string_append_c(out, '"');
+  for (const unsigned char* p = (const unsigned char*)text; *p; ++p) {
+    if (*p == '"' || *p == '\\')
+      g_string_append_printf(out, "\\%c", *p);
+    else if (*p < 0x20)
+      g_string_append_printf(out, "\\u%04x", *p);
+    else
+      g_string_append_c(out, (char)*p);
+  }
+  g_string_append_c(out, '"');
+}
+
+static void emit_closed(guint32 id, guint32 reason) {
+  g_dbus_connection_emit_signal(the_bus, NULL, kPath, kInterface, "NotificationClosed",
+                                g_variant_new("(uu)", id, reason), NULL);
+}
+
+static void method_call(GDBusConnection* bus, const gchar* sender, const gchar* path, const gchar* iface,
+                        const gchar* method, GVariant* params, GDBusMethodInvocation* invocation,
+                        gpointer data) {
+  (void)bus, (void)sender, (void)path, (void)iface, (void)data;
+  if (strcmp(method, "GetCapabilities") == 0) {
+    const gchar* caps[] = {"body", actions ? "actions" : NULL, NULL};
+    g_dbus_method_invocation_return_value(invocation, g_variant_new("(^as)", caps));
+  } else if (strcmp(method, "GetServerInformation") == 0) {
+    g_dbus_method_invocation_return_value(invocation,
+                                          g_variant_new("(ssss)", "notification-standin", "hoonk-tests", "1", "1.2"));
+  } else if (strcmp(method, "CloseNotification") == 0) {
+    guint32 id = 0;
+    g_variant_get(params, "(u)", &id);
+    printf("{\"event\":\"close\",\"id\":%u}\n", id);
+    fflush(stdout);
+    g_dbus_method_invocation_return_value(invocation, NULL);
+    emit_closed(id, 3);
+  } else if (strcmp(method, "Notify") == 0) {
+    const gchar *app, *icon, *summary, *body;
+    guint32 replaces;
+    GVariantIter* action_list;
+    GVariant* hints;
+    gint32 timeout;
+    g_variant_get(params, "(&su&s&s&sas@a{sv}i)", &app, &replaces, &icon, &summary, &body, &action_list, &hints,
+                  &timeout);
+    const guint32 id = replaces ? replaces : ++last_id;
+    GString* line = g_string_new(NULL);
+    g_string_append_printf(line, "{\"event\":\"notify\",\"id\":%u,\"replaces\":%u,\"app\":", id, replaces);
+    json_string(line, app);
+    g_string_append(line, ",\"icon\":");
+    json_string(line, icon);
+    g_string_append(line, ",\"summary\":");
+    json_string(line, summary);
+    g_string_append(line, ",\"body\":");
+    json_string(line, body);
+    g_string_append(line, ",\"actions\":[");
+    const gchar* action;
+    gboolean first = TRUE;
+    while (g_variant_iter_loop(action_list, "&s", &action)) {
+      if (!first) g_string_append_c(line, ',');
+      first = FALSE;
+      json_string(line, action);
+    }
+    guchar urgency = 1;
+    const gchar* entry = "";
+    g_variant_lookup(hints, "urgency", "y", &urgency);
+    g_variant_lookup(hints, "desktop-entry", "&s", &entry);
+    g_string_append_printf(line, "],\"urgency\":%u,\"timeout\":%d,\"desktopEntry\":", urgency, timeout);
+    json_string(line, entry);
+    g_string_append(line, "}");
+    printf("%s\n", line->str);
+    fflush(stdout);
+    g_string_free(line, TRUE);
+    g_variant_iter_free(action_list);
+    g_variant_unref(hints);
+    g_dbus_method_invocation_return_value(invocation, g_variant_new("(u)", id));
+  } else {
+    g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD, "no %s", method);
+  }
+}
+
+static gboolean on_stdin(GIOChannel* channel, GIOCondition condition, gpointer data) {
+  (void)condition, (void)data;
+  gchar* line = NULL;
+  if (g_io_channel_read_line(channel, &line, NULL, NULL, NULL) != G_IO_STATUS_NORMAL) return G_SOURCE_REMOVE;
+  g_strstrip(line);
+  guint32 id = 0;
+  char action[256];
+  if (sscanf(line, "invoke %u %255s", &id, action) == 2) {
+    g_dbus_connection_emit_signal(the_bus, NULL, kPath, kInterface, "ActionInvoked",
+                                  g_variant_new("(us)", id, action), NULL);
+    emit_closed(id, 2);
+    g_dbus_connection_flush_sync(the_bus, NULL, NULL);
+    printf("ok\n");
+    fflush(stdout);
+  }
+  g_free(line);
+  return G_SOURCE_CONTINUE;
+}
+
+static void acquired(GDBusConnection* bus, const gchar* name, gpointer data) {
+  (void)bus, (void)name, (void)data;
+  printf("ready\n");
+  fflush(stdout);
+}
+
+static void lost(GDBusConnection* bus, const gchar* name, gpointer data) {
+  (void)bus;
+  fprintf(stderr, "notification-standin: cannot own %s\n", name);
+  g_main_loop_quit((GMainLoop*)data);
+}
+
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (strcmp(argv[i], "--no-actions") == 0) actions = FALSE;
+  GError* error = NULL;
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, NULL, &error);
+  if (!bus) {
+    fprintf(stderr, "notification-standin: %s\n", error->message);
+    return 1;
+  }
+  the_bus = bus;
+  GIOChannel* input = g_io_channel_unix_new(0);
+  g_io_add_watch(input, G_IO_IN | G_IO_HUP, on_stdin, NULL);
+  GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(introspection, NULL);
+  static const GDBusInterfaceVTable vtable = {method_call, NULL, NULL, {0}};
+  g_dbus_connection_register_object(bus, kPath, node->interfaces[0], &vtable, NULL, NULL, NULL);
+  GMainLoop* loop = g_main_loop_new(NULL, FALSE);
+  g_bus_own_name_on_connection(bus, "org.freedesktop.Notifications", G_BUS_NAME_OWNER_FLAGS_NONE, acquired, lost,
+                               loop, NULL);
+  g_main_loop_run(loop);
+  return 1;
+}
