@@ -239,9 +239,11 @@ function fill(folder) {
   return filler;
 }
 
-// Skipped for now: in the real app, record_history on the full disk has not answered (the call hangs after the
-// fill); the store's own full-disk test passes. Kept here to be run once that is understood.
-test('a full disk during a run: the history is said not kept, then kept again, and nothing after is lost', { timeout: 180000, skip: 'record_history on the full disk does not answer yet' }, async (t) => {
+// Skipped for now: the web view keeps its own data (hsts-storage.sqlite, storage/, mediakeys/) in the same
+// <data>/hoonk folder, so filling that disk also stalls the page's own storage and record_history never gets
+// its answer to the page (the back end stays responsive). It needs the web view's data moved to a folder of its
+// own, or a fill that leaves the web view room; the store's own full-disk test covers the back end meanwhile.
+test('a full disk during a run: the history is said not kept, then kept again, and nothing after is lost', { timeout: 180000, skip: "the web view's data shares the filled folder" }, async (t) => {
   const env = folders();
   // A small disk of its own for the history's folder (the web view keeps its own data beside it).
   const disk = join(env.XDG_DATA_HOME, 'hoonk');
