@@ -1,13 +1,14 @@
-// Fills the en-XA catalog from the English source: every text accented, about 40 % longer and in brackets, so
-// a text that misses the catalog, a sentence glued from pieces and a box too tight for a longer language all
-// show at a glance. Placeholders, plural and select syntax and tags stay as they are. Run by i18n:extract.
+// Fills the two pseudo-locales from the English source. en-XA: every text accented, about 40 % longer and in
+// brackets, so a text that misses the catalog, a sentence glued from pieces and a box too tight for a longer
+// language all show at a glance; placeholders, plural and select syntax stay as they are. ar-XB: the English
+// texts in a right-to-left page, to see the mirrored layout without reading Arabic. Run by i18n:extract.
 import { readFile, writeFile } from 'node:fs/promises';
 
 import { parse } from '@messageformat/parser';
 import PO from 'pofile';
 import pseudolocale from 'pseudolocale';
 
-const CATALOG = new URL('../ui/src/locales/en-XA/messages.po', import.meta.url);
+const catalog = (locale) => new URL(`../ui/src/locales/${locale}/messages.po`, import.meta.url);
 
 // Every vowel written twice makes English about 40 % longer and keeps the words breakable where they were.
 const accent = (text) =>
@@ -38,8 +39,11 @@ function pseudoMessage(source) {
   return `[${print(parse(source))}]`;
 }
 
-const po = PO.parse(await readFile(CATALOG, 'utf8'));
-for (const item of po.items) {
-  item.msgstr = [pseudoMessage(item.msgid)];
+for (const [locale, translate] of [
+  ['en-XA', pseudoMessage],
+  ['ar-XB', (source) => source],
+]) {
+  const po = PO.parse(await readFile(catalog(locale), 'utf8'));
+  for (const item of po.items) item.msgstr = [translate(item.msgid)];
+  await writeFile(catalog(locale), po.toString() + '\n');
 }
-await writeFile(CATALOG, po.toString() + '\n');

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <set>
 
 #include "app/services.h"
 #include "app/sound_outcomes.h"
@@ -14,17 +15,22 @@
 #include "audio/sdl_output.h"
 #include "audio/sound_resolver.h"
 #include "base/console.h"
+#include "base/translate.h"
 #include "commands/commands.h"
 #include "commands/idle_chain.h"
 #include "commands/idle_platform.h"
 #include "commands/page_idle_platform.h"
 #include "commands/presence_monitor.h"
+#include "commands/idle_seconds.h"
 #include "commands/presence_platform.h"
+#include "commands/presence_report.h"
 #include "config/app_config.h"
 #include "config/assets.h"
+#include "config/catalogs.h"
 #include "config/grant_table.h"
 #include "history/history.h"
 #include "history/history_commands.h"
+#include "remote/instance_control.h"
 #include "settings/settings_store.h"
 #include "shell/builder.h"
 #include "shell/platform.h"
@@ -76,6 +82,9 @@ SetupStep make_setup_app(Receiver<AudioCommand> receiver, std::shared_ptr<Consol
       presence->on_change([window](const PresenceState& state) {
         window->send_to_page_process(kPagePresenceMessage, page_idle_presence(state));
       });
+      // Why Hoonk is quiet, on change only; a page that (re)loads asks with get_presence.
+      presence->on_report(
+          [window](const PresenceReport& report) { window->send_to_page(kPresenceMessage, presence_json(report)); });
     }
     auto built = build_tray(app, console);
     if (!built) return forward_error(built);
@@ -103,7 +112,8 @@ std::filesystem::path history_file(Platform& platform) {
 // window and said nothing but its one line; so does one whose handover the running instance did not answer,
 // with a failure status. `app` is filled in once the application exists; a handover is only
 // answered inside the event loop, which comes later still.
-void claim_instance(Platform& platform, StartMode start, std::shared_ptr<App*> app, Console& console) {
+// Whether this process is the session's one instance (rather than alone, where the session cannot tell).
+bool claim_instance(Platform& platform, StartMode start, std::shared_ptr<App*> app, Console& console) {
   const Handover handover = start == StartMode::Minimized ? Handover::Quiet : Handover::Show;
   auto role = platform.claim_instance(app_config().identifier, handover, [app, &console] {
     console.out("Another start handed over: showing the window");
@@ -114,18 +124,57 @@ void claim_instance(Platform& platform, StartMode start, std::shared_ptr<App*> a
   });
   if (!role) {
     console.err("Cannot tell whether Hoonk already runs (" + role.error() + "); starting anyway");
-    return;
+    return false;
   }
   if (role.value() == InstanceRole::Unanswered) {
     console.err("Hoonk is already running but did not answer; not starting a second one");
     std::fflush(nullptr);
     std::exit(1);
   }
-  if (role.value() != InstanceRole::Secondary) return;
+  if (role.value() != InstanceRole::Secondary) return role.value() == InstanceRole::Primary;
   console.out(handover == Handover::Show ? "Hoonk is already running: showed its window"
                                          : "Hoonk is already running");
   std::fflush(nullptr);
   std::exit(0);
+}
+
+// What other programs of the session (the command line, scripts, status bars) see of this instance and may
+// ask of it. The page decides on pauses; the presence monitor and the settings give the rest.
+// The reason other programs read: the presence line without its "Quiet: ", which they put themselves.
+std::string quiet_reason_phrase(const PresenceReport& report) {
+  std::string line = quiet_reason_line(report);
+  constexpr std::string_view prefix = "Quiet: ";
+  return line.starts_with(prefix) ? line.substr(prefix.size()) : line;
+}
+
+std::shared_ptr<InstanceControl> make_instance_control(std::shared_ptr<App*> app, std::shared_ptr<IdleSource> idle,
+                                                       std::shared_ptr<PresenceMonitor> presence,
+                                                       std::shared_ptr<SettingsStore> settings,
+                                                       PauseItems& pause_items) {
+  auto window = [app]() -> Window* { return *app ? (*app)->get_window(kMainWindowLabel) : nullptr; };
+  InstanceControl::Actions actions{
+      .tell_page = [window](const std::string& name,
+                            const json& payload) { if (Window* main = window()) main->send_to_page(name, payload); },
+      .idle_seconds =
+          [idle, presence] {
+            auto read = idle->idle_time();
+            if (read) read = apply_presence(read.value(), presence->state(), std::chrono::steady_clock::now());
+            return whole_idle_seconds(read);
+          },
+      .show = [window] { if (Window* main = window()) main->show_restore_focus(); },
+      .quit = [app] { if (*app) (*app)->exit(0); },
+  };
+  auto control = std::make_shared<InstanceControl>(
+      std::move(actions),
+      ControlState{.quiet_reason = quiet_reason_phrase(presence->report()),
+                   .threshold = settings->current().idle_threshold});
+  presence->on_report(
+      [control](const PresenceReport& report) { control->set_quiet_reason(quiet_reason_phrase(report)); });
+  settings->on_change([control](const Settings& current) { control->set_threshold(current.idle_threshold); });
+  pause_items.on_report([control](bool paused, std::optional<std::int64_t> until) {
+    control->set_pause(paused, until);
+  });
+  return control;
 }
 
 // The page sends what it counted at most once a minute: on the way out it is asked for what it holds, and the
@@ -141,18 +190,20 @@ void ask_page_for_its_last_report(App& app, History& history) {
 
 }  // namespace
 
-LaunchOptions parse_launch_options(std::span<char* const> args) {
-  LaunchOptions options;
-  for (const char* arg : args)
-    if (arg && std::string_view(arg) == "--minimized") options.start = StartMode::Minimized;
-  return options;
+UiLanguage set_up_language() {
+  Environment env;
+  for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"})
+    if (const char* value = std::getenv(name)) env.emplace(name, value);
+  UiLanguage language = resolve_ui_language(env, shipped_catalogs());
+  use_ui_language(language, catalog_directory());
+  return language;
 }
 
-int run(LaunchOptions options) {
+int run(LaunchOptions options, const UiLanguage& language) {
   auto console = std::make_shared<StdConsole>();
   auto platform = create_platform(console);
   auto the_app = std::make_shared<App*>(nullptr);
-  claim_instance(*platform, options.start, the_app, *console);
+  const bool primary = claim_instance(*platform, options.start, the_app, *console);
 
   auto [sender, receiver] = make_channel<AudioCommand>();
   auto audio = std::make_shared<AudioState>(std::move(sender));
@@ -167,12 +218,21 @@ int run(LaunchOptions options) {
   // A full-screen window with focus or an idle inhibitor counts as the user being there, unless the user
   // turned "Quiet while full screen" off. A locked session counts too while "Quiet while the screen is
   // locked" is on.
+  // A call counts while "Quiet during calls" is on, the desktop's Do Not Disturb while "Quiet while Do Not
+  // Disturb" is; an application the user chose to ignore never counts. Applied at once on every save.
   auto presence = std::make_shared<PresenceMonitor>(platform_presence_signals(), *console,
                                                     settings->current().quiet_while_full_screen);
-  settings->on_change([presence](const Settings& current) {
+  auto follow_settings = [presence](const Settings& current) {
     presence->set_enabled(current.quiet_while_full_screen);
     presence->set_rule_enabled(PresenceRule::Locked, current.quiet_while_locked);
-  });
+    presence->set_rule_enabled(PresenceRule::Call, current.quiet_during_calls);
+    presence->set_rule_enabled(PresenceRule::DoNotDisturb, current.quiet_while_do_not_disturb);
+    std::set<std::string> ignored;
+    for (const IgnoredApp& app : current.ignored_apps) ignored.insert(app.id);
+    presence->set_ignored_apps(std::move(ignored));
+  };
+  follow_settings(settings->current());
+  settings->on_change(follow_settings);
   // The history opens its database on its own thread while the window comes up. Its answers reach the main
   // thread through the platform's loop too. Settings listeners run on the thread that saves: the main thread,
   // where History lives.
@@ -181,6 +241,12 @@ int run(LaunchOptions options) {
       [loop](std::function<void()> task) { loop->dispatch(std::move(task)); },
       settings->current().keep_history);
   settings->on_change([history](const Settings& current) { history->set_keep(current.keep_history); });
+  // The page hears whether its history is being kept whenever that changes (and asks at its start).
+  history->on_status_change([the_app](const json& status) {
+    if (*the_app)
+      if (Window* window = (*the_app)->get_window(kMainWindowLabel))
+        window->send_to_page(kHistoryStatusMessage, status);
+  });
   // Time when the user counts as present without input is the back end's to record: the page sees idle 0.
   auto follow_presence = [history](const PresenceState& state) {
     history->set_present(state.enabled && state.present);
@@ -189,6 +255,8 @@ int run(LaunchOptions options) {
   presence->on_change(follow_presence);
   std::shared_ptr<IdleSource> idle =
       choose_idle_source(platform_idle_sources(), *console, presence->describe());
+  // The page says so where the desktop holds the idle time at zero under any inhibitor, ignored or not.
+  presence->set_idle_hidden_by_inhibitors(idle->hides_idle_under_inhibitors());
   AppConfig config = app_config();
   auto resolver =
       std::make_shared<SoundResolver>(sound_paths(*platform, config.identifier), &read_env, console);
@@ -199,6 +267,10 @@ int run(LaunchOptions options) {
   builder.manage(settings);
   add_services(builder);
   auto pause_items = std::make_shared<PauseItems>();
+  auto control = make_instance_control(the_app, idle, presence, settings, *pause_items);
+  if (primary)
+    if (auto offered = platform->offer_control(*control); !offered)
+      console->err("Other programs cannot reach this Hoonk (" + offered.error() + ")");
   // The tray icon lives as long as the app; until it exists there is no tray to return from.
   auto tray = std::make_shared<TrayIcon*>(nullptr);
   auto outcomes =
@@ -209,6 +281,7 @@ int run(LaunchOptions options) {
   });
   // Where the page's process can read the same idle source, the page reads the idle time there.
   builder.page_process_setup(page_idle_setup(idle->name()));
+  builder.page_language(language.tag);
   builder.invoke_handler([idle, presence, resolver, console, settings, pause_items, history, outcomes,
                           start = options.start](CallContext& call, const InvokeRequest& request,
                                                  Responder& responder) {
@@ -227,6 +300,10 @@ int run(LaunchOptions options) {
       return true;
     }
     if (run_settings_command(request.cmd, request.args, *settings, start, responder)) return true;
+    if (request.cmd == kGetPresenceCommand) {
+      responder.resolve(presence_json(presence->report()));
+      return true;
+    }
     ChooseFile choose = [app = &call.app, window = &call.window](const FileDialogOptions& options,
                                                                  FileDialogDone done) {
       app->platform().show_file_dialog(window, options, std::move(done));

@@ -1,5 +1,8 @@
 #include "app/tray.h"
 
+#include <cmath>
+
+#include "base/translate.h"
 #include "config/app_config.h"
 
 namespace hoonk {
@@ -19,9 +22,10 @@ void PauseItems::attach(TrayIcon& tray) {
   apply();
 }
 
-void PauseItems::set_paused(bool paused) {
+void PauseItems::set_paused(bool paused, std::optional<std::int64_t> until) {
   m_paused = paused;
   apply();
+  for (auto& listener : m_listeners) listener(paused, paused ? until : std::nullopt);
 }
 
 void PauseItems::set_tooltip(std::string text) {
@@ -44,9 +48,15 @@ std::optional<Reply> run_tray_command(std::string_view cmd, const json& args, Pa
   if (!paused->is_boolean())
     return Reply(make_error(invalid_argument(
         cmd, "paused", std::string("invalid type: ") + paused->type_name() + ", expected a boolean")));
-  if (auto until = args.find("until"); until != args.end() && !until->is_null() && !until->is_number())
-    return Reply(make_error(invalid_argument(
-        cmd, "until", std::string("invalid type: ") + until->type_name() + ", expected a number or null")));
+  std::optional<std::int64_t> end;
+  if (auto until = args.find("until"); until != args.end() && !until->is_null()) {
+    if (!until->is_number())
+      return Reply(make_error(invalid_argument(
+          cmd, "until", std::string("invalid type: ") + until->type_name() + ", expected a number or null")));
+    const double ms = until->get<double>();
+    // Beyond any date a clock shows: taken as a pause without a known end, as before ends were read.
+    if (std::abs(ms) < 1e15) end = std::llround(ms);
+  }
   std::optional<std::string> tooltip;
   if (auto text = args.find("tooltip"); text != args.end() && !text->is_null()) {
     if (!text->is_string())
@@ -57,8 +67,8 @@ std::optional<Reply> run_tray_command(std::string_view cmd, const json& args, Pa
       return Reply(make_error(invalid_argument(cmd, "tooltip",
                                                "longer than " + std::to_string(kMaxTooltipBytes) + " bytes")));
   }
-  items.set_paused(paused->get<bool>());
   if (tooltip) items.set_tooltip(std::move(*tooltip));
+  items.set_paused(paused->get<bool>(), end);
   return Reply(json(nullptr));
 }
 
@@ -66,18 +76,23 @@ Result<TrayIcon*> build_tray(App& app, std::shared_ptr<Console> console) {
   // Shown in this order; not paused at first: the page says otherwise once it knows.
   struct Item {
     const char* id;
-    const char* label;
+    std::string label;
     MenuItem::State state;
   };
   // Three groups: Show | the pause items and Resume | Quit; a null id is the line between two.
-  const Item items[] = {{"show", "Show", MenuItem::State::Enabled},
-                        {nullptr, nullptr, MenuItem::State::Disabled},
-                        {kPauseItemIds[0], "Pause for 30 minutes", MenuItem::State::Enabled},
-                        {kPauseItemIds[1], "Pause for 1 hour", MenuItem::State::Enabled},
-                        {kPauseItemIds[2], "Pause until tomorrow", MenuItem::State::Enabled},
-                        {kResumeItemId, "Resume", MenuItem::State::Disabled},
-                        {nullptr, nullptr, MenuItem::State::Disabled},
-                        {"quit", "Quit", MenuItem::State::Enabled}};
+  const Item items[] = {
+      // TRANSLATORS: tray menu item that brings the window back.
+      {"show", tr("Show"), MenuItem::State::Enabled},
+      {nullptr, "", MenuItem::State::Disabled},
+      // TRANSLATORS: tray menu item; no alarm sounds during the pause.
+      {kPauseItemIds[0], tr("Pause for 30 minutes"), MenuItem::State::Enabled},
+      {kPauseItemIds[1], tr("Pause for 1 hour"), MenuItem::State::Enabled},
+      {kPauseItemIds[2], tr("Pause until tomorrow"), MenuItem::State::Enabled},
+      // TRANSLATORS: tray menu item that ends a pause.
+      {kResumeItemId, tr("Resume"), MenuItem::State::Disabled},
+      {nullptr, "", MenuItem::State::Disabled},
+      // TRANSLATORS: tray menu item that ends the application.
+      {"quit", tr("Quit"), MenuItem::State::Enabled}};
   Menu menu;
   for (const Item& item : items) {
     if (!item.id) {

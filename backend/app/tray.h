@@ -5,7 +5,11 @@
 // the menu opens is the desktop's business. Main thread only.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "base/console.h"
 #include "shell/app.h"
@@ -23,9 +27,14 @@ class PauseItems {
  public:
   // The tray lives until the process ends.
   void attach(TrayIcon& tray);
-  // Not paused: the three pause items enabled and Resume disabled; paused: the opposite.
-  void set_paused(bool paused);
+  // Not paused: the three pause items enabled and Resume disabled; paused: the opposite. `until`: the end of
+  // a timed pause (Unix ms), none for a pause until resumed.
+  void set_paused(bool paused, std::optional<std::int64_t> until = std::nullopt);
   bool paused() const { return m_paused; }
+  // Hears every word of the page on its pause, changed or not.
+  void on_report(std::function<void(bool paused, std::optional<std::int64_t> until)> listener) {
+    m_listeners.push_back(std::move(listener));
+  }
   void set_tooltip(std::string text);
   const std::string& tooltip() const { return m_tooltip; }
 
@@ -34,6 +43,7 @@ class PauseItems {
 
   TrayIcon* m_tray = nullptr;
   bool m_paused = false;
+  std::vector<std::function<void(bool, std::optional<std::int64_t>)>> m_listeners;
   std::string m_tooltip;
 };
 
@@ -41,10 +51,10 @@ class PauseItems {
 inline constexpr std::size_t kMaxTooltipBytes = 200;
 
 // set_pause_state {paused: boolean, until: number | null, tooltip?: string} -> null: the page's pause as the
-// tray shows it (`until`, the end of a timed pause in Unix milliseconds, is checked but not used yet), and
-// the tray icon's tooltip in the page's words ("Watching", "Paused until 14:30"; absent: unchanged, empty:
-// the application's name alone). Nothing when `cmd` is another, so the bridge can answer "Command <name>
-// not found". It answers the app's own page only, as every command does.
+// tray shows it and other programs read it (`until`, the end of a timed pause in Unix milliseconds), and the
+// tray icon's tooltip in the page's words ("Watching", "Paused until 14:30"; absent: unchanged, empty: the
+// application's name alone). Nothing when `cmd` is another, so the bridge can answer "Command <name> not
+// found". It answers the app's own page only, as every command does.
 std::optional<Reply> run_tray_command(std::string_view cmd, const json& args, PauseItems& items);
 
 // Creates the menu and the icon, attaches both handlers and registers the icon with `app`, which keeps it

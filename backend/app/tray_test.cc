@@ -141,6 +141,26 @@ TEST_F(TrayTest, SetPauseStateCarriesTheTooltipWhenGiven) {
   }
 }
 
+// Every word of the page reaches those who follow the pause (what other programs read), with the end of a
+// timed pause only while paused.
+TEST(PauseItemsTest, ReportsEachWordWithItsEnd) {
+  PauseItems items;
+  std::vector<std::pair<bool, std::optional<std::int64_t>>> heard;
+  items.on_report([&](bool paused, std::optional<std::int64_t> until) { heard.emplace_back(paused, until); });
+  const json words[] = {
+      {{"paused", true}, {"until", 1766000000000}},
+      {{"paused", true}, {"until", 1766000000000.4}},
+      {{"paused", true}, {"until", nullptr}},
+      {{"paused", true}},
+      {{"paused", true}, {"until", 1e300}},  // no instant: a pause without a known end
+      {{"paused", false}, {"until", 1766000000000}},
+  };
+  for (const json& args : words) ASSERT_TRUE(*run_tray_command("set_pause_state", args, items)) << args;
+  using Heard = std::pair<bool, std::optional<std::int64_t>>;
+  EXPECT_EQ(heard, (std::vector<Heard>{{true, 1766000000000}, {true, 1766000000000}, {true, std::nullopt},
+                                       {true, std::nullopt}, {true, std::nullopt}, {false, std::nullopt}}));
+}
+
 TEST_F(TrayTest, SetPauseStateRefusesUnusableArgumentsAndChangesNothing) {
   PauseItems items;
   items.attach(*m_tray);

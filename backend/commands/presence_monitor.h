@@ -1,7 +1,9 @@
 // Combines what this desktop can tell about the user being there without input (a full-screen window with
-// focus, an idle inhibitor, a locked session) into the one PresenceState that get_idle_time applies to the
-// raw idle time. Each signal answers to one of the user's switches: "Quiet while full screen" (on by default)
-// or "Quiet while the screen is locked" (off by default).
+// focus, an idle inhibitor, a locked session, a call, Do Not Disturb) into the one PresenceState that
+// get_idle_time applies to the raw idle time. Each signal answers to one of the user's switches: "Quiet while
+// full screen" (on by default; it also covers idle inhibitors), "Quiet while the screen is locked", "Quiet
+// during calls" and "Quiet while Do Not Disturb". Each signal gives its reasons with the application behind
+// each where the desktop names it; an application the user chose to ignore never keeps Hoonk quiet.
 //
 // Threads: the GTK main thread only. The signals report their changes on it, and the monitor's change
 // callbacks run on it.
@@ -12,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <set>
 #include <vector>
 
 #include "base/console.h"
@@ -20,7 +23,39 @@
 namespace hoonk {
 
 // The user's switch that decides whether a signal counts.
-enum class PresenceRule { FullScreen, Locked };
+enum class PresenceRule { FullScreen, Locked, Call, DoNotDisturb };
+
+// What keeps the user counted as present.
+enum class PresenceKind { Call, Inhibitor, FullScreen, Locked, DoNotDisturb };
+
+// One reason, with the application behind it where the desktop names one.
+struct PresenceReason {
+  PresenceKind kind = PresenceKind::FullScreen;
+  std::string app_id;    // as the desktop knows the application ("org.mozilla.firefox"); empty when unknown
+  std::string app_name;  // for people ("Firefox"); empty when unknown
+  std::string detail;    // the application's own words, e.g. an inhibitor's reason ("Playing video")
+
+  bool operator==(const PresenceReason&) const = default;
+};
+
+struct PresenceApp {
+  std::string id;
+  std::string name;
+  bool operator==(const PresenceApp&) const = default;
+};
+
+// What the page and other consumers are told: whether Hoonk is quiet and why, and the applications seen this
+// run holding an inhibitor or recording (for choosing which to ignore).
+struct PresenceReport {
+  bool quiet = false;
+  std::vector<PresenceReason> reasons;  // those that keep Hoonk quiet now; empty while not quiet
+  std::vector<PresenceApp> seen;        // in the order first seen
+  // The idle source cannot see idleness while any application inhibits (ext-idle-notify v1,
+  // org_kde_kwin_idle): the desktop holds the idle time at zero, whatever is ignored here.
+  bool idle_hidden_by_inhibitors = false;
+
+  bool operator==(const PresenceReport&) const = default;
+};
 
 // One way of telling that the user is there although no input arrives.
 class PresenceSignal {
@@ -35,12 +70,18 @@ class PresenceSignal {
   virtual void watch(std::function<void()> changed) = 0;
   // The switch that governs it.
   virtual PresenceRule rule() const { return PresenceRule::FullScreen; }
+  // What it is a reason of.
+  virtual PresenceKind kind() const;
+  // Why it holds now, one reason an application where it can tell them apart; empty while it does not. The
+  // signal calls `changed` whenever these may have changed too.
+  virtual std::vector<PresenceReason> reasons() const;
 };
 
 class PresenceMonitor {
  public:
   using Clock = std::function<std::chrono::steady_clock::time_point()>;
   using ChangeCallback = std::function<void(const PresenceState&)>;
+  using ReportCallback = std::function<void(const PresenceReport&)>;
 
   // `console` gets one line when the user starts and stops counting as present. `enabled` is the user's
   // full-screen choice as kept (see set_enabled), so that a film already running at start is judged by it;
@@ -63,6 +104,15 @@ class PresenceMonitor {
   // Called after every change of state(), in the order added.
   void on_change(ChangeCallback callback) { m_callbacks.push_back(std::move(callback)); }
 
+  // Whether quiet, why, and who was seen; current for the monitor's whole life.
+  const PresenceReport& report() const { return m_report; }
+  // Called after every change of report(), never else.
+  void on_report(ReportCallback callback) { m_report_callbacks.push_back(std::move(callback)); }
+
+  // Applications (by id) whose reasons never count.
+  void set_ignored_apps(std::set<std::string> ids);
+  void set_idle_hidden_by_inhibitors(bool hidden);
+
   // The watched signals' names joined for the start-up line; empty when none is watched.
   std::string describe() const;
 
@@ -70,7 +120,9 @@ class PresenceMonitor {
   // Whether anything changed (and was reported).
   bool update();
   bool counts(const PresenceSignal& signal) const;
+  bool rule_on(PresenceRule rule) const;
   void changed();
+  void set_report(PresenceReport report);
 
   std::vector<std::unique_ptr<PresenceSignal>> m_signals;
   Console& m_console;
@@ -78,7 +130,12 @@ class PresenceMonitor {
   PresenceState m_state;
   bool m_full_screen_on = true;
   bool m_locked_on = false;
+  bool m_call_on = false;
+  bool m_do_not_disturb_on = false;
+  std::set<std::string> m_ignored;
+  PresenceReport m_report;
   std::vector<ChangeCallback> m_callbacks;
+  std::vector<ReportCallback> m_report_callbacks;
 };
 
 }  // namespace hoonk

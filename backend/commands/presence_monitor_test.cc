@@ -154,6 +154,82 @@ TEST(PresenceMonitorLockTest, ALockCountsOnlyWhileItsSwitchIsOn) {
                                       "Present without input: screen locked"}));
 }
 
+// A signal that names the applications behind it, as the call watch and the inhibitor watch do.
+class AppsSignal final : public PresenceSignal {
+ public:
+  AppsSignal(PresenceRule rule, PresenceKind kind) : m_rule(rule), m_kind(kind) {}
+  std::string_view name() const override { return m_kind == PresenceKind::Call ? "call" : "inhibitor"; }
+  bool active() const override { return !m_reasons.empty(); }
+  std::vector<PresenceReason> reasons() const override { return m_reasons; }
+  PresenceRule rule() const override { return m_rule; }
+  void watch(std::function<void()> changed) override { m_changed = std::move(changed); }
+
+  // Each app as {id, name}; an empty id is an application the desktop does not name.
+  void set(std::vector<PresenceApp> apps) {
+    m_reasons.clear();
+    for (auto& app : apps) m_reasons.push_back({m_kind, app.id, app.name, ""});
+    if (m_changed) m_changed();
+  }
+
+ private:
+  PresenceRule m_rule;
+  PresenceKind m_kind;
+  std::vector<PresenceReason> m_reasons;
+  std::function<void()> m_changed;
+};
+
+// The page's picture: who keeps Hoonk quiet, who was seen, an ignored app never counting, each change told once.
+TEST(PresenceMonitorReportTest, ReasonsSeenAppsAndTheIgnoreList) {
+  CapturingConsole console;
+  auto call = std::make_unique<AppsSignal>(PresenceRule::Call, PresenceKind::Call);
+  auto inhibitor = std::make_unique<AppsSignal>(PresenceRule::FullScreen, PresenceKind::Inhibitor);
+  AppsSignal* calls = call.get();
+  AppsSignal* inhibitors = inhibitor.get();
+  std::vector<std::unique_ptr<PresenceSignal>> signals;
+  signals.push_back(std::move(call));
+  signals.push_back(std::move(inhibitor));
+  PresenceMonitor monitor(std::move(signals), console);
+  monitor.set_rule_enabled(PresenceRule::Call, true);
+  std::vector<PresenceReport> told;
+  monitor.on_report([&](const PresenceReport& r) { told.push_back(r); });
+  using R = PresenceReason;
+  const PresenceApp player{"org.example.Player", "Player"}, zoom{"zoom", "Zoom"};
+
+  inhibitors->set({player});
+  EXPECT_TRUE(monitor.state().present);
+  EXPECT_EQ(monitor.report().reasons, (std::vector<R>{{PresenceKind::Inhibitor, player.id, player.name, ""}}));
+
+  // Ignored: the player no longer keeps Hoonk quiet, but stays in the list to choose from.
+  monitor.set_ignored_apps({player.id});
+  EXPECT_FALSE(monitor.state().present);
+  EXPECT_EQ(monitor.report(), (PresenceReport{false, {}, {player}, false}));
+
+  // A call of another app counts; the same app recording twice is one reason (the signal's word).
+  calls->set({zoom});
+  EXPECT_TRUE(monitor.report().quiet);
+  EXPECT_EQ(monitor.report().seen, (std::vector<PresenceApp>{player, zoom}));
+  // An inhibitor the desktop does not name cannot be ignored.
+  calls->set({});
+  inhibitors->set({player, {"", ""}});
+  EXPECT_EQ(monitor.report().reasons, (std::vector<R>{{PresenceKind::Inhibitor, "", "", ""}}));
+
+  // Calls switched off: the call is no reason, and with nothing else nothing keeps Hoonk quiet.
+  inhibitors->set({});
+  calls->set({zoom});
+  monitor.set_rule_enabled(PresenceRule::Call, false);
+  EXPECT_FALSE(monitor.report().quiet);
+  EXPECT_TRUE(monitor.report().reasons.empty());
+
+  // Only changes are told: the same picture again says nothing.
+  const auto before = told.size();
+  calls->set({zoom});
+  monitor.set_ignored_apps({player.id});
+  EXPECT_EQ(told.size(), before);
+  monitor.set_idle_hidden_by_inhibitors(true);
+  EXPECT_EQ(told.size(), before + 1);
+  EXPECT_TRUE(told.back().idle_hidden_by_inhibitors);
+}
+
 TEST_F(PresenceMonitorTest, DescribesWhatItWatches) {
   start();
   EXPECT_EQ(m_monitor->describe(), "full screen, inhibitor");

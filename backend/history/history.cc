@@ -4,8 +4,34 @@
 
 namespace hoonk {
 
-History::History(HistoryWorker::OpenStore open, PostToMain post_to_main, bool keep, NowMs now)
-    : m_post(std::move(post_to_main)), m_now(std::move(now)), m_keep(keep), m_worker(std::move(open)) {}
+History::History(HistoryWorker::OpenStore open, PostToMain post_to_main, bool keep, NowMs now, NowMs steady)
+    : m_post(std::move(post_to_main)),
+      m_now(std::move(now)),
+      m_steady(std::move(steady)),
+      m_keep(keep),
+      m_worker(std::move(open)) {
+  // The store opens first thing on the worker: its status is known once that is done.
+  ask<bool>([](HistoryStore&) { return true; }, [](bool) {});
+}
+
+json History::status_json(const HistoryStatus& status, bool keep) {
+  if (!keep) return {{"kept", false}, {"reason", "off"}};
+  if (status.recording) return {{"kept", true}, {"reason", nullptr}};
+  return {{"kept", false}, {"reason", not_kept_code(status.cause.value_or(NotKept::CannotOpen))}};
+}
+
+void History::hear_status(const HistoryStatus& status) {
+  m_store_status = status;
+  tell_status();
+}
+
+void History::tell_status() {
+  if (!m_store_status && m_keep) return;
+  json now = status_json(m_store_status.value_or(HistoryStatus{}), m_keep);
+  if (m_told == now) return;
+  m_told = now;
+  if (m_status_listener) m_status_listener(now);
+}
 
 void History::set_keep(bool keep) {
   if (keep == m_keep) return;
@@ -14,25 +40,34 @@ void History::set_keep(bool keep) {
   if (present) set_present(false);
   m_keep = keep;
   if (present) set_present(true);
+  tell_status();
 }
 
 void History::record(HistoryBatch batch) {
   if (!m_keep || batch.empty()) return;
-  m_worker.post([batch = std::move(batch)](HistoryStore& store) { (void)store.record(batch); });
+  ask<bool>(
+      [batch = std::move(batch)](HistoryStore& store) {
+        (void)store.record(batch);
+        return true;
+      },
+      [](bool) {});
 }
 
 void History::set_present(bool present) {
   if (present == m_present_since.has_value()) return;
-  const std::int64_t now = m_now();
   if (present) {
-    m_present_since = now;
+    const std::int64_t now = m_now();
+    m_present_since = Since{now, system_utc_offset_minutes(now), m_steady()};
     return;
   }
-  const std::int64_t start = *m_present_since;
+  // The stretch lasts as long as the steady clock says: a wall clock set forward or back meanwhile changes
+  // neither its length nor the day it is filed under.
+  const Since since = *m_present_since;
   m_present_since.reset();
+  const std::int64_t length = std::max<std::int64_t>(0, m_steady() - since.steady_ms);
+  if (length == 0) return;
   HistoryBatch batch;
-  batch.stretches.push_back(
-      {StretchState::Present, start, std::max(start, now), system_utc_offset_minutes(start)});
+  batch.stretches.push_back({StretchState::Present, since.wall_ms, since.wall_ms + length, since.utc_offset});
   record(std::move(batch));
 }
 

@@ -1,6 +1,8 @@
 // The history as the rest of the back end sees it, on the main thread: the user's "Keep a history" choice,
 // and work handed to the worker with its answer brought back to the main thread. Also records the stretches
-// when the user counts as present without input (full screen, an inhibitor), which the back end itself sees.
+// when the user counts as present without input (full screen, an inhibitor), which the back end itself sees,
+// timed on a clock that only goes forward, and follows whether the history is being kept, to tell the page
+// when that changes.
 //
 // Threads: the GTK main thread only, except where a comment says otherwise.
 #pragma once
@@ -18,26 +20,37 @@ class History {
   // Runs a task on the main thread, soon. Callable from any thread.
   using PostToMain = std::function<void(std::function<void()>)>;
   using NowMs = std::function<std::int64_t()>;
+  // Whether the history is being kept, as the page hears it: {kept, reason} with reason null or a code
+  // ("off", "disk-full", "read-only", "locked", "cannot-open", "newer-version", "damaged").
+  using StatusListener = std::function<void(const json& status)>;
 
+  // `now` is the wall clock, which labels instants; `steady` only goes forward and times the stretches.
   History(HistoryWorker::OpenStore open, PostToMain post_to_main, bool keep,
-          NowMs now = &HistoryStore::system_now_ms);
+          NowMs now = &HistoryStore::system_now_ms, NowMs steady = &HistoryStore::steady_now_ms);
 
   bool keep() const { return m_keep; }
   // Turning it off stops recording from now on; nothing kept is deleted.
   void set_keep(bool keep);
+  std::int64_t now_ms() const { return m_now(); }
+
+  // The page's form of a status, with "off" when the user turned the history off.
+  static json status_json(const HistoryStatus& status, bool keep);
+  // Called with every change of the status, once the worker has first opened the store.
+  void on_status_change(StatusListener listener) { m_status_listener = std::move(listener); }
 
   // Runs `work` on the worker and calls `done` with its result on the main thread.
   template <class T>
   void ask(std::function<T(HistoryStore&)> work, std::function<void(T)> done) {
-    m_worker.post(
-        [work = std::move(work), done = std::move(done), post = m_post](HistoryStore& store) mutable {
-          auto result = std::make_shared<T>(work(store));
-          post([done = std::move(done), result] { done(std::move(*result)); });
-        });
+    m_worker.post([this, work = std::move(work), done = std::move(done)](HistoryStore& store) mutable {
+      auto result = std::make_shared<T>(work(store));
+      m_post([this, done = std::move(done), result, status = store.status()] {
+        hear_status(status);
+        done(std::move(*result));
+      });
+    });
   }
 
-  // Writes `batch` unless the user turned the history off; the status as the worker found it is not
-  // reported.
+  // Writes `batch` unless the user turned the history off; a change of the status is heard as with ask().
   void record(HistoryBatch batch);
 
   // Whether the user counts as present without input now (and the rule that says so is on).
@@ -53,10 +66,23 @@ class History {
   void finish();
 
  private:
+  // Where a stretch of presence began: the wall clock's instant and its offset, and the steady clock.
+  struct Since {
+    std::int64_t wall_ms;
+    int utc_offset;
+    std::int64_t steady_ms;
+  };
+  void hear_status(const HistoryStatus& status);
+  void tell_status();
+
   PostToMain m_post;
   NowMs m_now;
+  NowMs m_steady;
   bool m_keep;
-  std::optional<std::int64_t> m_present_since;
+  std::optional<Since> m_present_since;
+  std::optional<HistoryStatus> m_store_status;  // as last heard from the worker
+  std::optional<json> m_told;                   // the last status the listener heard
+  StatusListener m_status_listener;
   bool m_heard_last_report = false;
   HistoryWorker m_worker;  // last: its thread may run tasks that use m_post
 };

@@ -1,7 +1,8 @@
 #include "history/history_commands.h"
 
+#include "base/files.h"
+#include "base/translate.h"
 #include "history/history_csv.h"
-#include "settings/settings_file.h"
 
 namespace hoonk {
 
@@ -9,7 +10,8 @@ namespace {
 
 using Shared = std::shared_ptr<Responder>;
 
-json status_json(const HistoryStatus& status, bool keep) {
+// The view's word on the history: whether it is recording, and why not in English.
+json recording_json(const HistoryStatus& status, bool keep) {
   if (!keep) return {{"recording", false}, {"reason", "off"}};
   return {{"recording", status.recording}, {"reason", status.reason ? json(*status.reason) : json(nullptr)}};
 }
@@ -36,15 +38,31 @@ void record(const json& args, History& history, Shared responder) {
   auto entries = args.find("entries");
   if (entries == args.end())
     return responder->reject(invalid_argument("record_history", "entries", "missing"));
-  auto batch = parse_history_entries(*entries);
-  if (!batch) return responder->reject(invalid_argument("record_history", "entries", batch.error()));
+  auto parsed = parse_history_entries(*entries, history.now_ms());
+  if (!parsed) return responder->reject(invalid_argument("record_history", "entries", parsed.error()));
   // The page's answer to the way out's call for what it holds: queued below before the worker's last flush.
   if (auto last = args.find("last"); last != args.end() && last->is_boolean() && last->get<bool>())
     history.hear_last_report();
-  if (!history.keep()) return responder->resolve(status_json({}, false));
-  history.ask<HistoryStatus>(
-      [batch = std::move(batch).value()](HistoryStore& store) { return store.record(batch); },
-      [responder](HistoryStatus status) { responder->resolve(status_json(status, true)); });
+  if (!history.keep()) return responder->resolve(recording_json({}, false));
+  json refused = json::array();
+  for (const RefusedEntry& r : parsed.value().refused)
+    refused.push_back({{"index", r.index}, {"reason", r.reason}});
+  // Entries that were refused are gone for good; a batch that could not be written is an error, so that
+  // the page keeps its entries for another try.
+  history.ask<Reply>(
+      [batch = std::move(parsed.value().batch), refused = std::move(refused)](HistoryStore& store) -> Reply {
+        HistoryStatus status = store.record(batch);
+        if (!status.recording)
+          return make_error("History is not being kept: " + status.reason.value_or("the store is not open"));
+        return json{{"recording", true}, {"refused", refused}};
+      },
+      [responder](Reply reply) { responder->reply(std::move(reply)); });
+}
+
+void get_status(History& history, Shared responder) {
+  const bool keep = history.keep();
+  history.ask<json>([keep](HistoryStore& store) { return History::status_json(store.status(), keep); },
+                    [responder](json status) { responder->resolve(std::move(status)); });
 }
 
 void load_days(const json& args, History& history, Shared responder) {
@@ -70,7 +88,7 @@ void load_days(const json& args, History& history, Shared responder) {
                           {"nags", d.nags},
                           {"awaySeconds", d.away_seconds},
                           {"longestActiveSeconds", d.longest_active_seconds}});
-        json reply = status_json(store.status(), keep);
+        json reply = recording_json(store.status(), keep);
         reply["streak"] = report.value().streak;
         reply["days"] = std::move(days);
         return reply;
@@ -98,9 +116,11 @@ void load_day(const json& args, History& history, Shared responder) {
 void export_csv(History& history, const ChooseFile& choose_file, Shared responder) {
   FileDialogOptions options;
   options.mode = FileDialogOptions::Mode::Save;
-  options.title = "Export history";
+  // TRANSLATORS: title of the dialog that saves the whole history as a file.
+  options.title = tr("Export history");
   options.default_path = "hoonk-history.csv";
-  options.filters = {{"CSV", {"csv"}}};
+  // TRANSLATORS: name of the file type in the export dialog's filter (comma-separated values).
+  options.filters = {{tr("CSV"), {"csv"}}};
   // `history` outlives every dialog: it lives until the process ends.
   choose_file(options, [&history, responder](Result<std::vector<std::string>> chosen) {
     if (!chosen) return responder->reject("Cannot export the history: " + chosen.error());
@@ -109,7 +129,7 @@ void export_csv(History& history, const ChooseFile& choose_file, Shared responde
         [path = chosen.value().front()](HistoryStore& store) -> Reply {
           auto all = store.load_all();
           if (!all) return make_error("Cannot read the history: " + all.error());
-          if (auto written = write_file_atomically(path, history_csv(all.value())); !written)
+          if (auto written = write_chosen_file_atomically(path, history_csv(all.value())); !written)
             return make_error("Cannot export the history: " + written.error());
           return json{{"path", path}};
         },
@@ -132,7 +152,7 @@ void clear(History& history, Shared responder) {
 bool run_history_command(std::string_view cmd, const json& args, History& history,
                          const ChooseFile& choose_file, Responder& responder) {
   if (cmd != "record_history" && cmd != "load_history_days" && cmd != "load_history_day" &&
-      cmd != "export_history" && cmd != "clear_history")
+      cmd != "export_history" && cmd != "clear_history" && cmd != "get_history_status")
     return false;
   auto shared = std::make_shared<Responder>(std::move(responder));
   if (cmd == "record_history")
@@ -141,6 +161,8 @@ bool run_history_command(std::string_view cmd, const json& args, History& histor
     load_days(args, history, shared);
   else if (cmd == "load_history_day")
     load_day(args, history, shared);
+  else if (cmd == "get_history_status")
+    get_status(history, shared);
   else if (cmd == "export_history")
     export_csv(history, choose_file, shared);
   else

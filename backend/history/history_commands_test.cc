@@ -28,9 +28,9 @@ class MainQueue {
       m_changed.notify_all();
     };
   }
-  // Runs posted tasks until `done` holds or a few seconds pass.
+  // Runs posted tasks until `done` holds or 20 seconds pass (a write may wait out the 5 s busy timeout).
   bool run_until(const std::function<bool()>& done) {
-    auto deadline = std::chrono::steady_clock::now() + 5s;
+    auto deadline = std::chrono::steady_clock::now() + 20s;
     while (!done()) {
       std::vector<std::function<void()>> tasks;
       {
@@ -59,7 +59,8 @@ class HistoryCommandsTest : public ::testing::Test {
         [file = m_root / "hoonk" / "history.sqlite3", console = m_console] {
           return std::make_unique<HistoryStore>(file, console, [] { return kMarch29; });
         },
-        m_main.poster(), true, [this] { return m_now; });
+        m_main.poster(), true, [this] { return m_now; }, [this] { return m_steady; });
+    m_history->on_status_change([this](const json& status) { m_told.push_back(status); });
   }
   void TearDown() override {
     m_history->finish();
@@ -79,6 +80,8 @@ class HistoryCommandsTest : public ::testing::Test {
   std::shared_ptr<testing::CapturingConsole> m_console = std::make_shared<testing::CapturingConsole>();
   MainQueue m_main;
   std::int64_t m_now = kMarch29 + 3'600'000;
+  std::int64_t m_steady = 1'000'000;
+  std::vector<json> m_told;  // the history-status messages
   ChooseFile m_choose = [](const FileDialogOptions&, FileDialogDone done) {
     done(std::vector<std::string>{});
   };
@@ -103,7 +106,7 @@ TEST_F(HistoryCommandsTest, RecordedEntriesShowInTheWeekAndTheDay) {
     {"type":"focus","at":1774771200000,"seconds":55,"utcOffset":120}
   ])");
   EXPECT_EQ(call("record_history", {{"entries", entries}}).value(),
-            (json{{"recording", true}, {"reason", nullptr}}));
+            (json{{"recording", true}, {"refused", json::array()}}));
 
   json week = call("load_history_days", kWeek).value();
   EXPECT_EQ(week["recording"], true);
@@ -135,18 +138,17 @@ TEST_F(HistoryCommandsTest, BadArgumentsAreRefusedWithTheirName) {
     json args;
     const char* error;
   };
-  for (const Case& c :
-       {Case{"record_history", json::object(), "entries"},
-        Case{"record_history", {{"entries", json::parse(R"([{"type":"nag"}])")}}, "entries[0]"},
-        Case{"load_history_days", {{"from", "2026-03-23"}, {"to", "2026-03-29"}}, "today"},
-        Case{"load_history_days",
-             {{"from", "2026-03-30"}, {"to", "2026-03-29"}, {"today", "2026-03-29"}},
-             "before"},
-        Case{"load_history_days",
-             {{"from", "2020-01-01"}, {"to", "2026-03-29"}, {"today", "2026-03-29"}},
-             "at most"},
-        Case{"load_history_day", {{"date", "29/03/2026"}}, "date"},
-        Case{"load_history_day", {{"date", 20260329}}, "date"}}) {
+  for (const Case& c : {Case{"record_history", json::object(), "entries"},
+                        Case{"record_history", {{"entries", json::parse(R"({"type":"nag"})")}}, "not a list"},
+                        Case{"load_history_days", {{"from", "2026-03-23"}, {"to", "2026-03-29"}}, "today"},
+                        Case{"load_history_days",
+                             {{"from", "2026-03-30"}, {"to", "2026-03-29"}, {"today", "2026-03-29"}},
+                             "before"},
+                        Case{"load_history_days",
+                             {{"from", "2020-01-01"}, {"to", "2026-03-29"}, {"today", "2026-03-29"}},
+                             "at most"},
+                        Case{"load_history_day", {{"date", "29/03/2026"}}, "date"},
+                        Case{"load_history_day", {{"date", 20260329}}, "date"}}) {
     Reply reply = call(c.cmd, c.args);
     ASSERT_FALSE(reply) << c.cmd << " " << c.args.dump();
     EXPECT_NE(reply.error().find(c.error), std::string::npos) << reply.error();
@@ -168,16 +170,108 @@ TEST_F(HistoryCommandsTest, OffRecordsNothingAndSaysSoButKeepsWhatExists) {
 TEST_F(HistoryCommandsTest, PresenceIsRecordedAsItsOwnStretchWhileKept) {
   m_history->set_present(true);
   m_now += 90'000;
+  m_steady += 90'000;
   m_history->set_present(false);
   m_history->set_keep(false);
   m_history->set_present(true);
   m_now += 60'000;
+  m_steady += 60'000;
   m_history->set_present(false);
   json day = call("load_history_day", {{"date", "2026-03-29"}}).value();
   ASSERT_EQ(day["stretches"].size(), 1u) << day.dump();
   EXPECT_EQ(day["stretches"][0]["state"], "present");
   EXPECT_EQ(day["stretches"][0]["end"].get<std::int64_t>() - day["stretches"][0]["start"].get<std::int64_t>(),
             90'000);
+}
+
+// Full screen for ten minutes while the wall clock is stepped: the stretch lasts the ten minutes that passed.
+TEST_F(HistoryCommandsTest, APresenceStretchLastsTheTimeThatPassedWhateverTheWallClockDid) {
+  for (std::int64_t step : {std::int64_t{400} * 86'400'000, std::int64_t{-3'600'000}}) {
+    SCOPED_TRACE(step);
+    ASSERT_TRUE(call("clear_history"));
+    const std::int64_t start = m_now;
+    m_history->set_present(true);
+    m_now += step + 600'000;
+    m_steady += 600'000;
+    m_history->set_present(false);
+    m_now = start;
+    json day = call("load_history_day", {{"date", "2026-03-29"}}).value();
+    ASSERT_EQ(day["stretches"].size(), 1u) << day.dump();
+    EXPECT_EQ(day["stretches"][0]["start"], start);
+    EXPECT_EQ(day["stretches"][0]["end"], start + 600'000);
+  }
+}
+
+// One entry no page could have measured costs that entry only: the rest of its batch is kept, and the reply
+// says which was refused so that the page never sends it again.
+TEST_F(HistoryCommandsTest, OneBadEntryIsRefusedAndTheRestOfTheBatchIsKept) {
+  const std::int64_t at = kMarch29 + 1'800'000;
+  json entries = json::array({
+      {{"type", "focus"}, {"at", at}, {"seconds", 61}, {"utcOffset", 0}},  // kept as a full minute
+      {{"type", "stretch"}, {"state", "active"}, {"start", 0}, {"end", at}, {"utcOffset", 0}},
+      {{"type", "nag"}, {"at", at}, {"utcOffset", 0}},
+      {{"type", "nag"}, {"at", 253402300800000.0}, {"utcOffset", 0}},
+      {{"type", "stretch"}, {"state", "away"}, {"start", at}, {"end", at + 60'000}, {"utcOffset", 0}},
+  });
+  json reply = call("record_history", {{"entries", entries}}).value();
+  EXPECT_EQ(reply["recording"], true);
+  ASSERT_EQ(reply["refused"].size(), 2u) << reply.dump();
+  EXPECT_EQ(reply["refused"][0]["index"], 1);
+  EXPECT_EQ(reply["refused"][1]["index"], 3);
+  EXPECT_TRUE(reply["refused"][0]["reason"].is_string());
+  json week = call("load_history_days", kWeek).value();
+  EXPECT_EQ(week["days"][6]["focusSeconds"], 60);
+  EXPECT_EQ(week["days"][6]["nags"], 1);
+  EXPECT_EQ(week["days"][6]["awaySeconds"], 60);
+  EXPECT_EQ(week["days"][6]["longestActiveSeconds"], 0);
+}
+
+// A batch that could not be written is a failure the page sees, so that it keeps the entries for another try;
+// the page hears of the history not being kept, and of it being kept again.
+TEST_F(HistoryCommandsTest, AWriteThatFailsIsAnErrorAndThePageHearsTheStatus) {
+  const json nag = json::array({{{"type", "nag"}, {"at", kMarch29 + 60'000}, {"utcOffset", 0}}});
+  ASSERT_TRUE(call("record_history", {{"entries", nag}}));
+  EXPECT_EQ(call("get_history_status").value(), (json{{"kept", true}, {"reason", nullptr}}));
+  // Another program holds the write lock past the busy timeout.
+  auto other =
+      sqlite::Database::open(m_root / "hoonk" / "history.sqlite3", sqlite::OpenMode::ReadWriteCreate);
+  sqlite3_busy_timeout(other.value().handle(), 0);
+  ASSERT_TRUE(other.value().exec("BEGIN IMMEDIATE"));
+  Reply failed = call("record_history", {{"entries", nag}});
+  ASSERT_FALSE(failed);
+  EXPECT_NE(failed.error().find("History is not being kept: another program"), std::string::npos)
+      << failed.error();
+  EXPECT_EQ(call("get_history_status").value(), (json{{"kept", false}, {"reason", "locked"}}));
+  ASSERT_TRUE(other.value().exec("COMMIT"));
+  EXPECT_TRUE(call("record_history", {{"entries", nag}}));
+  EXPECT_EQ(call("load_history_days", kWeek).value()["days"][6]["nags"], 2) << "each write arrived once";
+
+  m_history->set_keep(false);
+  m_history->set_keep(true);
+  EXPECT_EQ(m_told, (std::vector<json>{{{"kept", true}, {"reason", nullptr}},
+                                       {{"kept", false}, {"reason", "locked"}},
+                                       {{"kept", true}, {"reason", nullptr}},
+                                       {{"kept", false}, {"reason", "off"}},
+                                       {{"kept", true}, {"reason", nullptr}}}));
+}
+
+// A file from a newer Hoonk is never written: a batch for it is an error, not a success that drops it.
+TEST_F(HistoryCommandsTest, ABatchForAFileFromANewerHoonkIsAnError) {
+  m_history->finish();
+  {
+    auto db = sqlite::Database::open(m_root / "hoonk" / "history.sqlite3", sqlite::OpenMode::ReadWriteCreate);
+    ASSERT_TRUE(db.value().exec("PRAGMA user_version = 99"));
+  }
+  m_history = std::make_unique<History>(
+      [file = m_root / "hoonk" / "history.sqlite3", console = m_console] {
+        return std::make_unique<HistoryStore>(file, console, [] { return kMarch29; });
+      },
+      m_main.poster(), true, [this] { return m_now; });
+  const json nag = json::array({{{"type", "nag"}, {"at", kMarch29}, {"utcOffset", 0}}});
+  Reply failed = call("record_history", {{"entries", nag}});
+  ASSERT_FALSE(failed);
+  EXPECT_NE(failed.error().find("newer version"), std::string::npos) << failed.error();
+  EXPECT_EQ(call("get_history_status").value(), (json{{"kept", false}, {"reason", "newer-version"}}));
 }
 
 TEST_F(HistoryCommandsTest, ExportWritesTheCsvWhereTheUserChoseOrNothingWhenCancelled) {
@@ -200,6 +294,16 @@ TEST_F(HistoryCommandsTest, ExportWritesTheCsvWhereTheUserChoseOrNothingWhenCanc
   EXPECT_EQ(text.str(),
             "row,date,state,start,end,seconds,focusSeconds,nags,awaySeconds,longestActiveSeconds\r\n"
             "day,2026-03-29,,,,,0,1,0,0\r\n");
+
+  // A link already at the chosen name is replaced by the export, never followed to what it points at.
+  std::ofstream(m_root / "victim") << "someone's file";
+  fs::remove(target);
+  fs::create_symlink(m_root / "victim", target);
+  EXPECT_EQ(call("export_history").value(), (json{{"path", target.string()}}));
+  EXPECT_FALSE(fs::is_symlink(target));
+  std::stringstream victim;
+  victim << std::ifstream(m_root / "victim").rdbuf();
+  EXPECT_EQ(victim.str(), "someone's file");
 
   // A place that cannot hold a file: the error says so and nothing is left behind.
   std::ofstream(m_root / "plain-file") << "x";

@@ -1,5 +1,6 @@
 // The history as CSV for a spreadsheet: a header row, one row per stretch, then one row per day. Times are
-// ISO 8601 with the offset of their moment; durations in seconds. Pure; any thread.
+// ISO 8601 with the offset of their moment; durations in seconds, and no stretch shorter than half a second
+// (it would read as a row of no length). Pure; any thread.
 //
 //   row,date,state,start,end,seconds,focusSeconds,nags,awaySeconds,longestActiveSeconds
 //   stretch,2026-12-16,active,2026-12-16T09:00:00+01:00,2026-12-16T09:45:00+01:00,2700,,,,

@@ -9,7 +9,10 @@ TEST(HistoryCsv, OneRowPerStretchThenOnePerDayWithOffsets) {
   constexpr std::int64_t kMarch29 = 1774742400000;  // 2026-03-29 00:00 UTC
   HistoryExport history;
   history.stretches = {{StretchState::Away, kMarch29 - 1800'000, kMarch29 + 900'000, 60},
-                       {StretchState::Present, kMarch29 + 3'600'000, kMarch29 + 3'601'499, -300}};
+                       {StretchState::Present, kMarch29 + 3'600'000, kMarch29 + 3'601'499, -300},
+                       // Of no length as a reader sees it: no row.
+                       {StretchState::Active, kMarch29 + 3'700'000, kMarch29 + 3'700'000, -300},
+                       {StretchState::Active, kMarch29 + 3'800'000, kMarch29 + 3'800'499, -300}};
   const DayNumber day = *parse_date("2026-03-29");
   history.days = {{day, 2520, 1, 2700, 0}};
   EXPECT_EQ(history_csv(history),

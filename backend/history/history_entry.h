@@ -2,6 +2,7 @@
 // focus seconds per minute, each with the UTC offset of its moment. Plain data; any thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -48,9 +49,35 @@ struct HistoryBatch {
   bool empty() const { return stretches.empty() && nags.empty() && focus.empty(); }
 };
 
-// Reads record_history's `entries`: a list of {type: "stretch" | "nag" | "focus", ...}. The page's stretches
-// are "active", "away" or "paused" ("present" is the back end's own). A batch with an entry that is not
-// usable is refused whole; the error names the entry and what is wrong.
-Result<HistoryBatch> parse_history_entries(const json& entries);
+// The instants a batch may hold, around the back end's own clock: from what the history keeps (400 days) back
+// to a day ahead (a clock a little ahead of this one, or a time zone's worth of error). Anything else is no
+// time the page can have measured.
+inline constexpr std::int64_t kEarliestEntryMs = 400LL * 86'400'000;
+inline constexpr std::int64_t kLatestEntryMs = 86'400'000;
+// The longest stretch taken: no longer than the history keeps, since a longer one could never be shown
+// whole and its start would be pruned at the next start anyway.
+inline constexpr std::int64_t kMaxStretchMs = kEarliestEntryMs;
+
+// An entry of a batch that was not taken, and why (a short English text for the console).
+struct RefusedEntry {
+  std::size_t index = 0;
+  std::string reason;
+  bool operator==(const RefusedEntry&) const = default;
+};
+
+struct ParsedEntries {
+  HistoryBatch batch;
+  std::vector<RefusedEntry> refused;  // by index
+};
+
+// Reads record_history's `entries`: a list of {type: "stretch" | "nag" | "focus", ...}, each judged on its
+// own against `now_ms` (the back end's clock). The page's stretches are "active", "away" or "paused"
+// ("present" is the back end's own). An entry that is not usable is refused and the rest kept; a minute's
+// focus above 60 seconds (a clock stepped back inside the minute) is kept as 60. An error only when
+// `entries` is not a list.
+//
+// Each entry has `utcOffset`, the offset at its instant (for a stretch: at its start). A stretch may say
+// `startUtcOffset` instead, or as well, which then wins.
+Result<ParsedEntries> parse_history_entries(const json& entries, std::int64_t now_ms);
 
 }  // namespace hoonk

@@ -1,12 +1,18 @@
 #include "history/history_store.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <utility>
 
+#include "base/files.h"
+#include "base/quote.h"
 #include "history/history_schema.h"
-#include "settings/settings_file.h"
 
 namespace hoonk {
 
@@ -14,14 +20,46 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string quoted(const fs::path& path) { return "\"" + path.string() + "\""; }
+std::string quoted(const fs::path& path) { return quoted_path(path.string()); }
 
 StretchState state_of(const std::string& name) {
   // A state a later version added reads as time at the machine's nearest neighbour: paused.
   return parse_stretch_state(name).value_or(StretchState::Paused);
 }
 
+// The wait after `failed` attempts in a row to open: none before the second (the next batch tries), then
+// from 15 seconds, doubling, to 10 minutes.
+std::int64_t open_wait_ms(int failed) {
+  if (failed <= 1) return 0;
+  return std::min<std::int64_t>(600'000, std::int64_t{15'000} << std::min(failed - 2, 6));
+}
+
+// Takes the group's and others' bits off `path` (never a link): `allowed` is what the owner may keep.
+void keep_private(const fs::path& path, mode_t allowed) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || S_ISLNK(st.st_mode)) return;
+  if ((st.st_mode & 0777 & ~allowed) != 0) ::chmod(path.c_str(), st.st_mode & allowed);
+}
+
 }  // namespace
+
+std::string_view not_kept_code(NotKept cause) {
+  switch (cause) {
+    case NotKept::DiskFull:
+      return "disk-full";
+    case NotKept::ReadOnly:
+      return "read-only";
+    case NotKept::Locked:
+      return "locked";
+    case NotKept::CannotOpen:
+      return "cannot-open";
+    case NotKept::NewerVersion:
+      return "newer-version";
+    case NotKept::Damaged:
+      return "damaged";
+  }
+  return "cannot-open";
+}
 
 std::int64_t HistoryStore::system_now_ms() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -29,17 +67,29 @@ std::int64_t HistoryStore::system_now_ms() {
       .count();
 }
 
-HistoryStore::HistoryStore(fs::path file, std::shared_ptr<Console> console, NowMs now)
-    : m_file(std::move(file)), m_console(std::move(console)), m_now(std::move(now)) {
+std::int64_t HistoryStore::steady_now_ms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+HistoryStore::HistoryStore(fs::path file, std::shared_ptr<Console> console, NowMs now, NowMs steady)
+    : m_file(std::move(file)),
+      m_console(std::move(console)),
+      m_now(std::move(now)),
+      m_steady(std::move(steady)) {
   open();
+  if (!m_db) m_failed_opens = 1;  // the next batch tries again
 }
 
-void HistoryStore::stop(std::string reason) {
-  m_console->err("History is not being kept: " + reason);
-  m_status = {false, std::move(reason)};
+void HistoryStore::stop(Problem problem) {
+  // A store that keeps failing the same way says so once.
+  if (m_status.recording || m_status.reason != problem.words)
+    m_console->err("History is not being kept: " + problem.words);
+  m_status = {false, std::move(problem.words), problem.cause};
 }
 
-HistoryStore::Check HistoryStore::open_and_check(std::string& why) {
+HistoryStore::Check HistoryStore::open_and_check(Problem& why) {
   m_db.reset();
   auto db = sqlite::Database::open(m_file, sqlite::OpenMode::ReadWriteCreate);
   if (!db) {
@@ -52,13 +102,17 @@ HistoryStore::Check HistoryStore::open_and_check(std::string& why) {
   auto check = db.value().query_text("PRAGMA quick_check");
   if (!check) {
     const int code = db.value().last_code();
-    why = check.error();
-    if (code == SQLITE_NOTADB || code == SQLITE_CORRUPT) return Check::Damaged;
-    why = write_problem(why);
+    if (code == SQLITE_NOTADB || code == SQLITE_CORRUPT) {
+      why = {NotKept::Damaged, check.error()};
+      return Check::Damaged;
+    }
+    m_db = std::move(db).value();  // for write_problem's look at the failure
+    why = write_problem(check.error());
+    m_db.reset();
     return Check::Unusable;
   }
   if (check.value() != "ok") {
-    why = check.value();
+    why = {NotKept::Damaged, check.value()};
     return Check::Damaged;
   }
   m_db = std::move(db).value();
@@ -66,75 +120,141 @@ HistoryStore::Check HistoryStore::open_and_check(std::string& why) {
 }
 
 void HistoryStore::open() {
-  if (m_file.empty()) return stop("there is no data folder to keep it in");
+  if (m_file.empty()) return stop({NotKept::CannotOpen, "there is no data folder to keep it in"});
+  const fs::path folder = m_file.parent_path();
   std::error_code ec;
-  fs::create_directories(m_file.parent_path(), ec);
-  if (ec) return stop("cannot make the folder " + quoted(m_file.parent_path()) + ": " + ec.message());
+  fs::create_directories(folder.parent_path(), ec);
+  if (!ec && ::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) ec.assign(errno, std::generic_category());
+  if (!ec && !fs::is_directory(folder, ec) && !ec) ec = std::make_error_code(std::errc::not_a_directory);
+  if (ec)
+    return stop({NotKept::CannotOpen, "cannot make the folder " + quoted(folder) + ": " + ec.message()});
+  // Private whatever the umask: SQLite gives the journal and the shared-memory index the database's own mode,
+  // so the database is made before SQLite makes it.
+  keep_private(folder, 0700);
+  if (int fd = ::open(m_file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600); fd >= 0)
+    ::close(fd);
+  for (const char* suffix : {"", "-wal", "-shm"}) keep_private(m_file.string() + suffix, 0600);
 
-  std::string why;
+  Problem why;
   Check check = open_and_check(why);
   if (check == Check::Damaged) {
     auto moved = move_aside(m_file);
-    if (!moved) return stop(m_file.filename().string() + " is damaged (" + why + ") and " + moved.error());
+    if (!moved)
+      return stop({NotKept::Damaged,
+                   m_file.filename().string() + " is damaged (" + why.words + ") and " + moved.error()});
     // The journal belongs with the file it journals; the shared-memory index is rebuilt from them.
     const fs::path wal = m_file.string() + "-wal";
     if (fs::exists(wal, ec)) fs::rename(wal, moved.value().string() + "-wal", ec);
     fs::remove(m_file.string() + "-shm", ec);
-    m_console->err("History: " + quoted(m_file) + " is damaged (" + why + "); moved it to " +
+    m_console->err("History: " + quoted(m_file) + " is damaged (" + why.words + "); moved it to " +
                    quoted(moved.value()) + " and started a new one");
+    if (int fd = ::open(m_file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600); fd >= 0)
+      ::close(fd);
     check = open_and_check(why);
   }
   if (check != Check::Usable) return stop(why);
 
   sqlite::Database& db = *m_db;
+  // A store that could not be set up is closed, so that a later batch tries again from the start.
+  auto fail = [this](Problem problem) {
+    m_db.reset();
+    stop(std::move(problem));
+  };
   auto version = db.query_int("PRAGMA user_version");
-  if (!version) return stop(write_problem(version.error()));
+  if (!version) return fail(write_problem(version.error()));
   if (version.value() > kHistoryVersion) {
     m_newer = true;
-    return stop("the history was written by a newer version of Hoonk (version " +
-                std::to_string(version.value()) + "); it is shown but not changed");
+    read_max_span();
+    return stop({NotKept::NewerVersion, "the history was written by a newer version of Hoonk (version " +
+                                            std::to_string(version.value()) +
+                                            "); it is shown but not changed"});
   }
   auto mode = db.query_text("PRAGMA journal_mode = WAL");
-  if (!mode) return stop(write_problem(mode.error()));
-  if (auto sync = db.exec("PRAGMA synchronous = NORMAL"); !sync) return stop(write_problem(sync.error()));
-  if (auto migrated = migrate(db); !migrated) return stop(write_problem(migrated.error()));
-  prune();
-  if (auto span = db.query_int("SELECT coalesce(max(last_day - first_day), 0) FROM stretches"))
+  if (!mode) return fail(write_problem(mode.error()));
+  if (auto sync = db.exec("PRAGMA synchronous = NORMAL"); !sync) return fail(write_problem(sync.error()));
+  if (auto migrated = migrate(db); !migrated) return fail(write_problem(migrated.error()));
+  read_max_span();
+  prune_if_clock_is_right();
+  if (!m_status.recording) {
+    m_console->err("History is kept again: opened " + quoted(m_file));
+    m_status = {};
+  }
+}
+
+void HistoryStore::reopen_when_due() {
+  if (m_db) return;
+  const std::int64_t now = m_steady();
+  if (now < m_next_open_ms) return;
+  open();
+  if (m_db) {
+    m_failed_opens = 0;
+    return;
+  }
+  ++m_failed_opens;
+  m_next_open_ms = now + open_wait_ms(m_failed_opens);
+}
+
+void HistoryStore::read_max_span() {
+  if (auto span = m_db->query_int("SELECT coalesce(max(last_day - first_day), 0) FROM stretches"))
     m_max_span_days = span.value();
 }
 
-void HistoryStore::prune() {
-  const std::int64_t now = m_now();
-  const DayNumber cutoff = local_day(now, system_utc_offset_minutes(now)) - kKeptDays;
-  auto done = [&]() -> Result<void> {
-    for (const char* sql : {"DELETE FROM stretches WHERE last_day <= ?1", "DELETE FROM nags WHERE day <= ?1",
-                            "DELETE FROM focus WHERE day <= ?1"}) {
-      auto stmt = m_db->prepare(sql);
-      if (!stmt) return forward_error(stmt);
-      if (auto ran = stmt.value().bind(1, cutoff).run(); !ran) return ran;
-    }
-    return {};
-  }();
-  if (!done)
+void HistoryStore::prune_if_clock_is_right() {
+  auto newest = m_db->prepare(
+      "SELECT max(m) FROM (SELECT max(end_ms) AS m FROM stretches UNION ALL SELECT max(at_ms) FROM nags "
+      "UNION ALL SELECT max(minute_ms) FROM focus)");
+  if (!newest) return;
+  auto row = newest.value().step();
+  if (!row || !row.value()) return;
+  if (newest.value().column_is_null(0)) {
+    m_pruned_ms = m_steady();  // nothing to prune
+    return;
+  }
+  const std::int64_t last = newest.value().column_int(0), now = m_now();
+  if (now < last || now - last > kDayMs) {
+    if (!std::exchange(m_said_prune_skipped, true))
+      m_console->err("History: not deleting days older than " + std::to_string(kKeptDays) + ": the clock (" +
+                     format_iso8601(now, 0) + ") is " + (now < last ? "behind" : "more than a day ahead of") +
+                     " the newest entry (" + format_iso8601(last, 0) + ")");
+    return;
+  }
+  m_pruned_ms = m_steady();
+  if (auto done = prune(); !done)
     m_console->err("History: cannot delete days older than " + std::to_string(kKeptDays) + ": " +
                    done.error());
 }
 
-std::string HistoryStore::write_problem(const std::string& message) const {
+Result<void> HistoryStore::prune() {
+  const std::int64_t now = m_now();
+  const DayNumber cutoff = local_day(now, system_utc_offset_minutes(now)) - kKeptDays;
+  for (const char* sql : {"DELETE FROM stretches WHERE last_day <= ?1", "DELETE FROM nags WHERE day <= ?1",
+                          "DELETE FROM focus WHERE day <= ?1"}) {
+    auto stmt = m_db->prepare(sql);
+    if (!stmt) return forward_error(stmt);
+    if (auto ran = stmt.value().bind(1, cutoff).run(); !ran) return ran;
+  }
+  return {};
+}
+
+HistoryStore::Problem HistoryStore::write_problem(const std::string& message) const {
   const int code = m_db ? m_db->last_code() : SQLITE_CANTOPEN;
-  if (code == SQLITE_FULL) return "the disk is full";
+  if (code == SQLITE_FULL) return {NotKept::DiskFull, "the disk is full"};
   if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
-    return "another program kept the history busy (" + message + ")";
+    return {NotKept::Locked, "another program kept the history busy (" + message + ")"};
   const fs::path folder = m_file.parent_path();
   if (::access(folder.c_str(), W_OK) != 0)
-    return "the folder " + quoted(folder) + " cannot be written (" + std::strerror(errno) + ")";
-  if (code == SQLITE_READONLY || code == SQLITE_CANTOPEN || code == SQLITE_PERM || code == SQLITE_AUTH)
-    return quoted(m_file) + " cannot be written (" + message + ")";
-  return quoted(m_file) + ": " + message;
+    return {NotKept::ReadOnly,
+            "the folder " + quoted(folder) + " cannot be written (" + std::strerror(errno) + ")"};
+  if (code == SQLITE_READONLY || code == SQLITE_PERM || code == SQLITE_AUTH)
+    return {NotKept::ReadOnly, quoted(m_file) + " cannot be written (" + message + ")"};
+  if (code == SQLITE_CANTOPEN)
+    return {NotKept::CannotOpen, quoted(m_file) + " cannot be opened (" + message + ")"};
+  return {NotKept::CannotOpen, quoted(m_file) + ": " + message};
 }
 
 HistoryStatus HistoryStore::record(const HistoryBatch& batch) {
-  if (!m_db || m_newer) return m_status;
+  reopen_when_due();
+  if (!m_db || m_newer || batch.empty()) return m_status;
   sqlite::Database& db = *m_db;
   std::int64_t span = m_max_span_days;
   auto write = [&]() -> Result<void> {
@@ -188,8 +308,7 @@ HistoryStatus HistoryStore::record(const HistoryBatch& batch) {
   };
   auto written = write();
   if (!written) {
-    std::string reason = write_problem(written.error());
-    if (m_status.recording || m_status.reason != reason) stop(reason);
+    stop(write_problem(written.error()));
     return m_status;
   }
   m_max_span_days = span;
@@ -197,6 +316,8 @@ HistoryStatus HistoryStore::record(const HistoryBatch& batch) {
     m_console->err("History is kept again");
     m_status = {};
   }
+  // A start whose clock was off did not prune; nor has a run that lasts for days since.
+  if (!m_pruned_ms || m_steady() - *m_pruned_ms >= kDayMs) prune_if_clock_is_right();
   return m_status;
 }
 
@@ -209,18 +330,16 @@ Result<std::vector<Stretch>> HistoryStore::read_stretches(DayNumber from, DayNum
   if (!stmt) return forward_error(stmt);
   stmt.value().bind(1, from - m_max_span_days).bind(2, to).bind(3, from);
   std::vector<Stretch> stretches;
-  for (;;) {
-    auto row = stmt.value().step();
-    if (!row) return forward_error(row);
-    if (!row.value()) break;
-    auto& s = stmt.value();
+  auto read = stmt.value().each_row([&](const sqlite::Statement& s) {
     stretches.push_back(
         {state_of(s.column_text(0)), s.column_int(1), s.column_int(2), static_cast<int>(s.column_int(3))});
-  }
+  });
+  if (!read) return forward_error(read);
   return stretches;
 }
 
 Result<DaysReport> HistoryStore::load_days(DayNumber from, DayNumber to, DayNumber today) {
+  reopen_when_due();
   if (!m_db) return DaysReport{summarize_days(from, to, {}, {}, {}), 0};
   auto stretches = read_stretches(from, to, true);
   if (!stretches) return forward_error(stretches);
@@ -229,26 +348,18 @@ Result<DaysReport> HistoryStore::load_days(DayNumber from, DayNumber to, DayNumb
   std::vector<FocusMinute> focus;
   auto nag_counts = m_db->prepare("SELECT day, count(*) FROM nags WHERE day BETWEEN ? AND ? GROUP BY day");
   if (!nag_counts) return forward_error(nag_counts);
-  nag_counts.value().bind(1, from).bind(2, to);
-  for (;;) {
-    auto row = nag_counts.value().step();
-    if (!row) return forward_error(row);
-    if (!row.value()) break;
-    const DayNumber day = nag_counts.value().column_int(0);
-    for (std::int64_t n = nag_counts.value().column_int(1); n > 0; --n)
-      nags.push_back({day_start_ms(day, 0), 0});
-  }
+  auto read = nag_counts.value().bind(1, from).bind(2, to).each_row([&](const sqlite::Statement& row) {
+    const DayNumber day = row.column_int(0);
+    for (std::int64_t n = row.column_int(1); n > 0; --n) nags.push_back({day_start_ms(day, 0), 0});
+  });
+  if (!read) return forward_error(read);
   auto focus_sums =
       m_db->prepare("SELECT day, sum(seconds) FROM focus WHERE day BETWEEN ? AND ? GROUP BY day");
   if (!focus_sums) return forward_error(focus_sums);
-  focus_sums.value().bind(1, from).bind(2, to);
-  for (;;) {
-    auto row = focus_sums.value().step();
-    if (!row) return forward_error(row);
-    if (!row.value()) break;
-    const DayNumber day = focus_sums.value().column_int(0);
-    focus.push_back({day_start_ms(day, 0), 0, static_cast<int>(focus_sums.value().column_int(1))});
-  }
+  read = focus_sums.value().bind(1, from).bind(2, to).each_row([&](const sqlite::Statement& row) {
+    focus.push_back({day_start_ms(row.column_int(0), 0), 0, static_cast<int>(row.column_int(1))});
+  });
+  if (!read) return forward_error(read);
 
   // Walks back from today one day at a time, only as far as the run goes: each look is one index probe.
   auto has_focus = m_db->prepare("SELECT EXISTS (SELECT 1 FROM focus WHERE day = ? AND seconds > 0)");
@@ -269,24 +380,23 @@ Result<DaysReport> HistoryStore::load_days(DayNumber from, DayNumber to, DayNumb
 
 Result<DayDetail> HistoryStore::load_day(DayNumber day) {
   DayDetail detail;
+  reopen_when_due();
   if (!m_db) return detail;
   auto stretches = read_stretches(day, day, false);
   if (!stretches) return forward_error(stretches);
   detail.stretches = std::move(stretches).value();
   auto nags = m_db->prepare("SELECT at_ms, utc_offset FROM nags WHERE day = ? ORDER BY at_ms");
   if (!nags) return forward_error(nags);
-  nags.value().bind(1, day);
-  for (;;) {
-    auto row = nags.value().step();
-    if (!row) return forward_error(row);
-    if (!row.value()) break;
-    detail.nags.push_back({nags.value().column_int(0), static_cast<int>(nags.value().column_int(1))});
-  }
+  auto read = nags.value().bind(1, day).each_row([&](const sqlite::Statement& row) {
+    detail.nags.push_back({row.column_int(0), static_cast<int>(row.column_int(1))});
+  });
+  if (!read) return forward_error(read);
   return detail;
 }
 
 Result<HistoryExport> HistoryStore::load_all() {
   HistoryExport all;
+  reopen_when_due();
   if (!m_db) return all;
   auto range = m_db->prepare(
       "SELECT min(low), max(high) FROM (SELECT min(first_day) AS low, max(last_day) AS high FROM stretches "
@@ -303,22 +413,17 @@ Result<HistoryExport> HistoryStore::load_all() {
   std::vector<Nag> nags;
   std::vector<FocusMinute> focus;
   auto nag_rows = m_db->prepare("SELECT at_ms, utc_offset FROM nags");
-  auto focus_rows = m_db->prepare("SELECT minute_ms, utc_offset, seconds FROM focus");
   if (!nag_rows) return forward_error(nag_rows);
+  auto read = nag_rows.value().each_row([&](const sqlite::Statement& r) {
+    nags.push_back({r.column_int(0), static_cast<int>(r.column_int(1))});
+  });
+  if (!read) return forward_error(read);
+  auto focus_rows = m_db->prepare("SELECT minute_ms, utc_offset, seconds FROM focus");
   if (!focus_rows) return forward_error(focus_rows);
-  for (;;) {
-    auto next = nag_rows.value().step();
-    if (!next) return forward_error(next);
-    if (!next.value()) break;
-    nags.push_back({nag_rows.value().column_int(0), static_cast<int>(nag_rows.value().column_int(1))});
-  }
-  for (;;) {
-    auto next = focus_rows.value().step();
-    if (!next) return forward_error(next);
-    if (!next.value()) break;
-    auto& f = focus_rows.value();
-    focus.push_back({f.column_int(0), static_cast<int>(f.column_int(1)), static_cast<int>(f.column_int(2))});
-  }
+  read = focus_rows.value().each_row([&](const sqlite::Statement& r) {
+    focus.push_back({r.column_int(0), static_cast<int>(r.column_int(1)), static_cast<int>(r.column_int(2))});
+  });
+  if (!read) return forward_error(read);
   std::vector<bool> covered(static_cast<std::size_t>(to - from + 1), false);
   for (const Stretch& s : all.stretches)
     for (const DayPiece& piece : split_by_local_day(s.start_ms, s.end_ms, s.utc_offset))
@@ -330,14 +435,15 @@ Result<HistoryExport> HistoryStore::load_all() {
 }
 
 Result<void> HistoryStore::clear() {
+  reopen_when_due();
   if (m_newer) return make_error(*m_status.reason);
   if (!m_db) return make_error(m_status.reason.value_or("there is no history"));
   {
     auto transaction = sqlite::Transaction::begin(*m_db, sqlite::Transaction::Kind::Immediate);
-    if (!transaction) return make_error(write_problem(transaction.error()));
+    if (!transaction) return make_error(write_problem(transaction.error()).words);
     if (auto done = m_db->exec("DELETE FROM stretches; DELETE FROM nags; DELETE FROM focus;"); !done)
-      return make_error(write_problem(done.error()));
-    if (auto done = transaction.value().commit(); !done) return make_error(write_problem(done.error()));
+      return make_error(write_problem(done.error()).words);
+    if (auto done = transaction.value().commit(); !done) return make_error(write_problem(done.error()).words);
   }
   m_max_span_days = 0;
   // The deleted rows stay in free pages and in the journal until the file is rewritten.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -116,11 +117,143 @@ TEST_F(HistoryStoreTest, DaysOlderThanTheKeptSpanArePrunedAtStart) {
     // A stretch that began before the cut but ended after it stays.
     (void)store->record(
         batch({{StretchState::Paused, now - (kKeptDays + 2) * kDay, now - (kKeptDays - 2) * kDay, 0}}));
+    // And this morning's.
+    (void)store->record(batch({{StretchState::Active, now - kHour, now - kMinute, 0}}, {{now - kHour, 0}},
+                              {{now - kHour, 0, 5}}));
   }
   open(now);
+  EXPECT_EQ(count("stretches"), 3);
+  EXPECT_EQ(count("nags"), 2);
+  EXPECT_EQ(count("focus"), 2);
+}
+
+// One start with the clock far ahead must not delete the history for good, nor one with the clock behind what
+// was written: pruning waits for a clock that agrees with the newest row, and says once that it waits.
+TEST_F(HistoryStoreTest, PruningWaitsForAClockThatAgreesWithTheNewestRow) {
+  const std::int64_t newest = kMarch29 + 12 * kHour;
+  struct Case {
+    const char* what;
+    std::int64_t now;
+    const char* said;  // empty when it prunes
+  };
+  for (const Case& c : {Case{"a clock 500 days ahead", newest + 500 * kDay, "more than a day ahead"},
+                        Case{"a clock two days ahead", newest + 2 * kDay, "more than a day ahead"},
+                        Case{"a clock behind the newest row", newest - kHour, "behind"},
+                        Case{"a clock a day ahead", newest + kDay, ""}}) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(m_root / "hoonk");
+    {
+      auto store = open(newest);
+      const std::int64_t old = newest - (kKeptDays + 5) * kDay;
+      (void)store->record(batch({{StretchState::Active, old, old + kHour, 0}}, {{old, 0}}, {{old, 0, 9}}));
+      (void)store->record(batch({{StretchState::Active, newest - kHour, newest, 0}}));
+    }
+    m_console = std::make_shared<CapturingConsole>();
+    auto store = open(c.now);
+    if (*c.said) {
+      EXPECT_EQ(count("stretches"), 2);
+      EXPECT_EQ(count("nags") + count("focus"), 2);
+      ASSERT_EQ(m_console->err_lines().size(), 1u);
+      EXPECT_NE(m_console->err_lines()[0].find(c.said), std::string::npos) << m_console->err_lines()[0];
+      // Said once, however many batches come while the clock stays off.
+      (void)store->record(batch({}, {{c.now - 2 * kDay, 0}}));
+      (void)store->record(batch({}, {{c.now - 2 * kDay, 0}}));
+      EXPECT_EQ(m_console->err_lines().size(), 1u);
+    } else {
+      EXPECT_EQ(count("stretches"), 1);
+      EXPECT_EQ(count("nags") + count("focus"), 0);
+      EXPECT_TRUE(m_console->err_lines().empty());
+    }
+  }
+}
+
+// A start with the clock off leaves the old rows; the first batch written once the clock agrees prunes them.
+TEST_F(HistoryStoreTest, AStartThatCouldNotPrunePrunesOnceTheClockAgrees) {
+  const std::int64_t now = kMarch29 + 12 * kHour;
+  {
+    auto store = open(now - 3 * kDay);
+    const std::int64_t old = now - (kKeptDays + 5) * kDay;
+    (void)store->record(batch({{StretchState::Active, old, old + kHour, 0}}));
+    (void)store->record(batch({{StretchState::Active, now - 3 * kDay, now - 3 * kDay + kHour, 0}}));
+  }
+  auto store = open(now);  // the last row is three days old: a weekend away, or a clock set ahead
   EXPECT_EQ(count("stretches"), 2);
-  EXPECT_EQ(count("nags"), 1);
-  EXPECT_EQ(count("focus"), 1);
+  (void)store->record(batch({{StretchState::Active, now - kHour, now, 0}}));
+  EXPECT_EQ(count("stretches"), 2) << "the old row went, the new one came";
+  EXPECT_EQ(store->load_day(k29 - kKeptDays - 5).value().stretches.size(), 0u);
+}
+
+// Where a home folder can be read by others, the history must not be: when the user was at the machine is
+// nobody else's business.
+TEST_F(HistoryStoreTest, TheFolderAndEveryFileOfTheDatabaseArePrivateWhateverTheUmask) {
+  auto mode_of = [](const fs::path& path) {
+    struct stat st {};
+    ::stat(path.c_str(), &st);
+    return st.st_mode & 0777;
+  };
+  struct Case {
+    const char* what;
+    mode_t umask;
+    std::optional<mode_t> folder, file;  // an existing folder's and database's mode
+  };
+  for (const Case& c :
+       {Case{"umask 022", 022, {}, {}}, Case{"umask 077", 077, {}, {}}, Case{"umask 000", 000, {}, {}},
+        Case{"a looser folder and file from before", 022, 0755, 0644}}) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(m_root / "hoonk");
+    if (c.folder) {
+      open()->record(batch({}, {{kMarch29, 0}}));
+      ::chmod(m_file.parent_path().c_str(), *c.folder);
+      for (const char* suffix : {"", "-wal", "-shm"}) ::chmod((m_file.string() + suffix).c_str(), *c.file);
+    }
+    const mode_t old = ::umask(c.umask);
+    auto store = open();
+    EXPECT_TRUE(store->record(batch({}, {{kMarch29, 0}})).recording);
+    ::umask(old);
+    EXPECT_EQ(mode_of(m_file.parent_path()), 0700u);
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+      ASSERT_TRUE(fs::exists(m_file.string() + suffix)) << suffix;
+      EXPECT_EQ(mode_of(m_file.string() + suffix), 0600u) << suffix;
+    }
+  }
+}
+
+// A data folder that is missing or not mounted yet at login: the store tries again at the next batch, then
+// less often, and says when it opens.
+TEST_F(HistoryStoreTest, AStoreThatCouldNotOpenOpensOnceItsFolderIsThere) {
+  std::ofstream(m_root / "hoonk") << "not a folder yet";
+  std::int64_t steady = 0;
+  HistoryStore store(
+      m_file, m_console, [] { return kMarch29; }, [&] { return steady; });
+  EXPECT_FALSE(store.status().recording);
+  EXPECT_EQ(store.status().cause, NotKept::CannotOpen);
+  const HistoryBatch nag = batch({}, {{kMarch29, 0}});
+  EXPECT_FALSE(store.record(nag).recording) << "tried at once, and failed again";
+  fs::remove(m_root / "hoonk");
+  steady += 5'000;
+  EXPECT_FALSE(store.record(nag).recording) << "waits a little after two failures";
+  steady += 10'000;
+  EXPECT_TRUE(store.record(nag).recording);
+  EXPECT_EQ(store.load_days(k29, k29, k29).value().days[0].nags, 1);
+  auto lines = m_console->err_lines();
+  ASSERT_EQ(lines.size(), 2u) << "one line when it stopped, one when it resumed";
+  EXPECT_NE(lines[0].find("not being kept"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[1].find("kept again"), std::string::npos) << lines[1];
+}
+
+// A file from a newer Hoonk is read without its spans being known from a write: a stretch that crosses
+// midnight still shows on its second day.
+TEST_F(HistoryStoreTest, ALaterVersionShowsStretchesThatCrossMidnight) {
+  {
+    auto store = open();
+    (void)store->record(batch({{StretchState::Away, kMarch29 - kHour, kMarch29 + kHour, 0}}));
+    auto db = sqlite::Database::open(m_file, sqlite::OpenMode::ReadWriteCreate);
+    ASSERT_TRUE(db.value().exec("PRAGMA user_version = " + std::to_string(kHistoryVersion + 1)));
+  }
+  auto store = open();
+  EXPECT_EQ(store->status().cause, NotKept::NewerVersion);
+  EXPECT_EQ(store->load_day(k29).value().stretches.size(), 1u);
+  EXPECT_EQ(store->load_days(k29, k29, k29).value().days[0].away_seconds, 3600);
 }
 
 struct DamageCase {
@@ -272,8 +405,8 @@ TEST_F(HistoryStoreTest, AFullDiskStopsRecordingUntilThereIsRoomAgain) {
     HistoryStatus full = store.record(big);
     fs::remove(m_root / "small" / "filler");
     HistoryStatus again = store.record(big);
-    const bool ok = !full.recording && full.reason == "the disk is full" && again.recording &&
-                    console->err_lines().size() == 2;
+    const bool ok = !full.recording && full.reason == "the disk is full" && full.cause == NotKept::DiskFull &&
+                    again.recording && console->err_lines().size() == 2;
     if (!ok)
       for (const auto& line : console->err_lines())
         std::fprintf(stderr, "full disk child: %s\n", line.c_str());

@@ -77,6 +77,15 @@ Result<bool> Statement::step() {
   return make_error(sqlite3_errmsg(m_db));
 }
 
+Result<void> Statement::each_row(const std::function<void(const Statement&)>& row) {
+  for (;;) {
+    auto next = step();
+    if (!next) return forward_error(next);
+    if (!next.value()) return {};
+    row(*this);
+  }
+}
+
 Result<void> Statement::run() {
   auto done = step();
   // Reset readies the statement for the next binding; it leaves the connection's error code as the step did.

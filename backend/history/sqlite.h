@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -63,6 +64,8 @@ class Statement {
   Statement& bind(int index, std::string_view value);
   // Steps once: true with a row to read, false when done.
   Result<bool> step();
+  // Steps through every row, calling `row` with the statement to read each from.
+  Result<void> each_row(const std::function<void(const Statement&)>& row);
   // Runs a statement that returns no rows, then resets it for the next binding.
   Result<void> run();
   void reset();

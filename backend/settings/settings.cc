@@ -1,9 +1,11 @@
 #include "settings/settings.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <functional>
 #include <set>
+#include <string_view>
 
 namespace hoonk {
 
@@ -176,11 +178,45 @@ json write_paused_until(const Settings& from) {
   return from.paused_until ? json(*from.paused_until) : json(nullptr);
 }
 
+// Applications never to count. In a file a bad entry is dropped and the others kept; from the page a bad entry
+// refuses the list. The same id twice is kept once.
+Problem read_ignored_apps(const json& list, Settings& into, Mending mending, std::vector<std::string>& notes) {
+  constexpr const char* key = "ignoredApps";
+  if (!list.is_array()) return std::string(key) + " is not a list";
+  std::vector<IgnoredApp> apps;
+  std::vector<std::string> found;
+  std::set<std::string> taken;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const json& entry = list[i];
+    const std::string where = std::string(key) + "[" + std::to_string(i) + "]";
+    auto id = entry.is_object() ? entry.find("id") : entry.end();
+    if (!entry.is_object() || id == entry.end() || !id->is_string() || id->get<std::string>().empty()) {
+      found.push_back(where + " has no id" + (mending == Mending::Mend ? " and was dropped" : ""));
+      continue;
+    }
+    if (!taken.insert(id->get<std::string>()).second) continue;
+    auto name = entry.find("name");
+    const bool named = name != entry.end() && name->is_string() && !name->get<std::string>().empty();
+    apps.push_back({id->get<std::string>(), named ? name->get<std::string>() : id->get<std::string>()});
+  }
+  if (mending != Mending::Mend && !found.empty()) return found.front();
+  notes.insert(notes.end(), found.begin(), found.end());
+  into.ignored_apps = std::move(apps);
+  return std::nullopt;
+}
+
+json write_ignored_apps(const Settings& from) {
+  json apps = json::array();
+  for (const IgnoredApp& app : from.ignored_apps) apps.push_back({{"id", app.id}, {"name", app.name}});
+  return apps;
+}
+
 // Every value that is kept, in the order the file lists them. A new value is one line here and a member of
 // Settings.
 const std::vector<Field>& fields() {
   static const std::vector<Field> table = {
-      whole_number_field("idleThreshold", &Settings::idle_threshold, "seconds"),
+      // Zero or less would never sound the alarm while the panel says it watches; a day is the longest wait.
+      whole_number_field("idleThreshold", &Settings::idle_threshold, "seconds", 1, 86400),
       boolean_field("isRepeatEnabled", &Settings::repeat),
       text_field("activeSoundId", &Settings::active_sound_id, "a sound id"),
       Field{kSounds, read_sounds, write_sounds},
@@ -191,6 +227,9 @@ const std::vector<Field>& fields() {
       Field{"pausedUntil", read_paused_until, write_paused_until},
       boolean_field("keepHistory", &Settings::keep_history),
       boolean_field("notifyWithAlarm", &Settings::notify_with_alarm),
+      boolean_field("quietDuringCalls", &Settings::quiet_during_calls),
+      boolean_field("quietWhileDoNotDisturb", &Settings::quiet_while_do_not_disturb),
+      Field{"ignoredApps", read_ignored_apps, write_ignored_apps},
   };
   return table;
 }
@@ -202,6 +241,19 @@ bool is_known_key(const std::string& key) {
   return false;
 }
 
+bool is_built_in_sound(const std::string& id) {
+  for (std::string_view built_in : kBuiltInSoundIds)
+    if (built_in == id) return true;
+  return false;
+}
+
+bool is_known_sound(const Settings& settings, const std::string& id) {
+  if (is_built_in_sound(id)) return true;
+  for (const ImportedSound& sound : settings.sounds)
+    if (sound.id == id) return true;
+  return false;
+}
+
 }  // namespace
 
 ReadSettings read_settings(const json& document, const Settings& base, Mending mending) {
@@ -210,17 +262,32 @@ ReadSettings read_settings(const json& document, const Settings& base, Mending m
   if (auto it = document.find(kVersion); it != document.end()) {
     auto version = whole_number(*it);
     if (!version || *version < 1)
-      read.problems.push_back(std::string(kVersion) + " is not a version number");
+      read.problems.push_back({kVersion, std::string(kVersion) + " is not a version number"});
     else if (*version > kSettingsVersion)
       read.newer_version = *version;
   }
   for (const Field& field : fields()) {
     auto it = document.find(field.key);
     if (it == document.end()) continue;
-    if (Problem problem = field.read(*it, read.document.settings, mending, read.problems)) {
-      read.problems.push_back(*problem);
+    std::vector<std::string> notes;
+    Problem problem = field.read(*it, read.document.settings, mending, notes);
+    for (std::string& note : notes) read.problems.push_back({field.key, std::move(note)});
+    if (problem) {
+      read.problems.push_back({field.key, *problem});
       read.refused.push_back(Refusal{field.key, *problem});
     }
+  }
+  // The active sound is one of the gallery's, or the alarm would play a sound the user never chose.
+  Settings& settings = read.document.settings;
+  if (!is_known_sound(settings, settings.active_sound_id)) {
+    const std::string problem =
+        "activeSoundId \"" + settings.active_sound_id + "\" is no sound of the gallery";
+    settings.active_sound_id =
+        is_known_sound(settings, base.active_sound_id) ? base.active_sound_id : "default";
+    read.problems.push_back({"activeSoundId", problem});
+    if (std::none_of(read.refused.begin(), read.refused.end(),
+                     [](const Refusal& r) { return r.key == "activeSoundId"; }))
+      read.refused.push_back({"activeSoundId", problem});
   }
   for (const auto& [key, value] : document.items())
     if (!is_known_key(key)) read.document.unknown[key] = value;

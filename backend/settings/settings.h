@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace hoonk {
@@ -19,6 +20,10 @@ using json = nlohmann::json;
 // The version this program writes. A file of a later version is read as far as this one understands it.
 inline constexpr std::int64_t kSettingsVersion = 1;
 
+// The ids of the sounds that come with the app (the page's gallery holds them); any other active sound is
+// one the user imported.
+inline constexpr std::string_view kBuiltInSoundIds[] = {"default", "uoooo", "weird"};
+
 // A sound the user imported; built-in sounds are part of the page and never stored.
 struct ImportedSound {
   std::string id;
@@ -26,6 +31,14 @@ struct ImportedSound {
   std::string file;             // what play_sound receives: an absolute path, as the file chooser gave it
   json extra = json::object();  // keys of the entry this version does not know, kept as they were
   bool operator==(const ImportedSound&) const = default;
+};
+
+// An application whose idle inhibitor or recording never keeps Hoonk quiet: its id as the desktop names it,
+// and the name the user saw when choosing it.
+struct IgnoredApp {
+  std::string id;
+  std::string name;
+  bool operator==(const IgnoredApp&) const = default;
 };
 
 struct Settings {
@@ -45,6 +58,11 @@ struct Settings {
   bool keep_history = true;
   // Whether every alarm also shows a desktop notification (one that cannot be heard always does).
   bool notify_with_alarm = false;
+  // Whether an application recording from a microphone (a call) counts as the user being there.
+  bool quiet_during_calls = true;
+  // Whether the desktop's Do Not Disturb counts as the user being there.
+  bool quiet_while_do_not_disturb = false;
+  std::vector<IgnoredApp> ignored_apps;
   bool operator==(const Settings&) const = default;
 };
 
@@ -64,8 +82,8 @@ struct Refusal {
 struct ReadSettings {
   SettingsDocument document;
   // One short text per value that was not usable or was mended ("sounds[1].id "a" is taken; it is now
-  // "a-2""), in the order of the keys.
-  std::vector<std::string> problems;
+  // "a-2""), with its key, in the order of the keys.
+  std::vector<Refusal> problems;
   // The keys whose value was not taken at all: they hold what `base` had.
   std::vector<Refusal> refused;
   std::optional<std::int64_t> newer_version;  // set when the file comes from a later version

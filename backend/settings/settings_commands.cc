@@ -24,8 +24,13 @@ json refused_json(const std::vector<Refusal>& refused) {
 bool run_settings_command(std::string_view cmd, const json& args, SettingsStore& store, StartMode start,
                           Responder& responder, std::chrono::system_clock::time_point now) {
   if (cmd == "load_settings") {
+    // What a hand-edited file held that was not taken: the page names each setting to the user.
+    json problems = json::array();
+    for (const Refusal& p : store.load_problems())
+      problems.push_back({{"key", p.key.empty() ? json(nullptr) : json(p.key)}, {"reason", p.reason}});
     responder.resolve(json{{"settings", settings_to_page_json(without_expired_pause(store.current(), now))},
-                           {"startMinimized", start == StartMode::Minimized}});
+                           {"startMinimized", start == StartMode::Minimized},
+                           {"problems", std::move(problems)}});
     return true;
   }
   if (cmd != "save_settings") return false;

@@ -13,8 +13,10 @@ namespace hoonk {
 // How this run was started, as the page needs to know it.
 enum class StartMode { Shown, Minimized };
 
-// load_settings: {} -> {"settings": {...}, "startMinimized": bool}; a pausedUntil at or before `now` reads
-// null.
+// load_settings: {} -> {"settings": {...}, "startMinimized": bool, "problems": [{"key", "reason"}]}; a
+// pausedUntil at or before `now` reads null. "problems" names what the file held that was not taken at load
+// (a value refused or mended, by its key; a damaged or unreadable file, with key null), for the page to tell
+// the user why a setting is not what the file said.
 // save_settings: {"settings": {...}} -> the settings as kept, with "refused": [{"key", "reason"}] naming each
 // value that was not usable (the run keeps what it had for those; the others are kept all the same). It
 // answers once the file holds the save, or with an error when the settings are not an object or are not kept

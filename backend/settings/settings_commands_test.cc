@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <fstream>
+
 #include "testing/capturing_console.h"
 #include "testing/posted_tasks.h"
 
@@ -43,6 +45,59 @@ TEST_F(SettingsCommandsTest, LoadGivesTheSettingsAndHowTheRunStarted) {
   }
 }
 
+// A user who starts from the launcher sees no console: what a hand-edited file held that was not taken
+// reaches the page, each with its key.
+TEST_F(SettingsCommandsTest, LoadNamesEveryValueOfTheFileThatWasNotTaken) {
+  struct Case {
+    const char* file;
+    json problem_keys;
+  };
+  for (const Case& c :
+       {Case{R"({"idleThreshold":-5,"activeSoundId":"gone","volume":40})",
+             {"idleThreshold", "activeSoundId"}},
+        Case{R"({"idleThreshold":0})", {"idleThreshold"}},
+        Case{R"({"idleThreshold":86401})", {"idleThreshold"}},
+        Case{R"({"sounds":[{"id":"a","file":"/a.mp3"},{"id":"a","file":"/b.mp3"}]})", {"sounds"}},
+        Case{R"({"idleThreshold":86400,"activeSoundId":"weird"})", json::array()},
+        Case{"not json", {nullptr}}}) {
+    SCOPED_TRACE(c.file);
+    std::filesystem::remove_all(m_root / "hoonk");
+    std::filesystem::create_directories(m_root / "hoonk");
+    std::ofstream(m_root / "hoonk" / "settings.json") << c.file;
+    m_store.load();
+    auto reply = run("load_settings", json::object());
+    ASSERT_TRUE(reply) << reply.error();
+    json keys = json::array();
+    for (const json& p : reply.value()["problems"]) {
+      keys.push_back(p["key"]);
+      EXPECT_TRUE(p["reason"].is_string());
+    }
+    EXPECT_EQ(keys, c.problem_keys);
+    const json& settings = reply.value()["settings"];
+    EXPECT_GE(settings["idleThreshold"], 1);
+    EXPECT_LE(settings["idleThreshold"], 86400);
+    EXPECT_TRUE(settings["activeSoundId"] == "default" || settings["activeSoundId"] == "weird" ||
+                settings["activeSoundId"] == "a");
+  }
+}
+
+// No threshold the page can save turns the alarm off.
+TEST_F(SettingsCommandsTest, AThresholdOutsideOneSecondToADayIsRefusedOnSave) {
+  m_store.load();
+  json next = settings_to_page_json(Settings{});
+  for (const json& bad : {json(0), json(-5), json(86401), json(2.5), json("60")}) {
+    SCOPED_TRACE(bad.dump());
+    next["idleThreshold"] = bad;
+    auto saved = run("save_settings", {{"settings", next}});
+    ASSERT_TRUE(saved) << saved.error();
+    EXPECT_EQ(saved.value()["idleThreshold"], 180);
+    ASSERT_EQ(saved.value()["refused"].size(), 1u);
+    EXPECT_EQ(saved.value()["refused"][0]["key"], "idleThreshold");
+  }
+  next["idleThreshold"] = 86400;
+  EXPECT_EQ(run("save_settings", {{"settings", next}}).value()["idleThreshold"], 86400);
+}
+
 TEST_F(SettingsCommandsTest, SaveAnswersWithWhatWasKeptAndWhatWasRefused) {
   m_store.load();
   json next = settings_to_page_json(Settings{});
@@ -62,7 +117,7 @@ TEST_F(SettingsCommandsTest, SaveAnswersWithWhatWasKeptAndWhatWasRefused) {
   ASSERT_EQ(saved.value()["refused"].size(), 1u);
   EXPECT_EQ(saved.value()["refused"][0]["key"], "idleThreshold");
   EXPECT_EQ(saved.value()["refused"][0]["reason"],
-            "idleThreshold is not from -9007199254740991 to 9007199254740991");
+            "idleThreshold is not from 1 to 86400");
   EXPECT_EQ(m_store.current().idle_threshold, 30);
   EXPECT_FALSE(m_store.current().repeat);
 }

@@ -9,9 +9,9 @@ namespace {
 
 std::string quoted(const std::filesystem::path& path) { return quoted_path(path.string()); }
 
-std::string joined(const std::vector<std::string>& parts) {
+std::string joined(const std::vector<Refusal>& parts) {
   std::string text;
-  for (const auto& part : parts) text += (text.empty() ? "" : "; ") + part;
+  for (const auto& part : parts) text += (text.empty() ? "" : "; ") + part.reason;
   return text;
 }
 
@@ -84,9 +84,11 @@ void SettingsStore::read_file() {
   std::optional<std::string> read_only;
   // Why what is there is set aside; nothing when it is usable.
   std::optional<std::string> damage;
+  std::vector<Refusal> problems;
   json parsed;
   if (!read) {
     read_only = "it could not be read";
+    problems.push_back({"", "the settings file could not be read (" + read.error() + ")"});
     m_console->err("Settings: " + read.error() + "; using the defaults and not saving changes");
   } else if (read.value().unfit) {
     damage = *read.value().unfit;
@@ -100,6 +102,7 @@ void SettingsStore::read_file() {
     }
   }
   if (damage) {
+    problems.push_back({"", "the settings file was damaged (" + *damage + "); the defaults are used"});
     if (auto aside = move_aside(m_file)) {
       m_console->err("Settings file " + quoted(m_file) + " is damaged (" + *damage + "): moved it to " +
                      quoted(aside.value()) + "; using the defaults");
@@ -121,10 +124,17 @@ void SettingsStore::read_file() {
     if (!read_back.problems.empty())
       m_console->err("Settings file " + quoted(m_file) + ": " + joined(read_back.problems) +
                      "; the rest is kept");
+    problems.insert(problems.end(), read_back.problems.begin(), read_back.problems.end());
   }
   std::lock_guard lock(m_mutex);
   m_document = std::move(document);
   m_read_only = std::move(read_only);
+  m_load_problems = std::move(problems);
+}
+
+std::vector<Refusal> SettingsStore::load_problems() const {
+  std::lock_guard lock(m_mutex);
+  return m_load_problems;
 }
 
 Settings SettingsStore::current() const {

@@ -50,6 +50,9 @@ class SettingsStore {
   void load();
 
   Settings current() const;
+  // What the last load could not take from the file, for the user to hear of: each value refused or mended,
+  // with its key, and a file that was damaged or could not be read (with an empty key).
+  std::vector<Refusal> load_problems() const;
   const std::filesystem::path& file() const { return m_file; }
 
   // Takes the settings as the page sends them: every usable value is kept (a value that is absent or refused
@@ -82,6 +85,7 @@ class SettingsStore {
   SettingsDocument m_document;
   // Why the file must not be written this run (a later version's, or one that could not be read).
   std::optional<std::string> m_read_only;
+  std::vector<Refusal> m_load_problems;
   bool m_write_failing = false;  // the last write failed and was said; said again after one succeeds
   std::vector<Listener> m_listeners;
 

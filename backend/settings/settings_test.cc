@@ -30,9 +30,11 @@ TEST_P(ReadSettingsTest, ReadsWhatIsUsableAndNamesTheRest) {
   Settings got = read.document.settings;
   for (auto& s : got.sounds) s.extra = json::object();  // extras are checked by the round trip below
   EXPECT_EQ(got, c.expected) << c.what;
-  ASSERT_EQ(read.problems.size(), c.problems.size()) << c.what << ": " << json(read.problems).dump();
+  std::vector<std::string> problems;
+  for (const Refusal& p : read.problems) problems.push_back(p.key + ": " + p.reason);
+  ASSERT_EQ(problems.size(), c.problems.size()) << c.what << ": " << json(problems).dump();
   for (std::size_t i = 0; i < c.problems.size(); ++i)
-    EXPECT_NE(read.problems[i].find(c.problems[i]), std::string::npos) << c.what << ": " << read.problems[i];
+    EXPECT_NE(problems[i].find(c.problems[i]), std::string::npos) << c.what << ": " << problems[i];
   EXPECT_FALSE(read.newer_version) << c.what;
 }
 
@@ -55,9 +57,26 @@ INSTANTIATE_TEST_SUITE_P(
                  R"({"idleThreshold":600.0})",
                  with([](Settings& s) { s.idle_threshold = 600; }),
                  {}},
-        ReadCase{"zero and negative thresholds are the page's to judge",
+        ReadCase{"a threshold of zero or less would never sound the alarm",
                  R"({"idleThreshold":-5})",
-                 with([](Settings& s) { s.idle_threshold = -5; }),
+                 Settings{},
+                 {"idleThreshold is not from 1 to 86400"}},
+        ReadCase{"thresholds past either end", R"({"idleThreshold":0})", Settings{}, {"idleThreshold"}},
+        ReadCase{"a threshold longer than a day",
+                 R"({"idleThreshold":86401})",
+                 Settings{},
+                 {"idleThreshold"}},
+        ReadCase{"the threshold's edges",
+                 R"({"idleThreshold":86400})",
+                 with([](Settings& s) { s.idle_threshold = 86400; }),
+                 {}},
+        ReadCase{"an active sound the gallery does not hold",
+                 R"({"activeSoundId":"gone","sounds":[{"id":"a","name":"A","file":"/a.mp3"}]})",
+                 with([](Settings& s) { s.sounds = {sound("a", "A", "/a.mp3")}; }),
+                 {"activeSoundId: activeSoundId \"gone\" is no sound of the gallery"}},
+        ReadCase{"a built-in active sound",
+                 R"({"activeSoundId":"uoooo"})",
+                 with([](Settings& s) { s.active_sound_id = "uoooo"; }),
                  {}},
         ReadCase{"threshold as text",
                  R"({"idleThreshold":"180","isRepeatEnabled":false})",
@@ -119,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
                    s.sounds = {sound("imported", "ring.ogg", "/music/ring.ogg"),
                                sound("x", "Custom Sound", "/y/")};
                  }),
-                 {"sounds[0].id is missing", "sounds[1].name"}}),
+                 {"sounds: sounds[0].id is missing", "sounds: sounds[1].name"}}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST(ReadSettings, NewerVersionIsReadAsFarAsKnownAndFlagged) {

@@ -12,7 +12,7 @@ App::~App() {
 
 Result<int> App::run() {
   PageContent content{m_parts.context.assets, m_parts.context.config.dev_server_url,
-                      m_parts.page_process_setup};
+                      m_parts.page_process_setup, m_parts.page_language};
   for (const WindowConfig& window_config : m_parts.context.config.windows) {
     auto window = m_parts.platform->create_window(window_config, content, *this);
     if (!window) return make_error("failed to create window `" + window_config.label + "`: " + window.error());

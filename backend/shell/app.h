@@ -47,6 +47,7 @@ class App final : private WindowHost {
     std::vector<WindowEventHandler> window_handlers;
     CommandDispatcher dispatcher;
     std::vector<std::uint8_t> page_process_setup;
+    std::string page_language;
   };
   explicit App(Parts parts);
   ~App() override;

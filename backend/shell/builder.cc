@@ -29,6 +29,11 @@ Builder& Builder::page_process_setup(std::vector<std::uint8_t> bytes) {
   return *this;
 }
 
+Builder& Builder::page_language(std::string tag) {
+  m_parts.page_language = std::move(tag);
+  return *this;
+}
+
 Result<std::unique_ptr<App>> Builder::build(Context context, std::unique_ptr<Platform> platform) {
   if (!m_error.empty()) return make_error(m_error);
   if (!platform) return make_error("no platform");

@@ -21,6 +21,8 @@ class Builder {
   Builder& invoke_handler(CommandDispatcher dispatcher);
   // Data for the application's own code in the windows' page processes (PageContent::page_process_setup).
   Builder& page_process_setup(std::vector<std::uint8_t> bytes);
+  // The windows' page language, a BCP 47 tag (PageContent::language).
+  Builder& page_language(std::string tag);
 
   // Connects the platform and returns the application, or the first error met. Moves the parts out: build once.
   Result<std::unique_ptr<App>> build(Context context, std::unique_ptr<Platform> platform);

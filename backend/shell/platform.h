@@ -16,6 +16,7 @@
 #include "base/result.h"
 #include "shell/assets.h"
 #include "shell/config.h"
+#include "shell/control.h"
 #include "shell/desktop.h"
 #include "shell/invoke.h"
 #include "shell/tray.h"
@@ -39,6 +40,9 @@ struct PageContent {
   // What the application hands code of its own that the platform runs in the page's process, as it is: the
   // shell does not read it. Empty: no such code is loaded.
   std::vector<std::uint8_t> page_process_setup;
+  // The page's language, a BCP 47 tag: what the page sees as navigator.language and what Intl formats for.
+  // Empty: the web engine's own default.
+  std::string language;
 };
 
 // Whether this process is the one instance of the application in the user's session (see claim_instance).
@@ -71,6 +75,10 @@ class Platform {
   // desktop).
   virtual Result<InstanceRole> claim_instance(const std::string& identifier, Handover handover,
                                               std::function<void()> activated) = 0;
+  // Offers `target` to other programs of the user's session, under the identifier this process claimed as
+  // the Primary instance, for as long as the platform lives; `target` must live as long. An error where the
+  // session offers no way (no session bus) or this process is not the one instance. Main thread, once.
+  virtual Result<void> offer_control(ControlTarget& target) = 0;
   // Runs the event loop until quit(); returns the exit status. Main thread.
   virtual int run_loop() = 0;
   // Asks the loop to end with `status`. Main thread.
@@ -118,7 +126,11 @@ class Platform {
 std::unique_ptr<Platform> create_platform(std::shared_ptr<Console> console);
 
 // Settles the process before anything else runs: called first thing in main, while the process still has one
-// thread (the environment may be changed only then).
+// thread (the environment may be changed only then). The locale is left to use_ui_language() (translate.h),
+// which the application calls next.
 void prepare_process();
+
+// The folder of the compiled message catalogs that belong to this executable; empty: the system's own.
+std::filesystem::path catalog_directory();
 
 }  // namespace hoonk

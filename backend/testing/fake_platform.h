@@ -62,6 +62,7 @@ class FakePlatform final : public Platform {
     InstanceRole instance_role = InstanceRole::Primary;
     std::function<void()> activated;  // what claim_instance was given, for a test to call
     PostedTasks dispatched;           // what dispatch() was given, until the test runs it
+    ControlTarget* control = nullptr;  // what offer_control was given
   };
   explicit FakePlatform(Log& log) : m_log(log) {}
 
@@ -79,6 +80,10 @@ class FakePlatform final : public Platform {
                                       std::function<void()> activated) override {
     m_log.activated = std::move(activated);
     return m_log.instance_role;
+  }
+  Result<void> offer_control(ControlTarget& target) override {
+    m_log.control = &target;
+    return {};
   }
   int run_loop() override { return m_log.quit_status < 0 ? 0 : m_log.quit_status; }
   void quit(int status) override { m_log.quit_status = status; }

@@ -53,7 +53,12 @@ export function installFakeBridge() {
       return Promise.resolve(null);
     }
     const { history } = state;
-    if (message.cmd === 'record_history') return Promise.resolve({ recording: history.recording, reason: history.reason });
+    if (message.cmd === 'record_history') {
+      return Promise.resolve(history.recording ? { recording: true, refused: [] } : { recording: false, reason: history.reason });
+    }
+    if (message.cmd === 'get_history_status') {
+      return Promise.resolve({ kept: history.recording, reason: history.recording ? null : history.reason });
+    }
     if (message.cmd === 'load_history_days') {
       const days = [];
       for (let date = message.args.from; date <= message.args.to; date = nextDate(date)) {

@@ -141,7 +141,13 @@ test('long values: 10 hours, 99 nags, a busy strip, tables, confirm and a long p
     window.__hoonk.history.exportReply = { path: '/home/someone/Documents/a-rather-long-folder-name/hoonk-history.csv' };
   });
   await page.getByRole('button', { name: 'Export CSV' }).click();
-  await page.getByRole('status').filter({ hasText: 'Written to' }).waitFor();
+  const written = page.getByRole('status').filter({ hasText: 'Written to' });
+  await written.waitFor();
+  await scrollPanel(page, 100_000);
+  const line = await written.boundingBox();
+  const panel = await page.locator('.glass-panel').first().boundingBox();
+  assert.ok(line.y + line.height <= panel.y + panel.height, `the status line is not clipped: ${JSON.stringify({ line, panel })}`);
+  await shot(page, 'history-long-written');
   await page.getByRole('button', { name: 'Clear history' }).click();
   await page.getByRole('alertdialog').waitFor();
   await scrollPanel(page, 100_000);
@@ -163,5 +169,36 @@ test('history not kept: the view says why', { timeout: TEST_TIMEOUT_MS }, async 
   await page.getByText('History is not being kept: the disk is full.').waitFor();
   await page.waitForTimeout(700);
   await shot(page, 'history-not-kept');
+  await page.close();
+});
+
+test('the focus stays in the view: after a week step that reaches this week, and after Clear', { timeout: TEST_TIMEOUT_MS }, async () => {
+  const { page, log } = await openHistory({
+    streak: 1,
+    days: [{ focusSeconds: 600, nags: 1, awaySeconds: 0, longestActiveSeconds: 600 }],
+    today: [['active', 9, 9.2]],
+    nags: [9.1],
+  });
+  await page.getByRole('button', { name: 'History' }).click();
+  await page.getByRole('heading', { name: 'History', level: 1 }).waitFor();
+  const focused = () => page.evaluate(() => document.activeElement?.getAttribute('aria-label') ?? document.activeElement?.textContent?.trim() ?? '');
+
+  await page.getByRole('button', { name: 'Previous week' }).focus();
+  await page.keyboard.press('Enter');
+  await page.getByRole('heading', { name: 'Week', exact: true }).waitFor();
+  await page.getByRole('button', { name: 'Next week' }).focus();
+  await page.keyboard.press('Enter');
+  await page.getByRole('heading', { name: 'This week' }).waitFor();
+  assert.equal(await focused(), 'Next week');
+  assert.equal(await page.getByRole('button', { name: 'Next week' }).getAttribute('aria-disabled'), 'true');
+
+  await page.getByRole('button', { name: 'Clear history' }).focus();
+  await page.keyboard.press('Enter');
+  await page.getByRole('alertdialog').waitFor();
+  await page.getByRole('button', { name: 'Clear all' }).focus();
+  await page.keyboard.press('Enter');
+  await page.getByText('History cleared').waitFor();
+  assert.equal(await focused(), 'Clear history');
+  assert.deepEqual(log.errors, []);
   await page.close();
 });

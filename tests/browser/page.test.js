@@ -129,8 +129,8 @@ test('the settings panel: presets, repeat, gallery, import and leaving', { timeo
   const repeat = page.getByRole('switch', { name: 'Repeats' });
   await repeat.click();
   assert.equal(await repeat.getAttribute('aria-checked'), 'false');
-  await page.getByRole('spinbutton', { name: 'Custom seconds' }).fill('45');
-  await page.getByRole('spinbutton', { name: 'Custom seconds' }).press('Enter');
+  await page.getByRole('textbox', { name: 'Custom seconds' }).fill('45');
+  await page.getByRole('textbox', { name: 'Custom seconds' }).press('Enter');
   assert.equal(await page.getByRole('button', { name: '45s' }).getAttribute('aria-pressed'), 'true');
   await page.waitForTimeout(600);
   await shot(page, 'settings-repeat-off-custom');
@@ -283,5 +283,48 @@ test('the page loads nothing from outside its origin and draws with its own Inte
   const foreign = log.requests.filter((url) => !url.startsWith(browser.server.origin));
   assert.deepEqual(foreign, []);
   assert.ok(log.requests.some((url) => url.endsWith('.woff2')));
+  await page.close();
+});
+
+test('the custom threshold: eight digits fit beside SEC, and each message wraps inside the window', { timeout: TEST_TIMEOUT_MS }, async () => {
+  const { page, log } = await openSettings();
+  const field = page.getByRole('textbox', { name: 'Custom seconds' });
+  await field.fill('99999999');
+  const fits = await field.evaluate((input) => input.scrollWidth <= input.clientWidth);
+  assert.ok(fits, 'eight digits are not clipped in the field');
+  for (const [typed, message] of [
+    ['99999999', 'Too long'],
+    ['abc', 'Not a number'],
+    ['0', 'Too short'],
+    ['2.5', 'Whole seconds only'],
+    ['', 'Type a whole number of seconds'],
+  ]) {
+    await field.fill(typed);
+    await field.press('Enter');
+    const alert = page.getByRole('alert').filter({ hasText: message });
+    await alert.waitFor();
+    const box = await alert.boundingBox();
+    const panel = await page.locator('.glass-panel').first().boundingBox();
+    assert.ok(box.x >= panel.x && box.x + box.width <= panel.x + panel.width + 0.5, `${message} stays inside the panel`);
+  }
+  await field.fill('99999999');
+  await field.press('Enter');
+  await page.getByRole('alert').filter({ hasText: 'Too long' }).waitFor();
+  await shot(page, 'settings-custom-threshold-too-long');
+  assert.deepEqual(log.errors, []);
+  await page.close();
+});
+
+test('the status panel says when the history is not being kept', { timeout: TEST_TIMEOUT_MS }, async () => {
+  const page = await browser.context.newPage();
+  await page.addInitScript(installFakeBridge);
+  await page.addInitScript(() => Object.assign(window.__hoonk.history, { recording: false, reason: 'disk-full' }));
+  await page.goto(browser.server.origin);
+  await page.getByRole('heading', { name: 'Current Status' }).waitFor();
+  const notice = page.getByRole('status').filter({ hasText: 'History is not being kept: the disk is full.' });
+  await notice.waitFor();
+  const box = await notice.boundingBox();
+  assert.ok(box.y + box.height <= WINDOW.height, 'the notice is inside the window');
+  await shot(page, 'status-history-not-kept');
   await page.close();
 });

@@ -57,7 +57,7 @@ test('a walk through both panels with failing commands leaves no promise unhandl
   await page.getByRole('heading', { name: 'Settings' }).waitFor();
   await page.getByRole('button', { name: '30s' }).click();
   await page.getByRole('switch', { name: 'Repeats' }).click();
-  const custom = page.getByRole('spinbutton', { name: 'Custom seconds' });
+  const custom = page.getByRole('textbox', { name: 'Custom seconds' });
   await custom.fill('100000');
   await custom.press('Enter');
   await page.getByText('the longest wait is 86400 seconds').waitFor();

@@ -1,5 +1,6 @@
 // The product's job end to end: a 10 s threshold chosen in the settings panel, the machine left alone, and the
 // alarm sounding on time at every multiple while the window is closed to the tray, until the user comes back.
+// e2e: runs alone (the alarm's lateness is held to 1.6 s)
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { join } from 'node:path';

@@ -3,6 +3,7 @@
 // that WebKit cannot copy out of the page (functions, symbols, proxies) never reach the back end and their
 // promises never settle; that is WebKit's doing, and the page's own road to the back end never sends such
 // values. They are posted too, and counted apart.
+// e2e: runs alone (100,000 messages keep the cores busy)
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startXvfb, launchApp } from './harness.mjs';

@@ -1,6 +1,6 @@
 // The Debian package: built with CPack, unpacked into a folder of its own (no installation on this machine),
-// its desktop files valid, its dependencies declared, and its executable run from there: the resource folder
-// it finds is the package's share/hoonk, which holds the built-in sounds.
+// its desktop files valid, its catalogs in share/locale, its dependencies declared, and its executable run
+// from there: the resource folder it finds is the package's share/hoonk, which holds the built-in sounds.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
@@ -30,7 +30,7 @@ after(async () => {
   if (out) rmSync(out, { recursive: true, force: true });
 });
 
-test('the package holds the executable, the sounds, the launcher, the metainfo and the icons', { timeout: 60000 }, async () => {
+test('the package holds the executable, the sounds, the launcher, the metainfo, the icons and the manual page', { timeout: 60000 }, async () => {
   const files = [
     'usr/bin/hoonk',
     'usr/share/hoonk/music/hoooonk.mp3',
@@ -41,6 +41,10 @@ test('the package holds the executable, the sounds, the launcher, the metainfo a
     `usr/share/icons/hicolor/32x32/apps/${APP_ID}.png`,
     `usr/share/icons/hicolor/128x128/apps/${APP_ID}.png`,
     `usr/share/icons/hicolor/256x256/apps/${APP_ID}.png`,
+    'usr/share/man/man1/hoonk.1.gz',
+    'usr/share/locale/de/LC_MESSAGES/hoonk.mo',
+    'usr/share/locale/pt_BR/LC_MESSAGES/hoonk.mo',
+    'usr/share/locale/ar/LC_MESSAGES/hoonk.mo',
   ];
   for (const f of files) assert.ok(existsSync(join(root, f)), f);
   assert.ok(statSync(join(root, 'usr/bin/hoonk')).mode & 0o111, 'executable');

@@ -29,7 +29,8 @@ test('the start-up line names the Mutter IdleMonitor and what presence is watche
     idleSourceLine(app),
     'Idle time source: GNOME Mutter IdleMonitor (D-Bus); present without input while: an application inhibits ' +
       'idle (GNOME session manager, KDE power management), the screen is locked (logind, GNOME screen saver, ' +
-      'freedesktop screen saver)',
+      'freedesktop screen saver), an application records from a microphone (sound server), ' +
+      'Do Not Disturb (GNOME, KDE Plasma, XFCE)',
   );
   const complaints = app.err().filter((l) => /inhibit|SessionManager|idle/i.test(l));
   assert.deepEqual(complaints, []);

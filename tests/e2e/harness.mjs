@@ -3,12 +3,29 @@
 // inspector to reach the page.
 // Needs: Xvfb, xdotool, x11-utils (xwininfo, xprop), imagemagick (import), dbus (dbus-daemon, gdbus from
 // libglib2.0-bin), and node run with --experimental-websocket (Node 20) for the inspector.
+//
+// Files of this folder run two or three at a time (scripts/test), each in a process of its own. A file keeps
+// its environment its own:
+// - It starts what it needs through this module, each on a name the system hands out: startXvfb() (an X display
+//   the server picks itself), startBus() (a bus in a folder of its own; a system bus too, passed as
+//   DBUS_SYSTEM_BUS_ADDRESS), launchApp() (HOME, the XDG folders, a 0700 runtime folder and the inspector's
+//   port, all fresh), tempDir() for any other folder, freePort() for a port. It never uses a fixed display
+//   (:99), a well-known name on a bus it did not start, a fixed port, socket or path in /tmp, nor the caller's
+//   own desktop (DISPLAY, DBUS_SESSION_BUS_ADDRESS, XDG_RUNTIME_DIR, WAYLAND_DISPLAY are always replaced).
+// - Its pictures go to ARTIFACTS, a folder named after the file.
+// - It waits for conditions, never for a fixed time that assumes a quiet machine: beside other files, a start
+//   takes far longer than alone (waits for an app's window, page and tray item count from its launch,
+//   START_TIMEOUT).
+// - A file that measures time closely (an alarm due within a second of its time, the gaps between ticks) or
+//   keeps the cores busy for long says so in a line of its own near its top:
+//       // e2e: runs alone (why)
+//   scripts/test runs those one at a time, after the others; every other file runs beside others.
 import { spawn, execFile } from 'node:child_process';
 import { once } from 'node:events';
-import { mkdirSync, mkdtempSync, readFileSync, existsSync, statSync, writeFileSync, rmSync } from 'node:fs';
+import { chmodSync, mkdirSync, mkdtempSync, readFileSync, existsSync, statSync, writeFileSync, rmSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
-import { join, resolve, dirname } from 'node:path';
+import { basename, join, resolve, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
 
@@ -22,21 +39,48 @@ export const EXE = process.env.HOONK_EXE ?? join(BUILD, 'hoonk');
 export const TEST_SETUP_NOTICE =
   /SDL disk i\/o audio driver|Writing to file|Can't connect to a11y bus|RemoteInspector failed to connect to inspector server/;
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-// Screenshots for a person to look at (git-ignored).
-export const ARTIFACTS = join(ROOT, 'tests/e2e/artifacts');
+// How long an app may take from its launch to its window, its page and its tray item. A second on a quiet
+// machine; far more on a loaded one, with other files starting apps beside it. Waits for these count from the
+// launch, whatever shorter time a caller gives.
+export const START_TIMEOUT = Number(process.env.HOONK_E2E_START_TIMEOUT ?? 60000);
+// Screenshots for a person to look at (git-ignored), in a folder of the running file's own (its name without
+// .test.mjs), so that files running together never write over each other's pictures.
+export const ARTIFACTS = join(
+  ROOT,
+  'tests/e2e/artifacts',
+  basename(process.argv[1] ?? 'run').replace(/(\.test)?\.m?js$/, ''),
+);
 mkdirSync(ARTIFACTS, { recursive: true });
 
 export function tempDir(prefix = 'hoonk-e2e-') {
   return mkdtempSync(join(tmpdir(), prefix));
 }
 
+// A port for a server the test does not open itself (the app's inspector), free now. Chosen at random below the
+// range the kernel hands out to outgoing connections and to bind(0), so that no socket of a file running beside
+// this one takes it by chance before its server binds it; the kernel's own choice where that range leaves no room.
 export async function freePort() {
-  const server = createServer();
-  server.listen(0, '127.0.0.1');
-  await once(server, 'listening');
-  const { port } = server.address();
-  server.close();
-  return port;
+  const listens = async (port) => {
+    const server = createServer();
+    server.listen(port, '127.0.0.1');
+    const ok = await Promise.race([once(server, 'listening').then(() => true), once(server, 'error').then(() => false)]);
+    const chosen = ok ? server.address().port : null;
+    server.close();
+    return chosen;
+  };
+  const [ephemeralLow] = (() => {
+    try {
+      return readFileSync('/proc/sys/net/ipv4/ip_local_port_range', 'utf8').trim().split(/\s+/).map(Number);
+    } catch {
+      return [32768];
+    }
+  })();
+  const low = 20000;
+  for (let tries = 0; ephemeralLow - low >= 1000 && tries < 100; tries++) {
+    const port = await listens(low + Math.floor(Math.random() * (ephemeralLow - low)));
+    if (port) return port;
+  }
+  return listens(0);
 }
 
 // Polls `probe` until it returns a truthy value; throws with `what` on time-out.
@@ -82,9 +126,11 @@ export function button(pattern) {
 }
 
 // A session bus of its own: no service is started on demand and nothing of it outlives stop(), so a run
-// never leans on, or leaves behind, a desktop's bus.
-export async function startBus() {
+// never leans on, or leaves behind, a desktop's bus. `otherUsers`: other users may connect too (a desktop's
+// bus lets only its own user in), for a test of what they are refused.
+export async function startBus({ otherUsers = false } = {}) {
   const dir = tempDir('hoonk-bus-');
+  if (otherUsers) chmodSync(dir, 0o755);
   const config = join(dir, 'session.conf');
   writeFileSync(
     config,
@@ -97,7 +143,7 @@ export async function startBus() {
   <policy context="default">
     <allow send_destination="*" eavesdrop="true"/>
     <allow eavesdrop="true"/>
-    <allow own="*"/>
+    <allow own="*"/>${otherUsers ? '\n    <allow user="*"/>' : ''}
   </policy>
 </busconfig>
 `,
@@ -124,7 +170,8 @@ export async function startBus() {
       const { stdout } = await execFileP(
         'gdbus',
         ['call', '--session', '--dest', dest, '--object-path', path, '--method', method, '--', ...args],
-        { env: { ...process.env, ...env } },
+        // UTF-8 output: under C, gdbus would turn every letter outside ASCII into a question mark.
+        { env: { ...process.env, LC_ALL: 'C.UTF-8', ...env } },
       );
       return stdout.trim();
     },
@@ -253,6 +300,9 @@ class Inspector {
 // closing only minimizes, and a bare Xvfb has no window manager to act on that.
 export async function launchApp(xvfb, { env = {}, audio = 'disk', args = [], bus, exe = EXE, trayHost = false } = {}) {
   const dir = tempDir();
+  // A runtime folder of its own (the sandbox's sockets and proxies land there), never the caller's.
+  const runtime = join(dir, 'runtime');
+  mkdirSync(runtime, { mode: 0o700 });
   const ownBus = bus === undefined ? await startBus() : null;
   const tray = trayHost && bus !== false ? await startSniWatcher(bus ?? ownBus) : null;
   const busEnv = bus === false ? { DBUS_SESSION_BUS_ADDRESS: `unix:path=${join(dir, 'no-bus')}` } : (bus ?? ownBus).env;
@@ -276,7 +326,13 @@ export async function launchApp(xvfb, { env = {}, audio = 'disk', args = [], bus
     XDG_CONFIG_HOME: join(dir, 'config'),
     XDG_CACHE_HOME: join(dir, 'cache'),
     XDG_DATA_HOME: join(dir, 'data'),
+    XDG_RUNTIME_DIR: runtime,
     WEBKIT_INSPECTOR_HTTP_SERVER: `127.0.0.1:${inspectorPort}`,
+    // English, whatever the locale of the shell that runs the tests; a test that wants another says so.
+    LANG: 'C.UTF-8',
+    LANGUAGE: null,
+    LC_ALL: null,
+    LC_MESSAGES: null,
     ...audioEnv,
     ...env,
   };
@@ -287,6 +343,7 @@ export async function launchApp(xvfb, { env = {}, audio = 'disk', args = [], bus
     proc,
     dir,
     audioFile,
+    inspectorPort,
     started,
     lines: [], // { stream: 'out'|'err', text, at }
     exited: null,
@@ -332,8 +389,9 @@ export async function launchApp(xvfb, { env = {}, audio = 'disk', args = [], bus
       { timeout, what: `console line ${pattern}` },
     );
   app.mark = () => app.lines.length;
-  // The app's top-level window "Hoonk" (the one the page shows), by X id.
-  app.windowId = async () =>
+  // The app's top-level window "Hoonk" (the one the page shows), by X id: waits up to `timeout`, and at least
+  // until START_TIMEOUT after the launch.
+  app.windowId = async (timeout = 10000) =>
     waitFor(
       async () => {
         const ids = (await x(xvfb.display, 'xdotool', ['search', '--name', '^Hoonk$']).catch(() => ''))
@@ -345,10 +403,10 @@ export async function launchApp(xvfb, { env = {}, audio = 'disk', args = [], bus
         }
         return null;
       },
-      { timeout: 10000, what: 'the Hoonk window' },
+      { timeout: Math.max(timeout, started + START_TIMEOUT - Date.now()), what: 'the Hoonk window' },
     );
-  app.windowInfo = async () => {
-    const id = await app.windowId();
+  app.windowInfo = async (timeout) => {
+    const id = await app.windowId(timeout);
     const info = await x(xvfb.display, 'xwininfo', ['-id', id]);
     const num = (re) => Number(info.match(re)?.[1]);
     return {
@@ -359,7 +417,7 @@ export async function launchApp(xvfb, { env = {}, audio = 'disk', args = [], bus
     };
   };
   app.waitViewable = (viewable = true, timeout = 10000) =>
-    waitFor(async () => (await app.windowInfo()).viewable === viewable, {
+    waitFor(async () => (await app.windowInfo(timeout)).viewable === viewable, {
       timeout,
       what: viewable ? 'the window to show' : 'the window to hide',
     });
@@ -435,6 +493,7 @@ export async function launchApp(xvfb, { env = {}, audio = 'disk', args = [], bus
   // closed and another one opened, until `timeout`.
   app.connectInspector = async (timeout = 10000, interval = 100) => {
     if (typeof WebSocket === 'undefined') throw new Error('run node with --experimental-websocket');
+    timeout = Math.max(timeout, started + START_TIMEOUT - Date.now());
     const listed = async () =>
       (await fetch(`http://127.0.0.1:${inspectorPort}/`)
         .then((r) => r.text())
@@ -548,8 +607,8 @@ export async function startSniWatcher(bus, { host = true } = {}) {
     input: true,
   });
   await watcher.waitForLine(/^ready$/);
-  // The bus name of the next item that registers.
-  watcher.registered = async (timeout = 10000) => (await watcher.waitForLine(/^registered /, timeout)).split(' ')[1];
+  // The bus name of the next item that registers (an app that starts registers once its start is done).
+  watcher.registered = async (timeout = START_TIMEOUT) => (await watcher.waitForLine(/^registered /, timeout)).split(' ')[1];
   return watcher;
 }
 
@@ -616,4 +675,60 @@ export async function startLogind(systemBus, { locked = false } = {}) {
   );
   await logind.waitForLine(/^ready$/);
   return logind;
+}
+
+// A real PulseAudio server of the test's own (Debian's pulseaudio, as root with -n and explicit modules), with a
+// null sink (its monitor "null.monitor" is what a screen recorder records) and a null source ("source.null", a
+// microphone), in a private runtime folder. `env` points clients at it; stop() and start() again keep the
+// address, as a server that crashes and is restarted would.
+export async function startPulse() {
+  const runtime = tempDir('hoonk-pulse-');
+  chmodSync(runtime, 0o700);
+  const env = { XDG_RUNTIME_DIR: runtime, PULSE_SERVER: `unix:${join(runtime, 'pulse', 'native')}` };
+  const pulse = { env, proc: null };
+  pulse.start = async () => {
+    pulse.proc = spawn(
+      'pulseaudio',
+      [
+        '--daemonize=no',
+        '--exit-idle-time=-1',
+        '--disallow-exit',
+        '-n',
+        '--load=module-native-protocol-unix',
+        '--load=module-null-sink',
+        '--load=module-null-source',
+      ],
+      { env: { ...process.env, ...env, HOME: runtime }, stdio: ['ignore', 'ignore', 'pipe'] },
+    );
+    pulse.proc.stderr.resume();
+    await waitFor(
+      async () => {
+        try {
+          await execFileP('pactl', ['info'], { env: { ...process.env, ...env } });
+          return true;
+        } catch {
+          return false;
+        }
+      },
+      { timeout: 20000, interval: 200, what: 'the PulseAudio server' },
+    );
+  };
+  pulse.stop = async () => {
+    const proc = pulse.proc;
+    if (proc && proc.exitCode === null && proc.signalCode === null) {
+      proc.kill('SIGKILL');
+      await once(proc, 'exit').catch(() => {});
+    }
+  };
+  // A client that records from `source` until stopped: parec, as a call app records from its microphone.
+  pulse.record = (source, name = 'Zoom') => {
+    const proc = spawn('parec', ['-d', source, '--client-name', name, '--stream-name', 'Call'], {
+      env: { ...process.env, ...env, PULSE_PROP: `application.name=${name}` },
+      stdio: ['ignore', 'ignore', 'inherit'],
+    });
+    return { proc, stop: async () => { if (proc.exitCode === null && proc.signalCode === null) { proc.kill('SIGTERM'); await once(proc, 'exit').catch(() => {}); } } };
+  };
+  pulse.levelMeter = (source) => startHelper(join(BUILD, 'tools', 'pulse-level-meter'), [source], env);
+  await pulse.start();
+  return pulse;
 }

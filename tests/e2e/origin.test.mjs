@@ -13,7 +13,7 @@ import { existsSync } from 'node:fs';
 import { startXvfb, launchApp, sleep, waitFor, BUILD } from './harness.mjs';
 
 // The fixed address the development test build loads its page from (tests/e2e/tools/CMakeLists.txt).
-const DEV_PORT = 47391;
+const DEV_PORT = 19391;
 const DEV_EXE = join(BUILD, 'tools', 'hoonk-dev-origin');
 
 // A page that, if it ever ran, would call a command with a name that shows on the app's stdout.

@@ -50,7 +50,8 @@ test('the start-up line names what counts as presence', () => {
   assert.deepEqual(lines, [
     `Idle time source: X11 XScreenSaver; present without input while: ${FULL_SCREEN}, ` +
       'an application inhibits idle (GNOME session manager, KDE power management), ' +
-      'the screen is locked (logind, GNOME screen saver, freedesktop screen saver)',
+      'the screen is locked (logind, GNOME screen saver, freedesktop screen saver), ' +
+      'an application records from a microphone (sound server), Do Not Disturb (GNOME, KDE Plasma, XFCE)',
   ]);
 });
 

@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { copyFileSync, existsSync, mkdirSync, readFileSync, readdirSync, rmSync, symlinkSync, utimesSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { startXvfb, launchApp, tempDir, x, waitFor, sleep, button, focusWindowByTitle, ROOT } from './harness.mjs';
+import { startXvfb, launchApp, tempDir, x, waitFor, sleep, button, focusWindowByTitle, ROOT, ARTIFACTS } from './harness.mjs';
 
 let xvfb;
 const made = [];
@@ -189,7 +189,7 @@ test('the Launch at login switch writes and withdraws the autostart entry, and g
     });
     assert.match(await page.evaluate("document.querySelector('[role=alert]').textContent"), /Could not turn launch at login on/);
     assert.equal(await switchState(page, 'Launch at login'), 'false');
-    await app.screenshot(join(ROOT, 'tests/e2e/artifacts/settings-desktop-section.png')).catch(() => {});
+    await app.screenshot(join(ARTIFACTS, 'settings-desktop-section.png')).catch(() => {});
   } finally {
     await app.stop();
   }

@@ -154,7 +154,7 @@ test('a StatusNotifierItem host: Activate toggles the window, the menu shows it 
 test('no tray at start: one line on stderr, the app runs on, and a watcher that appears later gets the item', { timeout: 90000 }, async () => {
   await withDesktop(async ({ xvfb, bus, track }) => {
     const app = track(await launchApp(xvfb, { bus }));
-    await app.waitForLine(NO_TRAY, { stream: 'err', timeout: 15000 });
+    await app.waitForLine(NO_TRAY, { stream: 'err', timeout: 30000 });
     await app.waitViewable(true, 30000);
     const inspector = await app.connectInspector();
     assert.deepEqual(await inspector.invoke('show_main_window'), { value: null }, 'the page still works');

@@ -1,5 +1,6 @@
 // The real app starts hidden, serves its page from the compiled-in assets, is shown by the page, hides on close
 // and keeps running; its bridge answers bad messages with errors and keeps working.
+// e2e: runs alone (the gaps of a hidden page's timer are held under 1.6 s for two minutes)
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { join } from 'node:path';

@@ -5,6 +5,8 @@
 
 #include <csignal>
 
+#include "platform/linux/desktop/exe_path.h"
+#include "platform/linux/desktop/resource_dir.h"
 #include "platform/linux/web/web_window.h"
 
 namespace hoonk {
@@ -23,6 +25,16 @@ void prepare_process() {
     g_setenv(linux::kDmabufRendererVariable, "1", TRUE);
     g_dmabuf_renderer_turned_off = true;
   }
+  // GTK would take every category of the locale from the environment, LC_NUMERIC included; the application
+  // takes only the character set and the messages' language (use_ui_language).
+  gtk_disable_setlocale();
+}
+
+std::filesystem::path catalog_directory() {
+  std::error_code ec;
+  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return {};
+  return linux::catalog_dir_for(linux::installed_executable(exe)).value_or(std::filesystem::path());
 }
 
 std::unique_ptr<Platform> create_platform(std::shared_ptr<Console> console) {

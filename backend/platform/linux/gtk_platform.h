@@ -4,6 +4,7 @@
 
 #include <gio/gio.h>
 
+#include "platform/linux/desktop/control_service.h"
 #include "platform/linux/desktop/desktop_notifications.h"
 #include "platform/linux/desktop/session_instance.h"
 #include "platform/linux/gobject_ptr.h"
@@ -29,6 +30,7 @@ class GtkPlatform final : public Platform {
                                                 WindowHost& host) override;
   Result<InstanceRole> claim_instance(const std::string& identifier, Handover handover,
                                       std::function<void()> activated) override;
+  Result<void> offer_control(ControlTarget& target) override;
   int run_loop() override;
   void quit(int status) override;
   void run_loop_until(const std::function<bool()>& done, std::chrono::milliseconds limit) override;
@@ -59,10 +61,11 @@ class GtkPlatform final : public Platform {
   GDBusConnection* session_bus();
   GObjectPtr<GDBusConnection> m_session_bus;
   bool m_session_bus_tried = false;
-  std::unique_ptr<SessionInstance> m_instance;
-  std::string m_identifier;    // the application's, from init()
-  std::string m_product_name;  // ditto
-  std::unique_ptr<DesktopNotifications> m_notifications;  // made on the first notification  // the name this process holds, while it is the one instance
+  std::unique_ptr<SessionInstance> m_instance;  // the name this process holds, while it is the one instance
+  std::string m_identifier;                     // the name claimed, the application's, from init()
+  std::string m_product_name;                   // ditto
+  std::unique_ptr<ControlService> m_control;    // beside the instance's object, once offered
+  std::unique_ptr<DesktopNotifications> m_notifications;  // made on the first notification
 
   int m_status = 0;
   bool m_quit_requested = false;

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include <unistd.h>
+
 #include "platform/linux/desktop/exe_path.h"
 #include "platform/linux/desktop/gtk_dialogs.h"
 #include "platform/linux/desktop/resource_dir.h"
@@ -54,7 +56,17 @@ Result<InstanceRole> GtkPlatform::claim_instance(const std::string& identifier, 
   auto claim = SessionInstance::claim(bus, identifier, handover, std::move(activated));
   if (!claim) return forward_error(claim);
   m_instance = std::move(claim.value().instance);
+  m_identifier = identifier;
   return claim.value().role;
+}
+
+Result<void> GtkPlatform::offer_control(ControlTarget& target) {
+  if (!m_instance) return make_error("this process does not hold the session's instance name");
+  auto service = ControlService::create(session_bus(), m_identifier, SessionInstance::object_path(m_identifier),
+                                        target, geteuid());
+  if (!service) return forward_error(service);
+  m_control = std::move(service).value();
+  return {};
 }
 
 Result<std::unique_ptr<PlatformTrayIcon>> GtkPlatform::create_tray_icon(const TrayIconSpec& spec,

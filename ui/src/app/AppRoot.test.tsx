@@ -11,6 +11,10 @@ vi.mock('../lib/invoke');
 
 type Backend = ReturnType<typeof fakeBackend>;
 
+/** Answers the day's reads again as the fake back end does. */
+const fakeBackendDay = (backend: Backend) =>
+  void (backend.handlers.load_history_day = (args) => ({ date: args.date, stretches: [], nags: [] }));
+
 const advance = (ms: number) => act(() => vi.advanceTimersByTimeAsync(ms));
 
 /** `prepare` sets up the back end before the page's first call. Returns once the page has its settings (the
@@ -127,7 +131,7 @@ describe('AppRoot', () => {
     // Opening the settings again shows the chosen preset; the panel's own state starts afresh.
     await user.click(screen.getByRole('button', { name: 'Settings' }));
     expect(screen.getByRole('button', { name: '10s' })).toHaveAttribute('aria-pressed', 'true');
-    expect(screen.getByRole('spinbutton', { name: 'Custom seconds' })).toHaveValue(null);
+    expect(screen.getByRole('textbox', { name: 'Custom seconds' })).toHaveValue('');
   });
 
   it('moves the keyboard focus to the heading of the view that opens', async () => {
@@ -176,9 +180,71 @@ describe('AppRoot', () => {
     expect(screen.getByText('Streak').nextSibling).toHaveTextContent('4d');
   });
 
+  describe('a reply of an unexpected shape', () => {
+    // Loaded ahead, as a browser would have fetched it by now: the test's clock is fake, the module loader's is not.
+    beforeEach(async () => {
+      await import('../features/history/HistoryView');
+    });
+
+    it.each([
+      {
+        view: 'History',
+        reply: 'a day whose nags are no nags',
+        prepare: (b: Backend) =>
+          void (b.handlers.load_history_day = (args) => ({ date: args.date, stretches: [], nags: [null] })),
+        shown: /This view could not be shown/,
+      },
+      {
+        view: 'History',
+        reply: 'a week that is no list of days',
+        prepare: (b: Backend) => void (b.handlers.load_history_days = () => ({ recording: true, days: 'none' })),
+        shown: /Could not read the history: the reply has an unexpected shape/,
+      },
+      {
+        view: 'Settings',
+        reply: 'an imported sound whose name is no text',
+        prepare: (b: Backend) =>
+          void (b.state.stored = { ...b.state.stored, sounds: [{ id: 'x', name: { a: 1 } as never, file: '/m/a.wav' }] }),
+        shown: /This view could not be shown/,
+      },
+    ])('in the $view view ($reply): says so there, and the monitor goes on', async ({ view, prepare, shown }) => {
+      vi.spyOn(console, 'error').mockImplementation(() => {});
+      const { backend, user } = await startPage(prepare);
+      await advance(1200);
+      await user.click(screen.getByRole('button', { name: view }));
+      expect(await screen.findByText(shown)).toBeInTheDocument();
+      const reads = backend.calls('get_idle_time').length;
+      backend.state.idle = 180;
+      await advance(3000);
+      expect(backend.calls('get_idle_time').length).toBeGreaterThan(reads);
+      expect(backend.calls('play_sound')).toHaveLength(1);
+      if (shown.source.includes('could not be shown')) {
+        await user.click(screen.getByRole('button', { name: 'Back to the status' }));
+        expect(await screen.findByRole('heading', { name: 'Current Status' })).toBeInTheDocument();
+      }
+    });
+
+    it('clears a read error of the history view once a later read works', async () => {
+      vi.spyOn(console, 'error').mockImplementation(() => {});
+      const { backend, user } = await startOnStatus();
+      backend.handlers.load_history_day = fails('database is locked');
+      await user.click(screen.getByRole('button', { name: 'History' }));
+      expect(await screen.findByText(/Could not read the history: database is locked/)).toBeInTheDocument();
+      delete backend.handlers.load_history_day;
+      fakeBackendDay(backend);
+      await user.click(screen.getAllByRole('button', { name: /^Mon|^Tue|^Wed|^Thu|^Fri|^Sat|^Sun/ })[0]!);
+      await waitFor(() => expect(screen.queryByText(/Could not read the history/)).not.toBeInTheDocument());
+    });
+  });
+
   describe('history', () => {
     const sent = (backend: Backend) =>
       backend.calls('record_history').flatMap((args) => args.entries as { type: string; state?: string }[]);
+
+    // On a minute's start, so that the focus seconds of a test fall in one minute whenever it runs.
+    beforeEach(() => {
+      vi.setSystemTime(new Date(2026, 4, 12, 9, 0, 0));
+    });
 
     it('reports what the monitor counts: focus, the alarm at once, time away once back, a pause, and the rest on leaving', async () => {
       const { backend, user } = await startOnStatus();
@@ -212,6 +278,38 @@ describe('AppRoot', () => {
 
       await act(async () => backend.emit('flush-history'));
       expect(backend.calls('record_history')[1]).toEqual({ entries: [], last: true });
+    });
+
+    it('sends the stretch under way before the back end hears that "Keep a history" is off', async () => {
+      const { backend, user } = await startOnStatus();
+      await advance(5000);
+      await user.click(screen.getByRole('button', { name: 'Settings' }));
+      await user.click(screen.getByRole('switch', { name: 'Keep a history' }));
+      await waitFor(() => expect(backend.state.stored.keepHistory).toBe(false));
+      const order = backend.order().filter((cmd) => cmd === 'record_history' || cmd === 'save_settings');
+      expect(order.slice(-2)).toEqual(['record_history', 'save_settings']);
+      expect(sent(backend).filter((entry) => entry.type === 'stretch')).toMatchObject([{ state: 'active' }]);
+    });
+
+    it('says when the history is not kept and when it is again, and delivers what waited once', async () => {
+      vi.spyOn(console, 'error').mockImplementation(() => {});
+      const { backend } = await startOnStatus();
+      backend.state.history.writeFailure = 'database or disk is full';
+      act(() => backend.emit('history-status', { kept: false, reason: 'disk-full' }));
+      expect(screen.getByRole('status')).toHaveTextContent('History is not being kept: the disk is full.');
+      backend.state.idle = 180;
+      await advance(2000); // an alarm: its batch fails and waits
+      expect(backend.calls('record_history')).not.toHaveLength(0);
+      expect(backend.state.history.recorded).toEqual([]);
+
+      backend.state.history.writeFailure = null;
+      await act(async () => backend.emit('history-status', { kept: true, reason: null }));
+      expect(screen.getByRole('status')).toHaveTextContent('The history is being kept again.');
+      await advance(0);
+      const nags = backend.state.history.recorded.filter((entry) => entry.type === 'nag');
+      expect(nags).toHaveLength(1);
+      await advance(120_000);
+      expect(backend.state.history.recorded.filter((entry) => entry.type === 'nag')).toHaveLength(1);
     });
 
     it('reports nothing while "Keep a history" is off', async () => {
@@ -403,6 +501,33 @@ describe('AppRoot', () => {
       );
     });
 
+    describe('asked by another program (pause {until} / resume)', () => {
+      it('pauses until the instant asked for, keeps it, tells the back end, and resumes when asked', async () => {
+        const { backend } = await startOnStatus();
+        const until = start + 1200 + 90_000;
+        await act(() => backend.emit('pause', { until }));
+        expect(screen.getByText(`Paused until ${formatPauseEnd(until, Date.now())}`)).toBeInTheDocument();
+        expect(backend.state.stored.pausedUntil).toBe(until);
+        expect(backend.calls('set_pause_state').at(-1)).toMatchObject({ paused: true, until });
+        await act(() => backend.emit('resume', {}));
+        expect(screen.getByRole('heading', { name: 'Current Status' })).toBeInTheDocument();
+        expect(backend.calls('set_pause_state').at(-1)).toMatchObject({ paused: false, until: null });
+      });
+
+      it.each([{ until: 'soon' }, { until: null }, {}, 42])(
+        'says so on the console for a pause it cannot read (%o), and changes nothing',
+        async (payload) => {
+          vi.spyOn(console, 'error').mockImplementation(() => {});
+          const { backend } = await startOnStatus();
+          const told = backend.calls('set_pause_state').length;
+          await act(() => backend.emit('pause', payload));
+          expect(console.error).toHaveBeenCalledWith('Unknown pause request:', payload);
+          expect(screen.getByRole('heading', { name: 'Current Status' })).toBeInTheDocument();
+          expect(backend.calls('set_pause_state')).toHaveLength(told);
+        },
+      );
+    });
+
     it('works on when the back end cannot tell the tray, and says why on the console', async () => {
       vi.spyOn(console, 'error').mockImplementation(() => {});
       const { user } = await startPage((b) => {
@@ -489,6 +614,9 @@ describe('AppRoot', () => {
         pausedUntil: null,
         keepHistory: true,
         notifyWithAlarm: false,
+        quietDuringCalls: true,
+        quietWhileDoNotDisturb: false,
+        ignoredApps: [],
       });
     });
 
@@ -594,7 +722,7 @@ describe('AppRoot', () => {
     it('saves a typed threshold once it is committed, not at every keystroke', async () => {
       const { backend, user } = await startOnStatus();
       await user.click(screen.getByRole('button', { name: 'Settings' }));
-      await user.type(screen.getByRole('spinbutton', { name: 'Custom seconds' }), '120');
+      await user.type(screen.getByRole('textbox', { name: 'Custom seconds' }), '120');
       expect(backend.calls('save_settings')).toEqual([]);
       await advance(800);
       expect(backend.calls('save_settings').map((call) => (call.settings as { idleThreshold: number }).idleThreshold)).toEqual([

@@ -6,9 +6,11 @@ import { StatusPanel } from '../features/status/StatusPanel';
 import { invokeCommand } from '../lib/invoke';
 import { GENTLE_START_FADE_IN_MS } from '../lib/settings';
 import { findActiveSound } from '../lib/sounds';
+import { historyStatusText } from '../features/history/historyStatusText';
 import { SplashScreen } from './SplashScreen';
+import { ViewBoundary } from './ViewBoundary';
 import { IdleMonitorStore } from './idleMonitorStore';
-import { useHistoryReporter } from './useHistoryReporter';
+import { useHistoryReporter, useHistoryStatus } from './useHistoryReporter';
 import { useIdleMonitor } from './useIdleMonitor';
 import { usePause } from './usePause';
 import { useSavedSettings } from './useSavedSettings';
@@ -35,6 +37,7 @@ export function AppRoot() {
   const isReady = isSplashOver && !isLoading;
   const viewArea = useRef<HTMLDivElement>(null);
   const history = useHistoryReporter(monitor, settings.keepHistory);
+  const historyStatus = useHistoryStatus(history);
   const streak = useStreak(isReady && view === 'tray', history);
   const { idleSeconds, nags, focusTime, isPaused, pausedUntil } = useIdleMonitor(
     monitor,
@@ -84,51 +87,63 @@ export function AppRoot() {
     <div className="h-full min-h-screen w-full overflow-hidden bg-transparent select-none">
       <div className="flex h-screen w-full items-center justify-center bg-zinc-950 p-4">
         <div ref={viewArea} className="flex h-full max-h-[600px] w-full max-w-lg items-center justify-center">
-          {view === 'history' ? (
-            <Suspense fallback={<p className="text-xs font-medium text-zinc-500">{t`Opening the history…`}</p>}>
-              <HistoryView onBack={() => setView('tray')} keepHistory={settings.keepHistory} live={history} />
-            </Suspense>
-          ) : view === 'settings' ? (
-            <SettingsPanel
-              onBack={() => setView('tray')}
-              idleThreshold={idleThreshold}
-              setIdleThreshold={(seconds) => update('idleThreshold', seconds)}
-              isRepeatEnabled={isRepeatEnabled}
-              setIsRepeatEnabled={(enabled) => update('isRepeatEnabled', enabled)}
-              activeSoundId={activeSoundId}
-              setActiveSoundId={(id) => update('activeSoundId', id)}
-              sounds={sounds}
-              setSounds={(change) => update('sounds', change)}
-              quietWhileFullScreen={settings.quietWhileFullScreen}
-              setQuietWhileFullScreen={(quiet) => update('quietWhileFullScreen', quiet)}
-              quietWhileLocked={settings.quietWhileLocked}
-              setQuietWhileLocked={(quiet) => update('quietWhileLocked', quiet)}
-              volume={settings.volume}
-              setVolume={(volume) => update('volume', volume)}
-              gentleStart={settings.gentleStart}
-              setGentleStart={(gentle) => update('gentleStart', gentle)}
-              notifyWithAlarm={settings.notifyWithAlarm}
-              setNotifyWithAlarm={(notify) => update('notifyWithAlarm', notify)}
-              problem={problem}
-              keepHistory={settings.keepHistory}
-              setKeepHistory={(keep) => update('keepHistory', keep)}
-            />
-          ) : (
-            <StatusPanel
-              idleSeconds={idleSeconds}
-              nags={nags}
-              focusTime={focusTime}
-              isPaused={isPaused}
-              pausedUntil={pausedUntil}
-              streak={streak}
-              onOpenSettings={() => setView('settings')}
-              onOpenHistory={() => setView('history')}
-              onPreview={playActiveSound}
-              alarmProblem={alarmProblem}
-              previewProblem={previewProblem}
-              onPause={pause.toggle}
-            />
-          )}
+          <ViewBoundary key={view} onBack={() => setView('tray')}>
+            {view === 'history' ? (
+              <Suspense fallback={<p className="text-xs font-medium text-zinc-500">{t`Opening the history…`}</p>}>
+                <HistoryView
+                  onBack={() => setView('tray')}
+                  keepHistory={settings.keepHistory}
+                  live={history}
+                  status={historyStatus}
+                />
+              </Suspense>
+            ) : view === 'settings' ? (
+              <SettingsPanel
+                onBack={() => setView('tray')}
+                idleThreshold={idleThreshold}
+                setIdleThreshold={(seconds) => update('idleThreshold', seconds)}
+                isRepeatEnabled={isRepeatEnabled}
+                setIsRepeatEnabled={(enabled) => update('isRepeatEnabled', enabled)}
+                activeSoundId={activeSoundId}
+                setActiveSoundId={(id) => update('activeSoundId', id)}
+                sounds={sounds}
+                setSounds={(change) => update('sounds', change)}
+                quietWhileFullScreen={settings.quietWhileFullScreen}
+                setQuietWhileFullScreen={(quiet) => update('quietWhileFullScreen', quiet)}
+                quietWhileLocked={settings.quietWhileLocked}
+                setQuietWhileLocked={(quiet) => update('quietWhileLocked', quiet)}
+                volume={settings.volume}
+                setVolume={(volume) => update('volume', volume)}
+                gentleStart={settings.gentleStart}
+                setGentleStart={(gentle) => update('gentleStart', gentle)}
+                notifyWithAlarm={settings.notifyWithAlarm}
+                setNotifyWithAlarm={(notify) => update('notifyWithAlarm', notify)}
+                problem={problem}
+                keepHistory={settings.keepHistory}
+                setKeepHistory={(keep) => {
+                  // The stretch under way goes out before the back end hears that the history is off.
+                  history.setKeeping(keep);
+                  update('keepHistory', keep);
+                }}
+              />
+            ) : (
+              <StatusPanel
+                idleSeconds={idleSeconds}
+                nags={nags}
+                focusTime={focusTime}
+                isPaused={isPaused}
+                pausedUntil={pausedUntil}
+                streak={streak}
+                onOpenSettings={() => setView('settings')}
+                onOpenHistory={() => setView('history')}
+                onPreview={playActiveSound}
+                alarmProblem={alarmProblem}
+                previewProblem={previewProblem}
+                onPause={pause.toggle}
+                historyNotice={settings.keepHistory ? historyStatusText(historyStatus) : null}
+              />
+            )}
+          </ViewBoundary>
         </div>
       </div>
     </div>

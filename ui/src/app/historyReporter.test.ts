@@ -2,32 +2,50 @@ import { describe, expect, it, vi } from 'vitest';
 
 import type { HistoryEntry, RecordingState } from '../lib/history';
 import { utcOffsetAt } from '../lib/localDay';
-import { HistoryReporter, type ReporterEvent } from './historyReporter';
+import { HistoryReporter, type Instant, type ReporterEvent, type ReporterOptions } from './historyReporter';
 
 // 09:00:00 local time: a minute starts here.
 const T0 = new Date(2026, 11, 16, 9, 0, 0).getTime();
 const s = (seconds: number) => T0 + seconds * 1000;
 const offset = utcOffsetAt(T0);
 
-function setUp(reply: () => Promise<RecordingState> = async () => ({ recording: true, reason: null })) {
+/** Two clocks that agree until a test steps the wall clock; `s(n)` is the wall reading n seconds in. */
+function fakeClock() {
+  let shift = 0;
+  const clock = {
+    /** The reading `seconds` of monotonic time into the test. */
+    at: (seconds: number): Instant => ({ at: s(seconds) + shift, mono: seconds * 1000 }),
+    /** Moves the wall clock by `seconds` (back when negative); the monotonic clock goes on. */
+    step: (seconds: number) => {
+      shift += seconds * 1000;
+    },
+  };
+  return clock;
+}
+
+function setUp(
+  reply: () => Promise<RecordingState> = async () => ({ recording: true, refused: [] }),
+  options: Partial<ReporterOptions> = {},
+) {
   const batches: HistoryEntry[][] = [];
   const send = vi.fn(async (entries: HistoryEntry[]) => {
     batches.push(entries);
     return reply();
   });
-  const reporter = new HistoryReporter({ send });
+  const clock = fakeClock();
+  const reporter = new HistoryReporter({ send, clock: () => clock.at(0), ...options });
   /** One tick a second from `from` seconds on, reading each idle time in turn. */
   const ticks = async (from: number, idles: number[], threshold = 3) => {
     for (const [index, idleSeconds] of idles.entries()) {
-      reporter.handle({ type: 'tick', at: s(from + index), idleSeconds, threshold });
+      reporter.handle({ type: 'tick', ...clock.at(from + index), idleSeconds, threshold });
     }
     await reporter.settled();
   };
-  const handle = async (event: ReporterEvent) => {
-    reporter.handle(event);
+  const handle = async (event: { type: 'alarm' | 'paused' | 'resumed' }, seconds: number) => {
+    reporter.handle({ ...event, ...clock.at(seconds) } as ReporterEvent);
     await reporter.settled();
   };
-  return { reporter, send, batches, ticks, handle };
+  return { reporter, send, batches, ticks, handle, clock };
 }
 
 const stretch = (state: string, from: number, to: number) => ({
@@ -57,7 +75,7 @@ describe('HistoryReporter', () => {
   it('sends a nag at once, with what was pending', async () => {
     const { batches, ticks, handle } = setUp();
     await ticks(0, [0, 1]);
-    await handle({ type: 'alarm', at: s(2) });
+    await handle({ type: 'alarm' }, 2);
     expect(batches).toEqual([[{ type: 'nag', at: s(2), utcOffset: offset }, focus(0, 1)]]);
   });
 
@@ -76,122 +94,273 @@ describe('HistoryReporter', () => {
   it('sends a pause and a resume at once, as stretches that meet', async () => {
     const { batches, ticks, handle } = setUp();
     await ticks(0, [0, 1]);
-    await handle({ type: 'paused', at: s(2) });
+    await handle({ type: 'paused' }, 2);
     expect(batches).toEqual([[stretch('active', 0, 2), focus(0, 1)]]);
-    await handle({ type: 'resumed', at: s(30) });
+    await handle({ type: 'resumed' }, 30);
     expect(batches[1]).toEqual([stretch('paused', 2, 30)]);
     // A resume while the user is away: the away stretch starts at the resume, not at their last input.
     await ticks(31, [40, 41]);
-    await handle({ type: 'paused', at: s(33) });
+    await handle({ type: 'paused' }, 33);
     expect(batches[2]).toEqual([stretch('away', 30, 33)]);
   });
 
   it('ends the stretch under way at the last read when the page did not run for a while', async () => {
-    const { batches, ticks, reporter } = setUp();
+    const { batches, ticks, reporter, clock } = setUp();
     await ticks(0, [0, 0]);
     await ticks(600, [0]); // ten minutes asleep
     expect(reporter.openStretch()).toEqual({ state: 'active', start: s(600) });
-    await reporter.flush(s(600));
+    await reporter.flush(clock.at(600));
     expect(batches).toEqual([[stretch('active', 0, 1), focus(0, 2), focus(10, 1)]]);
   });
 
   it('sends the stretch under way when the page goes away, and starts afresh after', async () => {
-    const { batches, ticks, reporter } = setUp();
+    const { batches, ticks, reporter, clock } = setUp();
     await ticks(0, [0, 1, 2, 3, 4]);
-    await reporter.sendOnExit(s(5));
+    await reporter.sendOnExit(clock.at(5));
     expect(batches).toEqual([[stretch('away', 0, 5), focus(0, 1)]]);
     expect(reporter.openStretch()).toBeNull();
   });
 
   it('counts no time away with a threshold of 0, and sends no stretch of no length', async () => {
-    const { batches, ticks, reporter } = setUp();
+    const { batches, ticks, reporter, clock } = setUp();
     await ticks(0, [0, 1, 2, 0], 0);
     expect(reporter.openStretch()).toEqual({ state: 'active', start: s(0) });
-    await reporter.sendOnExit(s(0));
-    expect(batches).toEqual([[focus(0, 2)]]);
-  });
-
-  it('keeps a batch the back end could not take and sends it with the next one', async () => {
-    vi.spyOn(console, 'error').mockImplementation(() => {});
-    let fail = true;
-    const { batches, ticks, handle } = setUp(async () => {
-      if (fail) throw 'Command record_history not found';
-      return { recording: true, reason: null };
-    });
-    await handle({ type: 'alarm', at: s(0) });
-    fail = false;
-    await ticks(1, [0]);
-    await handle({ type: 'alarm', at: s(2) });
-    expect(batches.at(-1)).toEqual([
-      { type: 'nag', at: s(0), utcOffset: offset },
-      { type: 'nag', at: s(2), utcOffset: offset },
-      focus(0, 1),
-    ]);
-    expect(console.error).toHaveBeenCalledWith('Failed to record history:', 'Command record_history not found');
+    await reporter.sendOnExit(clock.at(3));
+    expect(batches).toEqual([[stretch('active', 0, 3), focus(0, 2)]]);
+    await reporter.sendOnExit(clock.at(3));
+    expect(batches).toHaveLength(1);
   });
 
   it('tells of a failure that repeats once, and again after a success', async () => {
     vi.spyOn(console, 'error').mockImplementation(() => {});
     let fail = true;
-    const { handle } = setUp(async () => {
-      if (fail) throw 'database is locked';
-      return { recording: true, reason: null };
-    });
-    await handle({ type: 'alarm', at: s(0) });
-    await handle({ type: 'alarm', at: s(1) });
+    const { handle } = setUp(
+      async () => {
+        if (fail) throw 'database is locked';
+        return { recording: true, refused: [] };
+      },
+      { retryMs: 0 },
+    );
+    await handle({ type: 'alarm' }, 0);
+    await handle({ type: 'alarm' }, 1);
     expect(console.error).toHaveBeenCalledTimes(1);
     fail = false;
-    await handle({ type: 'alarm', at: s(2) });
+    await handle({ type: 'alarm' }, 2);
     fail = true;
-    await handle({ type: 'alarm', at: s(3) });
+    await handle({ type: 'alarm' }, 3);
     expect(console.error).toHaveBeenCalledTimes(2);
   });
 
   it('keeps only the newest entries while the back end cannot take any', async () => {
     vi.spyOn(console, 'error').mockImplementation(() => {});
-    const batches: HistoryEntry[][] = [];
-    const reporter = new HistoryReporter({
-      maxPending: 3,
-      send: async (entries) => {
-        batches.push(entries);
+    const { reporter, batches, handle, clock } = setUp(
+      async () => {
         throw 'database is locked';
       },
-    });
-    for (let index = 0; index < 5; index += 1) reporter.handle({ type: 'alarm', at: s(index) });
-    await reporter.flush(s(5));
+      { maxPending: 3, retryMs: 0 },
+    );
+    for (let index = 0; index < 5; index += 1) await handle({ type: 'alarm' }, index);
+    await reporter.flush(clock.at(5));
     expect(batches.at(-1)?.map((entry) => (entry.type === 'nag' ? entry.at : null))).toEqual([s(2), s(3), s(4)]);
   });
 
-  it('sends nothing while the history is not kept, and keeps no time from then', async () => {
-    const { batches, ticks, handle, reporter } = setUp();
-    await ticks(0, [0]);
-    reporter.setKeeping(false, s(1));
-    await ticks(1, [0, 0]);
-    await handle({ type: 'alarm', at: s(3) });
-    expect(batches).toEqual([]);
-    reporter.setKeeping(true, s(10));
+  it('sends the stretch under way when keeping is switched off, then nothing, and no time from then', async () => {
+    const { batches, ticks, handle, reporter, clock } = setUp();
+    await ticks(0, [0, 0, 0]);
+    reporter.setKeeping(false, clock.at(3));
+    await reporter.settled();
+    expect(batches).toEqual([[stretch('active', 0, 3), focus(0, 3)]]);
+    await ticks(4, [0, 0]);
+    await handle({ type: 'alarm' }, 6);
+    expect(batches).toHaveLength(1);
+    reporter.setKeeping(true, clock.at(10));
     await ticks(10, [0]);
-    await reporter.sendOnExit(s(20));
-    expect(batches).toEqual([[stretch('active', 10, 20), focus(0, 1)]]);
+    await reporter.sendOnExit(clock.at(20));
+    expect(batches[1]).toEqual([stretch('active', 10, 20), focus(0, 1)]);
+  });
+
+  it('sends the switch-off batch at once, even while a batch waits for its answer', async () => {
+    const batches: HistoryEntry[][] = [];
+    const clock = fakeClock();
+    const reporter = new HistoryReporter({
+      clock: () => clock.at(0),
+      send: (entries) => {
+        batches.push(entries);
+        return new Promise(() => {}); // never answered
+      },
+    });
+    reporter.handle({ type: 'tick', ...clock.at(0), idleSeconds: 0, threshold: 60 });
+    reporter.handle({ type: 'alarm', ...clock.at(1) });
+    await vi.waitFor(() => expect(batches).toHaveLength(1));
+    reporter.setKeeping(false, clock.at(5));
+    await vi.waitFor(() => expect(batches).toHaveLength(2));
+    expect(batches[1]).toEqual([stretch('active', 0, 5)]);
   });
 
   it('sends one batch at a time, in order', async () => {
     const replies: ((state: RecordingState) => void)[] = [];
     const batches: HistoryEntry[][] = [];
+    const clock = fakeClock();
     const reporter = new HistoryReporter({
+      clock: () => clock.at(0),
       send: (entries) => {
         batches.push(entries);
         return new Promise((resolve) => replies.push(resolve));
       },
     });
-    reporter.handle({ type: 'alarm', at: s(0) });
+    reporter.handle({ type: 'alarm', ...clock.at(0) });
     await vi.waitFor(() => expect(batches).toHaveLength(1));
-    reporter.handle({ type: 'alarm', at: s(1) });
+    reporter.handle({ type: 'alarm', ...clock.at(1) });
     await Promise.resolve();
     expect(batches).toHaveLength(1);
     replies[0]?.({ recording: false, reason: 'off' });
     await vi.waitFor(() => expect(batches).toHaveLength(2));
     expect(batches.map((batch) => batch.map((entry) => entry.type === 'nag' && entry.at))).toEqual([[s(0)], [s(1)]]);
     expect(reporter.recording).toEqual({ recording: false, reason: 'off' });
+  });
+
+  it('starts afresh after the history was cleared: nothing from before is sent', async () => {
+    const { batches, ticks, reporter, clock } = setUp();
+    await ticks(0, [0, 0, 0, 0]);
+    reporter.forget(clock.at(4));
+    expect(reporter.openStretch()).toEqual({ state: 'active', start: s(4) });
+    await ticks(5, [0]);
+    await reporter.sendOnExit(clock.at(8));
+    expect(batches).toEqual([[stretch('active', 4, 8), focus(0, 1)]]);
+  });
+});
+
+describe('HistoryReporter when the wall clock steps', () => {
+  /** At the machine, one tick a second with fresh input, from 0 to `seconds` of monotonic time. */
+  const atTheMachine = (from: number, to: number) => Array<number>(to - from).fill(0);
+
+  // Each case: ticks at the machine from 0 to 40 s (monotonic), the wall clock moves by `step` seconds, ticks go
+  // on to 100 s, and the page goes away at 100 s. `expected` is what the back end receives, in all.
+  it.each([
+    {
+      name: 'back inside a minute: the seconds of the minute seen twice count once, none past 60',
+      step: -30,
+      stretches: [stretch('active', 0, 39), stretch('active', 10, 70)],
+      focusByMinute: { 0: 60, 1: 10 },
+    },
+    {
+      name: 'back past the start of the stretch: both stretches kept whole',
+      step: -3600,
+      stretches: [stretch('active', 0, 39), stretch('active', -3560, -3500)],
+      focusByMinute: { 0: 40, [-60]: 20, [-59]: 40 },
+    },
+    {
+      name: 'forward: the stretch ends at the last reading before the step',
+      step: 7200,
+      stretches: [stretch('active', 0, 39), stretch('active', 7240, 7300)],
+      focusByMinute: { 0: 40, 120: 20, 121: 40 },
+    },
+  ])('$name', async ({ step, stretches, focusByMinute }) => {
+    const { batches, ticks, reporter, clock } = setUp();
+    await ticks(0, atTheMachine(0, 40));
+    clock.step(step);
+    await ticks(40, atTheMachine(40, 100));
+    await reporter.sendOnExit(clock.at(100));
+    const all = batches.flat();
+    expect(all.filter((entry) => entry.type === 'stretch')).toEqual(stretches);
+    const focusSeconds: Record<number, number> = {};
+    for (const entry of all) {
+      if (entry.type !== 'focus') continue;
+      const minute = (entry.at - T0) / 60_000;
+      focusSeconds[minute] = (focusSeconds[minute] ?? 0) + entry.seconds;
+    }
+    expect(focusSeconds).toEqual(focusByMinute);
+  });
+
+  it('measures a stretch on the monotonic clock across small drifts of the wall clock', async () => {
+    const { batches, ticks, reporter, clock } = setUp();
+    await ticks(0, [0, 0]);
+    clock.step(2); // an NTP correction, not a step
+    await ticks(2, [0]);
+    await reporter.sendOnExit(clock.at(10));
+    expect(batches.flat().filter((entry) => entry.type === 'stretch')).toEqual([stretch('active', 0, 10)]);
+  });
+
+  it('files a stretch under the UTC offset of its start when the time zone changes under way', async () => {
+    let zone = 60;
+    const { batches, ticks, reporter, clock } = setUp(undefined, { offsetAt: () => zone });
+    await ticks(0, [0, 0]);
+    zone = -300;
+    await ticks(2, [0]);
+    await reporter.sendOnExit(clock.at(10));
+    expect(batches.flat()).toEqual([
+      { ...stretch('active', 0, 10), utcOffset: 60 },
+      { ...focus(0, 3), utcOffset: 60 },
+    ]);
+  });
+
+  it('never puts more than 60 focus seconds in a minute, whatever the ticks', async () => {
+    const { batches, reporter, clock } = setUp();
+    // Two reads in each second (a slow reply, then one on time) for a whole minute.
+    for (let tenth = 0; tenth < 600; tenth += 5) {
+      reporter.handle({ type: 'tick', ...clock.at(tenth / 10), idleSeconds: 0, threshold: 60 });
+    }
+    await reporter.sendOnExit(clock.at(60));
+    const seconds = batches.flat().flatMap((entry) => (entry.type === 'focus' ? [entry.seconds] : []));
+    expect(seconds.reduce((sum, value) => sum + value, 0)).toBe(60);
+  });
+});
+
+describe('HistoryReporter when the back end cannot write', () => {
+  it('keeps a failed batch, tries again after a back-off, and delivers each entry once', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    let fail = true;
+    const delivered: HistoryEntry[] = [];
+    const { batches, ticks, handle } = setUp(
+      async () => {
+        if (fail) throw 'database or disk is full';
+        delivered.push(...batches.at(-1)!);
+        return { recording: true, refused: [] };
+      },
+      { retryMs: 30_000 },
+    );
+    await handle({ type: 'alarm' }, 0);
+    expect(batches).toHaveLength(1);
+    await handle({ type: 'alarm' }, 10); // within the back-off: not sent
+    expect(batches).toHaveLength(1);
+    fail = false;
+    await ticks(31, [0]);
+    expect(batches).toHaveLength(2);
+    await handle({ type: 'alarm' }, 40);
+    const nags = delivered.filter((entry) => entry.type === 'nag').map((entry) => entry.at);
+    expect(nags).toEqual([s(0), s(10), s(40)]);
+    expect(console.error).toHaveBeenCalledWith('Failed to record history:', 'database or disk is full');
+  });
+
+  it('drops the entries the back end refused and sends the later batches', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    const sent: HistoryEntry[][] = [];
+    const { batches, handle, reporter } = setUp(async () =>
+      batches.length === 1 ? { recording: true, refused: [{ index: 0, reason: 'more than 60 s in a minute' }] } : { recording: true, refused: [] },
+    );
+    reporter.onSent((entries) => sent.push([...entries]));
+    await handle({ type: 'alarm' }, 0);
+    await handle({ type: 'alarm' }, 1);
+    await handle({ type: 'alarm' }, 2);
+    expect(batches.map((batch) => batch.length)).toEqual([1, 1, 1]);
+    expect(sent).toEqual([[], [{ type: 'nag', at: s(1), utcOffset: offset }], [{ type: 'nag', at: s(2), utcOffset: offset }]]);
+  });
+
+  it('sends the last report at once when the page goes away while a batch waits for its answer', async () => {
+    const batches: HistoryEntry[][] = [];
+    const clock = fakeClock();
+    const reporter = new HistoryReporter({
+      clock: () => clock.at(0),
+      send: (entries) => {
+        batches.push(entries);
+        return new Promise(() => {}); // the answer never comes: the page is reloading
+      },
+    });
+    reporter.handle({ type: 'tick', ...clock.at(0), idleSeconds: 0, threshold: 60 });
+    reporter.handle({ type: 'alarm', ...clock.at(1) });
+    await vi.waitFor(() => expect(batches).toHaveLength(1));
+    void reporter.sendOnExit(clock.at(7));
+    await vi.waitFor(() => expect(batches).toHaveLength(2));
+    expect(batches[1]).toEqual([stretch('active', 0, 7)]);
   });
 });

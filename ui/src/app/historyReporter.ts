@@ -1,14 +1,27 @@
-import type { HistoryEntry, RecordingState } from '../lib/history';
+import type { HistoryEntry, RecordingState, Refused } from '../lib/history';
 import { utcOffsetAt } from '../lib/localDay';
 
-/** What the reporter hears from the idle monitor; `at` is Unix ms. Mirrors the monitor store's events. */
-export type ReporterEvent =
-  /** A successful idle read while monitoring; a read of 0 is one focus second. */
-  | { type: 'tick'; at: number; idleSeconds: number; threshold: number }
-  /** The alarm sounded: one nag. */
-  | { type: 'alarm'; at: number }
-  | { type: 'paused'; at: number }
-  | { type: 'resumed'; at: number };
+/**
+ * One reading of both clocks: `at` is the wall clock (Unix ms), only good for labelling an instant; `mono` is
+ * the monotonic clock (ms, `performance.now()`), the one that measures how long something lasted.
+ */
+export interface Instant {
+  at: number;
+  mono: number;
+}
+
+export const systemClock = (): Instant => ({ at: Date.now(), mono: performance.now() });
+
+/** What the reporter hears from the idle monitor. Mirrors the monitor store's events. */
+export type ReporterEvent = Instant &
+  (
+    | /** A successful idle read while monitoring; a read of 0 is one focus second. */
+    { type: 'tick'; idleSeconds: number; threshold: number }
+    /** The alarm sounded: one nag. */
+    | { type: 'alarm' }
+    | { type: 'paused' }
+    | { type: 'resumed' }
+  );
 
 type ReportedState = 'active' | 'away' | 'paused';
 
@@ -28,13 +41,29 @@ export interface ReporterOptions {
   gapMs?: number;
   /** Entries kept for another try while the back end cannot take them; the oldest go first. */
   maxPending?: number;
+  /** The first wait before trying again after a write failed; it doubles up to `maxRetryMs`. */
+  retryMs?: number;
+  maxRetryMs?: number;
+  clock?: () => Instant;
+  /** Minutes east of UTC at an instant, as the time zone of the moment says. */
+  offsetAt?: (at: number) => number;
 }
 
 export const BATCH_MS = 60_000;
 export const GAP_MS = 30_000;
 export const MAX_PENDING = 5000;
+export const RETRY_MS = 30_000;
+export const MAX_RETRY_MS = 15 * 60_000;
+/** The two clocks may drift apart by a little (NTP slews the wall clock); more than this is a step. */
+export const CLOCK_STEP_MS = 3000;
 
 const MINUTE_MS = 60_000;
+/** Minutes whose focus seconds are remembered, so a clock set back cannot count one minute twice. */
+const COUNTED_MINUTES = 24 * 60;
+
+interface Open extends OpenStretch {
+  utcOffset: number;
+}
 
 /**
  * Turns the monitor's events into `record_history` batches: stretches at the machine, away and paused, nags,
@@ -42,99 +71,161 @@ const MINUTE_MS = 60_000;
  * once; anything else waits at most a minute, checked as the events arrive, so a closed app wakes for no timer
  * of its own. The stretch under way is sent when it ends, or by `sendOnExit` when the page goes away.
  *
+ * Time is measured on the monotonic clock: every instant sent is the wall-clock reading of the start of the
+ * current timeline plus the monotonic time since. When the wall clock steps (set by hand, NTP, a machine that
+ * slept), the two disagree; the stretch under way ends at the last reading before the step, and a new timeline
+ * starts from the wall clock's new word. A stretch keeps the UTC offset of its start.
+ *
  * "Away" runs from the last input to the return, once the idle time reached the threshold: both ends are read
  * back from the idle time of the tick that saw them. No stretch starts before the one before it ended, and
- * none claims time before the monitor first read, so nothing is counted twice or made up.
+ * none claims time before the monitor first read, so nothing is counted twice or made up. A minute never holds
+ * more than 60 focus seconds.
  *
- * Batches go out one at a time, in order. A batch the back end could not take is kept and tried again with
- * the next one. While the history is not kept, nothing is sent and nothing piles up.
+ * Batches go out one at a time, in order. A batch the back end could not write (the promise rejects) is kept,
+ * up to `maxPending` entries, and tried again after a back-off; entries it refused as invalid are dropped,
+ * never sent again. While the history is not kept, nothing is sent and nothing piles up.
  *
  * Main thread (the page's event loop) only.
  */
 export class HistoryReporter {
-  private open: OpenStretch | null = null;
+  private open: Open | null = null;
   /** The end of the last stretch: the earliest a new one may start. */
   private floor = Number.NEGATIVE_INFINITY;
-  private lastTickAt: number | null = null;
+  /** The wall-clock label of monotonic time `base.mono`; reset when the wall clock steps. */
+  private base: Instant | null = null;
+  /** The last event's monotonic time and the last tick's, with the idle time it read. */
+  private lastMono: number | null = null;
+  private lastTickMono: number | null = null;
   private lastIdle: number | null = null;
   private pending: HistoryEntry[] = [];
-  /** Focus seconds by the start of their local minute. */
-  private focus = new Map<number, number>();
-  private lastBatchAt: number | null = null;
+  /** Focus seconds not yet sent, by the start of their local minute, with the offset of that minute. */
+  private focus = new Map<number, { seconds: number; utcOffset: number }>();
+  /** Focus seconds counted per minute, sent or not. */
+  private counted = new Map<number, number>();
+  private lastBatchMono: number | null = null;
+  /** After a failed write: no batch before this monotonic time, unless one must go now. */
+  private retryAt: number | null = null;
+  private retryWait: number;
   private isKeeping = true;
   private queue: Promise<void> = Promise.resolve();
   private readonly send: ReporterOptions['send'];
   private readonly batchMs: number;
   private readonly gapMs: number;
   private readonly maxPending: number;
+  private readonly retryMs: number;
+  private readonly maxRetryMs: number;
+  private readonly clock: () => Instant;
+  private readonly offsetAt: (at: number) => number;
   /** The last failure told, so a back end that keeps failing the same way is told of once, not every minute. */
   private lastFailure: string | null = null;
   private readonly sentListeners = new Set<(entries: readonly HistoryEntry[]) => void>();
   /** The back end's word on the last batch; null before the first. */
   recording: RecordingState | null = null;
 
-  constructor({ send, batchMs = BATCH_MS, gapMs = GAP_MS, maxPending = MAX_PENDING }: ReporterOptions) {
+  constructor({
+    send,
+    batchMs = BATCH_MS,
+    gapMs = GAP_MS,
+    maxPending = MAX_PENDING,
+    retryMs = RETRY_MS,
+    maxRetryMs = MAX_RETRY_MS,
+    clock = systemClock,
+    offsetAt = utcOffsetAt,
+  }: ReporterOptions) {
     this.send = send;
     this.batchMs = batchMs;
     this.gapMs = gapMs;
     this.maxPending = maxPending;
+    this.retryMs = retryMs;
+    this.maxRetryMs = maxRetryMs;
+    this.retryWait = retryMs;
+    this.clock = clock;
+    this.offsetAt = offsetAt;
   }
 
   handle(event: ReporterEvent): void {
-    this.lastBatchAt ??= event.at;
+    const at = this.observe(event);
+    this.lastBatchMono ??= event.mono;
     let isUrgent = false;
     switch (event.type) {
       case 'tick':
-        isUrgent = this.onTick(event.at, event.idleSeconds, event.threshold);
+        isUrgent = this.onTick(at, event.mono, event.idleSeconds, event.threshold);
         break;
       case 'alarm':
-        this.add({ type: 'nag', at: event.at, utcOffset: utcOffsetAt(event.at) });
+        this.add({ type: 'nag', at, utcOffset: this.offsetAt(at) });
         isUrgent = true;
         break;
       case 'paused':
         if (this.open?.state !== 'paused') {
-          this.close(event.at);
-          this.begin('paused', event.at);
+          this.close(at);
+          this.begin('paused', at);
         }
-        this.lastTickAt = null;
+        this.lastTickMono = null;
         this.lastIdle = null;
         isUrgent = true;
         break;
       case 'resumed':
-        if (this.open?.state === 'paused') this.close(event.at);
-        if (!this.open) this.begin('active', event.at);
+        if (this.open?.state === 'paused') this.close(at);
+        if (!this.open) this.begin('active', at);
         isUrgent = true;
         break;
     }
-    if (isUrgent || event.at - this.lastBatchAt >= this.batchMs) void this.flush(event.at);
+    if (this.retryAt === null) {
+      if (isUrgent || event.mono - this.lastBatchMono >= this.batchMs) void this.flush(event);
+    } else if (event.mono >= this.retryAt) {
+      this.retryAt = null;
+      void this.flush(event);
+    }
   }
 
   /** The stretch under way, if any. */
   openStretch(): OpenStretch | null {
-    return this.open ? { ...this.open } : null;
+    return this.open ? { state: this.open.state, start: this.open.start } : null;
   }
 
-  /** Turns keeping on or off at `at`. Off drops what is pending; on starts the stretch under way afresh at `at`,
-   * so no time from while the history was off is kept. */
-  setKeeping(isKeeping: boolean, at: number): void {
+  /** Turns keeping on or off. Off first ends and sends the stretch under way, so what was kept until then is
+   * not lost; on starts the stretch under way afresh, so no time from while the history was off is kept. */
+  setKeeping(isKeeping: boolean, instant: Instant = this.clock()): void {
     if (isKeeping === this.isKeeping) return;
-    this.isKeeping = isKeeping;
+    const at = this.observe(instant);
     if (!isKeeping) {
-      this.pending = [];
-      this.focus.clear();
-    } else if (this.open) {
-      this.open = { ...this.open, start: Math.max(this.open.start, at) };
+      const state = this.open?.state;
+      this.close(at);
+      // At once, not behind a batch still waiting for its answer: the back end hears of it before the setting.
+      void this.deliver(this.takePending());
+      this.isKeeping = false;
+      if (state) this.begin(state, at);
+    } else {
+      this.isKeeping = true;
+      this.restartAt(at);
     }
   }
 
-  /** Sends what is pending now; resolves once the back end has answered (or failed). */
-  flush(at: number = Date.now()): Promise<void> {
-    this.lastBatchAt = at;
-    this.queue = this.queue.then(() => this.sendPending());
+  /** The kept history was cleared: nothing from before `instant` is sent, the stretch under way starts then. */
+  forget(instant: Instant = this.clock()): void {
+    const at = this.observe(instant);
+    this.pending = [];
+    this.focus.clear();
+    this.counted.clear();
+    this.restartAt(at);
+  }
+
+  /** Sends what is pending now, after any batch under way; resolves once the back end has answered (or failed). */
+  flush(instant: Instant = this.clock()): Promise<void> {
+    this.lastBatchMono = instant.mono;
+    const entries = this.takePending();
+    this.queue = this.queue.then(() => this.deliver(entries));
     return this.queue;
   }
 
-  /** Hears of each batch the back end took. Returns the unsubscribe. */
+  /** Tries a write again now, whatever the back-off says (the back end said the history is kept again). */
+  retryNow(): Promise<void> {
+    this.retryAt = null;
+    this.retryWait = this.retryMs;
+    return this.flush();
+  }
+
+  /** Hears of each batch the back end took, without the entries it refused. Returns the unsubscribe. */
   onSent(listener: (entries: readonly HistoryEntry[]) => void): () => void {
     this.sentListeners.add(listener);
     return () => this.sentListeners.delete(listener);
@@ -145,32 +236,63 @@ export class HistoryReporter {
     return this.queue;
   }
 
-  /** The page is going away: ends the stretch under way at `at` and sends everything. */
-  sendOnExit(at: number): Promise<void> {
-    this.close(at);
-    this.lastTickAt = null;
+  /** The page is going away: ends the stretch under way and sends everything at once. A batch still waiting
+   * for its answer is not waited for: the page may be gone before it comes. */
+  sendOnExit(instant: Instant = this.clock()): Promise<void> {
+    this.close(this.observe(instant));
+    this.lastTickMono = null;
     this.lastIdle = null;
-    return this.flush(at);
+    return this.deliver(this.takePending());
   }
 
-  /** The back end is about to end: ends the stretch under way at `at` and sends everything as the last report,
-   * even an empty one, since the back end waits for it. */
-  sendLast(at: number): Promise<void> {
-    this.close(at);
-    this.lastTickAt = null;
+  /** The back end is about to end: ends the stretch under way and sends everything as the last report, even
+   * an empty one, since the back end waits for it. */
+  sendLast(instant: Instant = this.clock()): Promise<void> {
+    this.close(this.observe(instant));
+    this.lastTickMono = null;
     this.lastIdle = null;
-    this.lastBatchAt = at;
-    this.queue = this.queue.then(() => this.sendPending(true));
+    this.lastBatchMono = instant.mono;
+    const entries = this.takePending();
+    this.queue = this.queue.then(() => this.deliver(entries, true));
     return this.queue;
   }
 
+  /**
+   * The label of `instant` on the current timeline. A wall clock that moved other than the monotonic one since
+   * the last reading ends the stretch under way at that reading and starts a new timeline here.
+   */
+  private observe(instant: Instant): number {
+    const { base } = this;
+    const label = base ? base.at + (instant.mono - base.mono) : instant.at;
+    if (base && Math.abs(instant.at - label) <= CLOCK_STEP_MS) {
+      this.lastMono = instant.mono;
+      return label;
+    }
+    if (base) {
+      const state = this.open?.state;
+      this.close(base.at + ((this.lastMono ?? base.mono) - base.mono));
+      this.lastTickMono = null;
+      this.lastIdle = null;
+      this.floor = instant.at;
+      if (state) this.begin(state, instant.at);
+    }
+    this.base = instant;
+    this.lastMono = instant.mono;
+    return instant.at;
+  }
+
+  private restartAt(at: number): void {
+    this.floor = Math.max(this.floor, at);
+    if (this.open) this.open = { ...this.open, start: Math.max(this.open.start, at), utcOffset: this.offsetAt(at) };
+  }
+
   /** Returns whether the tick ended an away stretch (a batch to send at once). */
-  private onTick(at: number, idle: number, threshold: number): boolean {
-    if (this.lastTickAt !== null && at - this.lastTickAt > this.gapMs && this.open) {
-      this.close(this.lastTickAt);
+  private onTick(at: number, mono: number, idle: number, threshold: number): boolean {
+    if (this.lastTickMono !== null && mono - this.lastTickMono > this.gapMs && this.open) {
+      this.close(at - (mono - this.lastTickMono));
     }
     const previousIdle = this.lastIdle;
-    this.lastTickAt = at;
+    this.lastTickMono = mono;
     this.lastIdle = idle;
     if (idle === 0) this.addFocusSecond(at);
 
@@ -198,7 +320,8 @@ export class HistoryReporter {
   }
 
   private begin(state: ReportedState, at: number): void {
-    this.open = { state, start: Math.max(at, this.floor) };
+    const start = Math.max(at, this.floor);
+    this.open = { state, start, utcOffset: this.offsetAt(start) };
   }
 
   /** Ends the stretch under way at `at` (never before it began) and queues it unless it is empty. */
@@ -209,7 +332,7 @@ export class HistoryReporter {
     const end = Math.max(at, open.start);
     this.floor = end;
     if (end > open.start) {
-      this.add({ type: 'stretch', state: open.state, start: open.start, end, utcOffset: utcOffsetAt(open.start) });
+      this.add({ type: 'stretch', state: open.state, start: open.start, end, utcOffset: open.utcOffset });
     }
   }
 
@@ -221,32 +344,69 @@ export class HistoryReporter {
     if (!this.isKeeping) return;
     // Every zone in use is a whole number of minutes from UTC: a local minute starts on a UTC minute.
     const minute = at - (((at % MINUTE_MS) + MINUTE_MS) % MINUTE_MS);
-    this.focus.set(minute, (this.focus.get(minute) ?? 0) + 1);
+    const counted = this.counted.get(minute) ?? 0;
+    if (counted >= 60) return;
+    this.counted.delete(minute); // re-inserted last: the map's order is the order of use
+    this.counted.set(minute, counted + 1);
+    if (this.counted.size > COUNTED_MINUTES) this.counted.delete(this.counted.keys().next().value as number);
+    const pending = this.focus.get(minute);
+    if (pending) pending.seconds += 1;
+    else this.focus.set(minute, { seconds: 1, utcOffset: this.offsetAt(minute) });
   }
 
-  private async sendPending(last = false): Promise<void> {
+  /** Everything waiting to be sent, taken out of the reporter. */
+  private takePending(): HistoryEntry[] {
     const focus = [...this.focus].map(
-      ([at, seconds]): HistoryEntry => ({ type: 'focus', at, seconds, utcOffset: utcOffsetAt(at) }),
+      ([at, { seconds, utcOffset }]): HistoryEntry => ({ type: 'focus', at, seconds, utcOffset }),
     );
     const entries = [...this.pending, ...focus];
     this.pending = [];
     this.focus.clear();
-    if (!this.isKeeping || (entries.length === 0 && !last)) return;
+    return entries;
+  }
+
+  private async deliver(entries: HistoryEntry[], last = false): Promise<void> {
+    if (entries.length === 0 && !last) return;
+    let reply: RecordingState;
     try {
-      this.recording = await (last ? this.send(entries, true) : this.send(entries));
+      reply = await (last ? this.send(entries, true) : this.send(entries));
     } catch (error) {
-      if (String(error) !== this.lastFailure) console.error('Failed to record history:', error);
-      this.lastFailure = String(error);
-      // Kept for the next batch; the back end adds up focus entries of one minute, so a minute sent in two
-      // parts counts once in full.
-      const kept = [...entries, ...this.pending];
-      if (kept.length > this.maxPending) {
-        console.error(`History: ${kept.length - this.maxPending} entries the back end could not take were dropped`);
-      }
-      this.pending = kept.slice(-this.maxPending);
+      this.keepForRetry(entries, error);
       return;
     }
     this.lastFailure = null;
-    for (const listener of this.sentListeners) listener(entries);
+    this.retryAt = null;
+    this.retryWait = this.retryMs;
+    this.recording = reply;
+    if (!reply.recording) return; // not kept, by the user's choice: nothing to try again
+    const refused = refusedIndexes(reply.refused, entries.length);
+    if (refused.size > 0) {
+      const reasons = [...new Set(reply.refused?.map((item) => item.reason))].join('; ');
+      console.error(`History: ${refused.size} of ${entries.length} entries refused and dropped: ${reasons}`);
+    }
+    const taken = entries.filter((_, index) => !refused.has(index));
+    for (const listener of this.sentListeners) listener(taken);
   }
+
+  /** Nothing of the batch was written: it waits for the next try, after a back-off, newest entries first kept. */
+  private keepForRetry(entries: HistoryEntry[], error: unknown): void {
+    if (String(error) !== this.lastFailure) console.error('Failed to record history:', error);
+    this.lastFailure = String(error);
+    if (!this.isKeeping) return; // turned off meanwhile: nothing more is sent
+    const kept = [...entries, ...this.pending];
+    if (kept.length > this.maxPending) {
+      console.error(`History: ${kept.length - this.maxPending} entries the back end could not take were dropped`);
+    }
+    this.pending = kept.slice(-this.maxPending);
+    this.retryAt = (this.lastMono ?? 0) + this.retryWait;
+    this.retryWait = Math.min(this.retryWait * 2, this.maxRetryMs);
+  }
+}
+
+function refusedIndexes(refused: readonly Refused[] | undefined, count: number): Set<number> {
+  const indexes = new Set<number>();
+  for (const item of refused ?? []) {
+    if (Number.isInteger(item.index) && item.index >= 0 && item.index < count) indexes.add(item.index);
+  }
+  return indexes;
 }

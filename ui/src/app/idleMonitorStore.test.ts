@@ -140,13 +140,26 @@ describe('IdleMonitorStore', () => {
     await advance(1000);
     store.pause(start + 60_000);
     store.resume();
-    expect(events).toEqual([
+    expect(events.map(({ mono: _mono, ...event }) => event)).toEqual([
       { type: 'tick', at: start + 1000, idleSeconds: 1, threshold: 2 },
       { type: 'tick', at: start + 2000, idleSeconds: 2, threshold: 2 },
       { type: 'alarm', at: start + 2000 },
       { type: 'paused', at: start + 2000, until: start + 60_000 },
       { type: 'resumed', at: start + 2000 },
     ]);
+  });
+
+  it.each([[{}], ['12'], [null], [-1]])('takes an idle reply of %j for a failed read, and reads on', async (reply) => {
+    const backend = fakeBackend();
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    const { store, events } = startStore({ idleThreshold: 2 });
+    backend.handlers.get_idle_time = () => reply;
+    await advance(2000);
+    expect(events).toEqual([]);
+    expect(console.error).toHaveBeenCalledWith('Failed to fetch idle time:', expect.stringMatching(/^not a number of seconds/));
+    backend.handlers.get_idle_time = () => 2;
+    await advance(1000);
+    expect(store.getSnapshot()).toMatchObject({ idleSeconds: 2, nags: 1 });
   });
 
   it('keeps ticking when a listener throws', async () => {
@@ -175,7 +188,7 @@ describe('IdleMonitorStore', () => {
       expect(backend.calls('get_idle_time')).toEqual([]);
       await advance(1);
       expect(store.getSnapshot()).toMatchObject({ isPaused: false, pausedUntil: null });
-      expect(events.at(-1)).toEqual({ type: 'resumed', at: until });
+      expect(events.at(-1)).toMatchObject({ type: 'resumed', at: until });
       await advance(1000);
       expect(backend.calls('get_idle_time')).toHaveLength(1);
     });
@@ -189,6 +202,23 @@ describe('IdleMonitorStore', () => {
       vi.setSystemTime(until + 5 * 60_000);
       await advance(PAUSE_CHECK_MS);
       expect(store.getSnapshot().isPaused).toBe(false);
+    });
+
+    it.each([
+      ['set back an hour', -60 * 60_000],
+      ['set forward a minute, then back two hours', 60_000],
+    ])('lasts its time when the wall clock is %s', async (_name, firstStep) => {
+      fakeBackend();
+      const { store } = startStore();
+      const start = Date.now();
+      store.pause(start + 30 * 60_000);
+      vi.setSystemTime(start + firstStep); // the monotonic clock goes on as it was
+      await advance(10 * 60_000);
+      if (firstStep > 0) vi.setSystemTime(Date.now() - 2 * 60 * 60_000);
+      await advance(20 * 60_000 - 1000);
+      expect(store.getSnapshot().isPaused).toBe(true);
+      await advance(PAUSE_CHECK_MS);
+      expect(store.getSnapshot()).toMatchObject({ isPaused: false, pausedUntil: null });
     });
 
     it('can be resumed early, and its end then does nothing', async () => {

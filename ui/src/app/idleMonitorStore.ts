@@ -1,6 +1,7 @@
 import { idleSecondsInPage, invokeCommand } from '../lib/invoke';
 import { type TickStep, decideTick } from '../lib/monitor';
 import { type SoundEntry, findActiveSound } from '../lib/sounds';
+import { type Instant, systemClock } from './historyReporter';
 
 export const MONITOR_INTERVAL_MS = 1000;
 /** How often a timed pause looks at the clock: a machine that slept through the end still resumes soon after. */
@@ -28,14 +29,16 @@ export interface AlarmSound {
   fadeInMs: number;
 }
 
-/** What the monitor tells its listeners; `at` is the Unix ms it happened. */
-export type MonitorEvent =
-  /** A successful idle read while monitoring (0 is a focus second). */
-  | { type: 'tick'; at: number; idleSeconds: number; threshold: number }
-  /** The alarm sounded: one nag. */
-  | { type: 'alarm'; at: number }
-  | { type: 'paused'; at: number; until: number | null }
-  | { type: 'resumed'; at: number };
+/** What the monitor tells its listeners; `at` is the Unix ms it happened, `mono` the monotonic ms. */
+export type MonitorEvent = Instant &
+  (
+    | /** A successful idle read while monitoring (0 is a focus second). */
+    { type: 'tick'; idleSeconds: number; threshold: number }
+    /** The alarm sounded: one nag. */
+    | { type: 'alarm' }
+    | { type: 'paused'; until: number | null }
+    | { type: 'resumed' }
+  );
 
 /** What the store needs of the page's document: whether anyone can see it, and word when that changes. */
 export type VisibilitySource = Pick<Document, 'visibilityState' | 'addEventListener' | 'removeEventListener'>;
@@ -91,8 +94,13 @@ export class IdleMonitorStore {
   private readonly eventListeners = new Set<(event: MonitorEvent) => void>();
   private hasUnseenChange = false;
   private alarmSound: AlarmSound = { volume: 100, fadeInMs: 0 };
+  /** The monotonic instant a timed pause ends: it lasts the time it was given, whatever the wall clock does. */
+  private pauseEndMono: number | null = null;
 
-  constructor(private readonly visibility: VisibilitySource = document) {}
+  constructor(
+    private readonly visibility: VisibilitySource = document,
+    private readonly clock: () => Instant = systemClock,
+  ) {}
 
   // ── Public controls ─────────────────────────────────────────────────────────────────────────────────
 
@@ -105,23 +113,25 @@ export class IdleMonitorStore {
 
   /** Pauses monitoring, until resume() or, when `until` (Unix ms) is given, until that instant. */
   pause(until: number | null = null): void {
-    const at = Date.now();
-    if (until !== null && until <= at) {
+    const now = this.clock();
+    if (until !== null && until <= now.at) {
       this.resume();
       return;
     }
     if (this.readings.isPaused && this.readings.pausedUntil === until) return;
     // What passes while paused must not sound on resume.
     this.lastIdle = null;
+    this.pauseEndMono = until === null ? null : now.mono + (until - now.at);
     this.update({ isPaused: true, pausedUntil: until });
-    this.emit({ type: 'paused', at, until });
+    this.emit({ type: 'paused', ...now, until });
     this.restart();
   }
 
   resume(): void {
     if (!this.readings.isPaused) return;
+    this.pauseEndMono = null;
     this.update({ isPaused: false, pausedUntil: null });
-    this.emit({ type: 'resumed', at: Date.now() });
+    this.emit({ type: 'resumed', ...this.clock() });
     this.restart();
   }
 
@@ -176,14 +186,20 @@ export class IdleMonitorStore {
     }
   }
 
-  /** Ends a timed pause at its instant, looking at the wall clock at least every PAUSE_CHECK_MS. */
+  /**
+   * Ends a timed pause once the time it was given has passed on the monotonic clock, looking at least every
+   * PAUSE_CHECK_MS. A wall clock set back does not make it longer. The wall clock passing the kept end also ends
+   * it: the monotonic clock stands still while the machine sleeps, and a pause slept through is over on waking.
+   */
   private watchPauseEnd(): void {
     clearTimeout(this.pauseWatch);
     this.pauseWatch = undefined;
     const { isPaused, pausedUntil: until } = this.readings;
-    if (this.isStopped || !isPaused || until === null) return;
-    const wait = Math.min(Math.max(until - Date.now(), 0), PAUSE_CHECK_MS);
-    this.pauseWatch = setTimeout(() => (Date.now() >= until ? this.resume() : this.watchPauseEnd()), wait);
+    const endMono = this.pauseEndMono;
+    if (this.isStopped || !isPaused || until === null || endMono === null) return;
+    const left = (now: Instant) => Math.min(endMono - now.mono, until - now.at);
+    const wait = Math.min(Math.max(left(this.clock()), 0), PAUSE_CHECK_MS);
+    this.pauseWatch = setTimeout(() => (left(this.clock()) <= 0 ? this.resume() : this.watchPauseEnd()), wait);
   }
 
   // ── One tick ────────────────────────────────────────────────────────────────────────────────────────
@@ -209,22 +225,27 @@ export class IdleMonitorStore {
       this.afterRead(tick, inPage);
       return;
     }
-    invokeCommand<number>('get_idle_time').then(
+    invokeCommand<unknown>('get_idle_time').then(
       (idle) => this.afterRead(tick, idle),
       (error: unknown) => this.endTick('Failed to fetch idle time:', error),
     );
   }
 
   /** A reading arrived. A stale tick ends here; a current one shows it and decides what to do. */
-  private afterRead(tick: Tick, idle: number): void {
+  private afterRead(tick: Tick, idle: unknown): void {
     if (tick.generation !== this.generation) {
       this.endTick();
+      return;
+    }
+    // A reply of another shape is a failed read, not a reading: it must not reach the alarm or the history.
+    if (typeof idle !== 'number' || !Number.isFinite(idle) || idle < 0) {
+      this.endTick('Failed to fetch idle time:', `not a number of seconds: ${JSON.stringify(idle) ?? String(idle)}`);
       return;
     }
     const { settings } = tick;
     const rule = { threshold: settings.idleThreshold, isRepeatEnabled: settings.isRepeatEnabled };
     this.update({ idleSeconds: idle });
-    this.emit({ type: 'tick', at: Date.now(), idleSeconds: idle, threshold: settings.idleThreshold });
+    this.emit({ type: 'tick', ...this.clock(), idleSeconds: idle, threshold: settings.idleThreshold });
     const previousIdle = this.lastIdle;
     const step = decideTick({ idle, previousIdle, rule, isPlaying: this.isPlaying });
     // A release in the same stretch keeps the reading before it: a multiple skipped while the latch was
@@ -271,7 +292,7 @@ export class IdleMonitorStore {
       if (command === 'play') {
         this.isPlaying = true;
         this.update({ nags: this.readings.nags + 1 });
-        this.emit({ type: 'alarm', at: Date.now() });
+        this.emit({ type: 'alarm', ...this.clock() });
       } else {
         this.isPlaying = false;
         this.update({ focusTime: this.readings.focusTime + 1 });

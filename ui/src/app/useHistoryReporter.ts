@@ -1,6 +1,6 @@
 import { useEffect, useState } from 'react';
 
-import { recordHistory } from '../lib/history';
+import { type HistoryStatus, historyStatusFrom, loadHistoryStatus, recordHistory } from '../lib/history';
 import { listenToBackend } from '../lib/invoke';
 import { HistoryReporter } from './historyReporter';
 import type { IdleMonitorStore } from './idleMonitorStore';
@@ -23,17 +23,61 @@ export function useHistoryReporter(
   useEffect(() => monitor.listen((event) => reporter.handle(event)), [monitor, reporter]);
 
   useEffect(() => {
-    reporter.setKeeping(keepHistory, Date.now());
+    reporter.setKeeping(keepHistory);
   }, [reporter, keepHistory]);
 
   // The back end asks for what is pending before it ends (Quit, a signal): pagehide does not come then.
-  useEffect(() => listenToBackend('flush-history', () => void reporter.sendLast(Date.now())), [reporter]);
+  useEffect(() => listenToBackend('flush-history', () => void reporter.sendLast()), [reporter]);
 
   useEffect(() => {
-    const onPageHide = () => void reporter.sendOnExit(Date.now());
+    const onPageHide = () => void reporter.sendOnExit();
     page.addEventListener('pagehide', onPageHide);
     return () => page.removeEventListener('pagehide', onPageHide);
   }, [reporter, page]);
 
   return reporter;
+}
+
+/** The history's state, and whether it was just kept again after a time it was not. */
+export interface HistoryNotice extends HistoryStatus {
+  again: boolean;
+}
+
+/**
+ * Whether the back end keeps the history, and why not: asked once, then told by the back end's
+ * `history-status` message at each change. When it is kept again, what the reporter holds goes out at once.
+ * Null until the first word.
+ */
+export function useHistoryStatus(reporter: Pick<HistoryReporter, 'retryNow'>): HistoryNotice | null {
+  const [status, setStatus] = useState<HistoryNotice | null>(null);
+
+  useEffect(() => {
+    let isLive = true;
+    // A message may come before the answer to the question; the message is the newer word.
+    let heard = false;
+    let last: HistoryStatus | null = null;
+    const stop = listenToBackend('history-status', (payload) => {
+      const next = historyStatusFrom(payload);
+      if (!next) return;
+      const again = next.kept && last !== null && !last.kept;
+      if (again) void reporter.retryNow();
+      heard = true;
+      last = next;
+      setStatus({ ...next, again });
+    });
+    loadHistoryStatus().then(
+      (first) => {
+        if (!isLive || heard || !first) return;
+        last = first;
+        setStatus({ ...first, again: false });
+      },
+      (error: unknown) => console.error('Failed to read the history status:', error),
+    );
+    return () => {
+      isLive = false;
+      stop();
+    };
+  }, [reporter]);
+
+  return status;
 }

@@ -66,6 +66,21 @@ export function usePause({ monitor, keptUntil, setKeptUntil, isSettled, isPaused
 
   const toggle = useCallback(() => (isPaused ? monitor.resume() : monitor.pause()), [isPaused, monitor]);
 
+  // A pause or resume asked for by another program of the session (the command line, a key binding): the back
+  // end waits for the set_pause_state that follows to answer it.
+  useEffect(() => {
+    const stopPause = listenToBackend('pause', (payload) => {
+      const until = typeof payload === 'object' && payload !== null ? (payload as { until?: unknown }).until : undefined;
+      if (typeof until === 'number' && Number.isFinite(until)) monitor.pause(until);
+      else console.error('Unknown pause request:', payload);
+    });
+    const stopResume = listenToBackend('resume', () => monitor.resume());
+    return () => {
+      stopPause();
+      stopResume();
+    };
+  }, [monitor]);
+
   useEffect(
     () =>
       listenToBackend('tray-menu', (payload) => {

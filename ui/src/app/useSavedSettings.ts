@@ -46,6 +46,7 @@ export function useSavedSettings(): SavedSettings {
         lastSent.current = JSON.stringify(kept.current);
         setSettings(loaded.launch.settings);
         setStartMinimized(loaded.launch.startMinimized);
+        if (loaded.launch.refused.length > 0) setProblem({ kind: 'load-refused', refused: loaded.launch.refused });
         setStatus('saved');
       } else {
         setProblem({ kind: 'not-loaded', reason: loaded.reason });

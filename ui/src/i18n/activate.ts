@@ -5,7 +5,7 @@
  */
 import { i18n, type Messages } from '@lingui/core';
 
-import { chooseCatalog, setPageLocale, textDirection } from './locale';
+import { chooseCatalog, isEnglish, setPageLocale, textDirection } from './locale';
 
 const loaders = import.meta.glob<{ messages: Messages }>('../locales/*/messages.po');
 
@@ -32,8 +32,9 @@ export async function activateLocale(tag: string, root: HTMLElement = document.d
     active = 'en';
     messages = (await loaderFor('en')?.())?.messages ?? {};
   }
-  i18n.loadAndActivate({ locale: active, locales: [tag, active], messages });
-  const shown = active === catalog ? tag : 'en';
+  // Without a catalog for the user's language the whole page is English, its figures included.
+  const shown = active !== 'en' || isEnglish(tag) ? tag : 'en';
+  i18n.loadAndActivate({ locale: active, locales: [shown, active], messages });
   setPageLocale(shown);
   root.lang = shown;
   root.dir = textDirection(shown);

@@ -8,12 +8,13 @@
  *   plural(count, { one: '# nag', other: '# nags' })  a number with a noun: every language's plural forms
  *   t({ message: 'Away', comment: 'in the history: time away from the machine' })   context for translators
  *   msg`Paused` + i18n._(descriptor)                  a text in a module-level table, translated at render
- * Numbers, dates, durations and lists go through ../lib/intl.ts and friends, never through hand formatting.
+ * Numbers, dates, durations and lists go through lib/format.ts, lib/duration.ts and lib/localDay.ts (Intl),
+ * never through hand formatting.
  * `npm run i18n:extract` collects the messages into ui/src/locales; tests check that nothing is left out.
  */
 
-/** The page's catalogs; English is the source, en-XA the generated pseudo-locale. */
-export const CATALOGS = ['en', 'en-XA', 'de', 'fr', 'es', 'it', 'pt-BR', 'nl', 'pl', 'ru', 'ja', 'zh-CN', 'ar'] as const;
+/** The page's catalogs; English is the source, en-XA and ar-XB (English, right to left) generated from it. */
+export const CATALOGS = ['en', 'en-XA', 'ar-XB', 'de', 'fr', 'es', 'it', 'pt-BR', 'nl', 'pl', 'ru', 'ja', 'zh-CN', 'ar'] as const;
 export type Catalog = (typeof CATALOGS)[number];
 
 const RTL_LANGUAGES = new Set(['ar', 'arc', 'ckb', 'dv', 'fa', 'he', 'iw', 'ku', 'ps', 'sd', 'syr', 'ug', 'ur', 'yi']);

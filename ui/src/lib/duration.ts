@@ -12,34 +12,34 @@ function engineDurationFormat(): DurationFormatConstructor | undefined {
   return (Intl as unknown as { DurationFormat?: DurationFormatConstructor }).DurationFormat;
 }
 
-function englishDuration(whole: number): string {
-  if (whole === 0) return `0${NBSP}min`;
-  if (whole < 60) return `${whole}${NBSP}s`;
-  const hours = Math.floor(whole / 3600);
-  const minutes = Math.floor((whole % 3600) / 60);
-  if (hours === 0) return `${minutes}${NBSP}min`;
-  return `${hours}${NBSP}h ${String(minutes).padStart(2, '0')}${NBSP}min`;
-}
-
-/** The parts of a duration that show: seconds alone under a minute, else hours (when any) and minutes. */
+/** The parts of a duration that show: seconds alone under a minute, else hours (when any) and minutes, the
+ * minutes rounded to the nearest. */
 function parts(whole: number): Record<string, number> {
   if (whole === 0) return { minutes: 0 };
   if (whole < 60) return { seconds: whole };
-  const hours = Math.floor(whole / 3600);
-  const minutes = Math.floor((whole % 3600) / 60);
+  const totalMinutes = Math.round(whole / 60);
+  const hours = Math.floor(totalMinutes / 60);
+  const minutes = totalMinutes % 60;
   return hours === 0 ? { minutes } : { hours, minutes };
+}
+
+function englishDuration(whole: number): string {
+  const { hours, minutes, seconds } = parts(whole);
+  if (seconds !== undefined) return `${seconds}${NBSP}s`;
+  if (hours === undefined) return `${minutes}${NBSP}min`;
+  return `${hours}${NBSP}h ${String(minutes).padStart(2, '0')}${NBSP}min`;
 }
 
 const UNITS: Record<string, string> = { hours: 'hour', minutes: 'minute', seconds: 'second' };
 
 /**
- * A length of time for people: "2 h 05 min", "45 min", "59 s" in English, each language's short units
+ * A length of time for people: "2 h 05 min", "45 min", "46 s" in English, each language's short units
  * elsewhere (Intl.DurationFormat where the engine has it, else its units joined as the language lists them).
- * Minutes are whole (59.9 minutes stay 59 min) so a total never reads more than was counted; anything that is
- * not a positive number reads as no minutes.
+ * Under a minute it reads in seconds; from a minute on, in minutes rounded to the nearest (108 s read "2 min"),
+ * as close to what was counted as the unit allows. Anything that is not a positive number reads as no minutes.
  */
 export function formatDuration(seconds: number, locale: string | undefined = pageLocale()): string {
-  const whole = Number.isFinite(seconds) && seconds > 0 ? Math.floor(seconds) : 0;
+  const whole = Number.isFinite(seconds) && seconds > 0 ? Math.round(seconds) : 0;
   if (isEnglish(locale)) return englishDuration(whole);
   const shown = parts(whole);
   const DurationFormat = engineDurationFormat();

@@ -13,10 +13,46 @@ export type HistoryEntry =
   | { type: 'nag'; at: number; utcOffset: number }
   | { type: 'focus'; at: number; seconds: number; utcOffset: number };
 
-/** Whether the history is being kept, and why not ("off", or what went wrong with the database). */
+/** An entry of a batch the back end would not keep (out of range, malformed), by its index in the batch. */
+export interface Refused {
+  index: number;
+  reason: string;
+}
+
+/** Whether the history is being kept, and why not ("off", or what went wrong with the database). A batch's
+ * reply also names the entries it refused; the others were kept. */
 export interface RecordingState {
   recording: boolean;
-  reason: string | null;
+  reason?: string | null;
+  refused?: Refused[];
+}
+
+/** Why the history is not being kept, as the back end says it; null while it is. */
+export type NotKeptReason =
+  | 'off'
+  | 'disk-full'
+  | 'read-only'
+  | 'locked'
+  | 'cannot-open'
+  | 'newer-version'
+  | 'damaged'
+  | (string & {});
+
+export interface HistoryStatus {
+  kept: boolean;
+  reason: NotKeptReason | null;
+}
+
+/** The back end's word on the history, from an answer or a `history-status` message; null when it is not one. */
+export function historyStatusFrom(value: unknown): HistoryStatus | null {
+  if (typeof value !== 'object' || value === null) return null;
+  const { kept, reason } = value as { kept?: unknown; reason?: unknown };
+  if (typeof kept !== 'boolean') return null;
+  return { kept, reason: kept ? null : typeof reason === 'string' ? reason : null };
+}
+
+export async function loadHistoryStatus(): Promise<HistoryStatus | null> {
+  return historyStatusFrom(await invokeCommand<unknown>('get_history_status'));
 }
 
 export interface DaySummary {

@@ -1,3 +1,5 @@
+import { pageLocale } from '../i18n/locale';
+
 /**
  * Local calendar days as the history keeps them: "YYYY-MM-DD" in the time zone of the moment. Arithmetic on
  * days is done on the calendar (through UTC dates), so a DST change never makes a day 23 or 25 hours long here.
@@ -49,7 +51,7 @@ const dayFormats = {
 } as const satisfies Record<string, Intl.DateTimeFormatOptions>;
 
 /** A calendar day in the user's language, e.g. "Mon", "14 Dec" or "Monday 14 December". */
-export function formatDay(date: string, style: keyof typeof dayFormats, locale?: string): string {
+export function formatDay(date: string, style: keyof typeof dayFormats, locale: string | undefined = pageLocale()): string {
   const [year, month, day] = calendarParts(date);
   return new Intl.DateTimeFormat(locale, { ...dayFormats[style], timeZone: 'UTC' }).format(
     Date.UTC(year, month - 1, day),
@@ -57,6 +59,6 @@ export function formatDay(date: string, style: keyof typeof dayFormats, locale?:
 }
 
 /** The time of day of an instant in the user's language and time zone, e.g. "14:05" or "2:05 PM". */
-export function formatClock(at: number, locale?: string): string {
+export function formatClock(at: number, locale: string | undefined = pageLocale()): string {
   return new Intl.DateTimeFormat(locale, { hour: 'numeric', minute: '2-digit' }).format(at);
 }

@@ -1,3 +1,4 @@
+import { pageLocale } from '../i18n/locale';
 import { t } from '@lingui/core/macro';
 
 /**
@@ -48,7 +49,7 @@ function sameLocalDay(a: Date, b: Date): boolean {
  * (`locales` as Intl takes it; the page's language when not given): a 24-hour clock writes its hours with two
  * digits, a 12-hour one as people say them ("2:30 PM", not "02:30 PM").
  */
-export function formatPauseEnd(until: number, now: number, locales?: string | string[]): string {
+export function formatPauseEnd(until: number, now: number, locales: string | string[] | undefined = pageLocale()): string {
   const end = new Date(until);
   const { hourCycle } = new Intl.DateTimeFormat(locales, { hour: 'numeric' }).resolvedOptions();
   const hour = hourCycle === 'h11' || hourCycle === 'h12' ? 'numeric' : '2-digit';

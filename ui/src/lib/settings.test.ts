@@ -1,7 +1,10 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 
-import { DEFAULT_SETTINGS, type StoredSettings, fromStored, toStored } from './settings';
+import { fakeBackend } from '../test/fakeBackend';
+import { DEFAULT_SETTINGS, type StoredSettings, fromStored, loadLaunchState, toStored } from './settings';
 import { BUILT_IN_SOUND_IDS, DEFAULT_SOUNDS } from './sounds';
+
+vi.mock('./invoke');
 
 describe('stored settings', () => {
   it('keep the imported sounds only, and come back as the whole gallery', () => {
@@ -59,5 +62,43 @@ describe('stored settings of this version', () => {
     },
   ])('read $what as $read', ({ extra, read }) => {
     expect(fromStored(stored(extra), now)).toMatchObject(read);
+  });
+});
+
+describe('loading the kept settings', () => {
+  it.each([
+    [0, 'idleThreshold'],
+    [-5, 'idleThreshold'],
+    [2.5, 'idleThreshold'],
+    [86_401, 'idleThreshold'],
+    ['60', 'idleThreshold'],
+    [60, null],
+  ])('runs a kept threshold of %j on the default, and names it: %s', async (idleThreshold, refusedKey) => {
+    const backend = fakeBackend();
+    backend.state.stored = { ...backend.state.stored, idleThreshold: idleThreshold as number };
+    const loaded = await loadLaunchState();
+    if (!loaded.ok) throw new Error('not loaded');
+    expect(loaded.launch.settings.idleThreshold).toBe(refusedKey ? DEFAULT_SETTINGS.idleThreshold : idleThreshold);
+    expect(loaded.launch.refused.map((refusal) => refusal.key)).toEqual(refusedKey ? [refusedKey] : []);
+  });
+
+  it('passes on every problem the back end found in the kept file, once each', async () => {
+    const backend = fakeBackend();
+    const problems = [
+      { key: 'activeSoundId', reason: 'no sound has the id "gone"' },
+      { key: 'idleThreshold', reason: 'below 1 second' },
+      { key: null, reason: 'the file was damaged and set aside' },
+    ];
+    backend.handlers.load_settings = () => ({
+      settings: { ...backend.state.stored, idleThreshold: 180 },
+      startMinimized: false,
+      problems,
+    });
+    const loaded = await loadLaunchState();
+    expect(loaded.ok && loaded.launch.refused).toEqual([
+      problems[0],
+      problems[1],
+      { key: '', reason: 'the file was damaged and set aside' },
+    ]);
   });
 });

@@ -1,34 +1,55 @@
 import { describe, expect, it } from 'vitest';
 
-import { MAX_THRESHOLD_SECONDS, parseCustomSeconds, thresholdProblem } from './threshold';
+import { isValidThreshold, readCustomSeconds } from './threshold';
 
-describe('parseCustomSeconds', () => {
+describe('readCustomSeconds', () => {
   it.each([
     ['45', 45],
-    ['2.5', 2],
-    ['1e3', 1],
-    ['-5', -5],
-    ['0', 0],
-    ['-0', 0],
+    [' 45 ', 45],
     ['+7', 7],
     ['007', 7],
-    ['', null],
-    ['.5', null],
-    ['-.5', null],
-  ])('%j gives %j', (value, expected) => {
-    expect(parseCustomSeconds(value)).toBe(expected);
+    ['1', 1],
+    ['86400', 86_400],
+    ['1e3', 1000],
+    ['60.0', 60],
+    ['', 'empty'],
+    ['   ', 'empty'],
+    ['abc', 'not-a-number'],
+    ['12abc', 'not-a-number'],
+    ['1,5', 'not-a-number'],
+    ['-', 'not-a-number'],
+    ['Infinity', 'not-a-number'],
+    ['0', 'too-short'],
+    ['-0', 'too-short'],
+    ['-5', 'too-short'],
+    ['0.5', 'too-short'],
+    ['2.5', 'fraction'],
+    ['.5e1', 5],
+    ['86401', 'too-long'],
+    ['99999999', 'too-long'],
+    ['1e400', 'too-long'],
+  ])('%j reads %j', (text, expected) => {
+    const reading = readCustomSeconds(text);
+    expect(reading.ok ? reading.seconds : reading.problem).toBe(expected);
+  });
+
+  it('answers for what is typed now, whatever was typed before', () => {
+    expect(readCustomSeconds('99999999')).toEqual({ ok: false, problem: 'too-long' });
+    expect(readCustomSeconds('abc')).toEqual({ ok: false, problem: 'not-a-number' });
   });
 });
 
-describe('thresholdProblem', () => {
+describe('isValidThreshold', () => {
   it.each([
-    [MAX_THRESHOLD_SECONDS, false],
-    [-MAX_THRESHOLD_SECONDS, false],
+    [1, true],
+    [86_400, true],
     [0, false],
-    [MAX_THRESHOLD_SECONDS + 1, true],
-    [-MAX_THRESHOLD_SECONDS - 1, true],
-    [Number('99999999999999999999'), true],
-  ])('%d refused: %s', (seconds, refused) => {
-    expect(thresholdProblem(seconds) !== null).toBe(refused);
+    [-5, false],
+    [2.5, false],
+    [86_401, false],
+    [Number.NaN, false],
+    ['60', false],
+  ])('%j: %s', (value, valid) => {
+    expect(isValidThreshold(value)).toBe(valid);
   });
 });

@@ -18,27 +18,60 @@ export function thresholdLabel(seconds: number, locale: string | undefined = pag
 }
 
 /**
- * The threshold a custom-seconds field holds: the leading whole number of its value (an optional sign, then
- * digits), so 2.5 gives 2 and 1e3 gives 1. A number field's value is empty unless the text forms a number;
- * an empty value, or one that starts with a point, gives null and leaves the threshold as it is.
- */
-export function parseCustomSeconds(value: string): number | null {
-  const leading = /^[+-]?\d+/.exec(value);
-  if (!leading) return null;
-  const seconds = Number(leading[0]);
-  return seconds === 0 ? 0 : seconds; // "-0" counts as 0
-}
-
-/**
  * The longest wait a typed threshold may have, in seconds: one day. A back-to-work alarm has no use for
  * more, and a day stays far inside what every idle source can count (X11 counts idle milliseconds in 32
  * bits, which wrap after 49.7 days) and what the back end keeps (whole seconds, exact below 2^53).
  */
 export const MAX_THRESHOLD_SECONDS = 86_400;
+/** The shortest: a threshold of 0 (or less) would have no idle time ever reach it in a way that means "away". */
+export const MIN_THRESHOLD_SECONDS = 1;
 
-/** Why a typed threshold cannot be used, or null when it can. A negative one counts like its size. */
-export function thresholdProblem(seconds: number): string | null {
-  if (Math.abs(seconds) <= MAX_THRESHOLD_SECONDS) return null;
+/** Why a typed threshold cannot be used. */
+export type ThresholdProblem = 'empty' | 'not-a-number' | 'too-short' | 'fraction' | 'too-long';
+
+export type CustomSeconds = { ok: true; seconds: number } | { ok: false; problem: ThresholdProblem };
+
+// A plain decimal number, as people type one: a sign, digits with at most one point, an exponent.
+const NUMBER = /^[+-]?(\d+\.?\d*|\.\d+)(e[+-]?\d+)?$/i;
+
+/**
+ * What the custom-seconds field holds, read from its text exactly as typed: a whole number of seconds from 1 to
+ * 86400, or the one reason it is not. "1e3" and "60.0" are whole numbers; spaces around the text do not count.
+ */
+export function readCustomSeconds(text: string): CustomSeconds {
+  const typed = text.trim();
+  if (typed === '') return { ok: false, problem: 'empty' };
+  if (!NUMBER.test(typed)) return { ok: false, problem: 'not-a-number' };
+  const seconds = Number(typed);
+  if (seconds < MIN_THRESHOLD_SECONDS) return { ok: false, problem: 'too-short' };
+  if (seconds > MAX_THRESHOLD_SECONDS) return { ok: false, problem: 'too-long' };
+  if (!Number.isInteger(seconds)) return { ok: false, problem: 'fraction' };
+  return { ok: true, seconds };
+}
+
+/** Whether a threshold from elsewhere (a saved file, a reply) is one the alarm can work with. */
+export function isValidThreshold(seconds: unknown): seconds is number {
+  return (
+    typeof seconds === 'number' &&
+    Number.isInteger(seconds) &&
+    seconds >= MIN_THRESHOLD_SECONDS &&
+    seconds <= MAX_THRESHOLD_SECONDS
+  );
+}
+
+/** What the custom field says about a problem: one message for what is typed now. */
+export function thresholdMessage(problem: ThresholdProblem): string {
   const longest = formatCount(MAX_THRESHOLD_SECONDS);
-  return t`Too long: the longest wait is ${longest} seconds (one day).`;
+  switch (problem) {
+    case 'empty':
+      return t`Type a whole number of seconds, from 1 to ${longest}.`;
+    case 'not-a-number':
+      return t`Not a number: type a whole number of seconds, from 1 to ${longest}.`;
+    case 'too-short':
+      return t`Too short: the shortest wait is 1 second.`;
+    case 'fraction':
+      return t`Whole seconds only: type a number without a fraction.`;
+    case 'too-long':
+      return t`Too long: the longest wait is ${longest} seconds (one day).`;
+  }
 }

@@ -27,6 +27,10 @@ export function fakeBackend(overrides: Record<string, Handler> = {}) {
       days: {} as Record<string, Partial<DaySummary>>,
       details: {} as Record<string, Omit<HistoryDay, 'date'>>,
       recorded: [] as HistoryEntry[],
+      /** Set: every write fails with this text, as on a full disk. */
+      writeFailure: null as string | null,
+      /** Why an entry is refused as invalid, or null to keep it. */
+      refuse: (_entry: HistoryEntry): string | null => null,
       exportReply: null as { path: string } | null,
     },
   };
@@ -61,10 +65,23 @@ export function fakeBackend(overrides: Record<string, Handler> = {}) {
       state.launchAtLogin = false;
       return null;
     },
+    // A write that fails rejects and keeps nothing; `refuse` names entries kept out as invalid.
     record_history: (args) => {
       const { history } = state;
-      if (history.recording) history.recorded.push(...(args.entries as HistoryEntry[]));
-      return { recording: history.recording, reason: history.reason };
+      if (history.writeFailure) throw history.writeFailure;
+      if (!history.recording) return { recording: false, reason: history.reason ?? 'off' };
+      const entries = args.entries as HistoryEntry[];
+      const refused = entries.flatMap((entry, index) => {
+        const reason = history.refuse(entry);
+        return reason ? [{ index, reason }] : [];
+      });
+      history.recorded.push(...entries.filter((_, index) => !refused.some((item) => item.index === index)));
+      return { recording: true, refused };
+    },
+    get_history_status: () => {
+      const { recording, reason, writeFailure } = state.history;
+      if (recording && !writeFailure) return { kept: true, reason: null };
+      return { kept: false, reason: writeFailure ? 'disk-full' : (reason ?? 'off') };
     },
     load_history_days: (args) => {
       const { recording, reason, streak } = state.history;

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <memory>
 
+#include "base/translate.h"
+
 namespace hoonk::linux {
 
 namespace {
@@ -28,11 +30,28 @@ std::string literal_label(const std::string& label) {
   return out;
 }
 
+}  // namespace
+
+std::filesystem::path dialog_default_path(const std::filesystem::path& asked, const char* documents,
+                                          const char* home) {
+  namespace fs = std::filesystem;
+  if (asked.is_absolute()) return asked;
+  std::error_code ec;
+  for (const char* folder : {documents, home})
+    if (folder && *folder && fs::path(folder).is_absolute() && fs::is_directory(folder, ec))
+      return fs::path(folder) / asked;
+  return asked;
+}
+
+namespace {
+
 void apply_default_path(GtkFileChooser* chooser, const FileDialogOptions& options) {
   if (!options.default_path || options.default_path->empty()) return;
   namespace fs = std::filesystem;
   std::error_code ec;
-  fs::path path(*options.default_path);
+  // A bare name would start in whatever folder Hoonk was started from.
+  fs::path path = dialog_default_path(*options.default_path,
+                                      g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS), g_get_home_dir());
   if (fs::is_directory(path, ec)) {
     gtk_file_chooser_set_current_folder(chooser, path.c_str());
     return;
@@ -110,9 +129,10 @@ void show_file_chooser(GtkWindow* parent, const FileDialogOptions& options, File
   GtkFileChooserAction action = save                ? GTK_FILE_CHOOSER_ACTION_SAVE
                                 : options.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
                                                     : GTK_FILE_CHOOSER_ACTION_OPEN;
-  std::string title = options.title.value_or(save                ? "Save File"
-                                             : options.directory ? "Open Folder"
-                                                                 : "Open File");
+  // TRANSLATORS: the default titles of the file dialogs, where the caller gives none.
+  std::string title = options.title.value_or(save                ? tr("Save File")
+                                             : options.directory ? tr("Open Folder")
+                                                                 : tr("Open File"));
   GtkFileChooserNative* chooser =
       gtk_file_chooser_native_new(title.c_str(), parent, action, nullptr, nullptr);
   GtkFileChooser* as_chooser = GTK_FILE_CHOOSER(chooser);
@@ -138,23 +158,29 @@ void show_message_box(GtkWindow* parent, const MessageDialogOptions& options, Me
       parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), type,
       GTK_BUTTONS_NONE, "%s", options.message.c_str());
   if (options.title) gtk_window_set_title(GTK_WINDOW(dialog), options.title->c_str());
-  auto label = [](const std::optional<std::string>& given, const char* stock) {
-    return given ? literal_label(*given) : std::string(stock);
+  auto label = [](const std::optional<std::string>& given, const std::string& stock) {
+    return given ? literal_label(*given) : stock;
+  };
+  auto add = [dialog](const std::string& text, GtkResponseType response) {
+    gtk_dialog_add_button(GTK_DIALOG(dialog), text.c_str(), response);
   };
   switch (options.buttons) {
     case Buttons::Ok:
-      gtk_dialog_add_button(GTK_DIALOG(dialog), label(options.ok_label, "_OK").c_str(), GTK_RESPONSE_OK);
+      // TRANSLATORS: a dialog's button; the underscore marks the access key (Alt and that letter).
+      add(label(options.ok_label, tr("_OK")), GTK_RESPONSE_OK);
       gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
       break;
     case Buttons::OkCancel:
-      gtk_dialog_add_button(GTK_DIALOG(dialog), label(options.cancel_label, "_Cancel").c_str(),
-                            GTK_RESPONSE_CANCEL);
-      gtk_dialog_add_button(GTK_DIALOG(dialog), label(options.ok_label, "_OK").c_str(), GTK_RESPONSE_OK);
+      // TRANSLATORS: a dialog's button; the underscore marks the access key (Alt and that letter).
+      add(label(options.cancel_label, tr("_Cancel")), GTK_RESPONSE_CANCEL);
+      add(label(options.ok_label, tr("_OK")), GTK_RESPONSE_OK);
       gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
       break;
     case Buttons::YesNo:
-      gtk_dialog_add_button(GTK_DIALOG(dialog), label(options.cancel_label, "_No").c_str(), GTK_RESPONSE_NO);
-      gtk_dialog_add_button(GTK_DIALOG(dialog), label(options.ok_label, "_Yes").c_str(), GTK_RESPONSE_YES);
+      // TRANSLATORS: a dialog's button; the underscore marks the access key (Alt and that letter).
+      add(label(options.cancel_label, tr("_No")), GTK_RESPONSE_NO);
+      // TRANSLATORS: a dialog's button; the underscore marks the access key (Alt and that letter).
+      add(label(options.ok_label, tr("_Yes")), GTK_RESPONSE_YES);
       gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_YES);
       break;
   }

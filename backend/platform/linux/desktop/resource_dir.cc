@@ -13,4 +13,11 @@ std::optional<std::filesystem::path> resource_dir_for(const std::filesystem::pat
   return folder;
 }
 
+std::optional<std::filesystem::path> catalog_dir_for(const std::filesystem::path& exe) {
+  auto resources = resource_dir_for(exe);
+  if (!resources) return std::nullopt;
+  if (*resources == exe.parent_path()) return *resources / "locale";
+  return resources->parent_path() / "locale";
+}
+
 }  // namespace hoonk::linux

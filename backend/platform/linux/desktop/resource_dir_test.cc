@@ -29,6 +29,8 @@ TEST_F(ResourceDirTest, InstalledTreeUsesShareAndTheExecutablesName) {
   EXPECT_EQ(resource_dir_for(m_root / "bin" / "." / "hoonk"), m_root / "share" / "hoonk");
   // Another program installed beside it has its own folder, not this one.
   EXPECT_EQ(resource_dir_for(m_root / "bin" / "other"), m_root / "bin");
+  // The catalogs are the system's: share/locale, not a folder of the program's own.
+  EXPECT_EQ(catalog_dir_for(m_root / "bin" / "hoonk"), m_root / "share" / "locale");
 }
 
 TEST_F(ResourceDirTest, BuildFolderUsesTheExecutablesFolder) {
@@ -37,11 +39,13 @@ TEST_F(ResourceDirTest, BuildFolderUsesTheExecutablesFolder) {
   fs::create_directories(m_root / "share");
   std::ofstream(m_root / "share" / "hoonk") << "not a folder";
   EXPECT_EQ(resource_dir_for(m_root / "bin" / "hoonk"), m_root / "bin");
+  EXPECT_EQ(catalog_dir_for(m_root / "bin" / "hoonk"), m_root / "bin" / "locale");
 }
 
 TEST(ResourceDir, NoFolderNoAnswer) {
   EXPECT_EQ(resource_dir_for(""), std::nullopt);
   EXPECT_EQ(resource_dir_for("hoonk"), std::nullopt);
+  EXPECT_EQ(catalog_dir_for("hoonk"), std::nullopt);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/linux/dbus/dbus_call.h"
+
 namespace hoonk::linux {
 
 namespace {
@@ -15,12 +17,6 @@ constexpr int kClaimAttempts = 3;
 
 std::string introspection(const std::string& interface) {
   return "<node><interface name='" + interface + "'><method name='Activate'/></interface></node>";
-}
-
-std::string take_message(GError* error) {
-  std::string text = error ? error->message : "unknown error";
-  if (error) g_error_free(error);
-  return text;
 }
 
 }  // namespace
@@ -67,23 +63,22 @@ Result<SessionInstance::Claim> SessionInstance::claim(GDBusConnection* bus, cons
     if (!instance->m_registration)
       return make_error("cannot offer the instance object: " + take_message(error));
 
-    GVariant* reply = g_dbus_connection_call_sync(
-        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
-        g_variant_new("(su)", identifier.c_str(), kDoNotQueue), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE,
-        -1, nullptr, &error);
-    if (!reply) return make_error("cannot claim the name " + identifier + ": " + take_message(error));
+    auto claimed = call_dbus_sync(
+        bus, {"org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName"},
+        g_variant_new("(su)", identifier.c_str(), kDoNotQueue),
+        {G_VARIANT_TYPE("(u)"), std::chrono::milliseconds(-1), G_DBUS_CALL_FLAGS_NONE});
+    if (!claimed) return make_error("cannot claim the name " + identifier + ": " + claimed.error());
     guint32 answer = 0;
-    g_variant_get(reply, "(u)", &answer);
-    g_variant_unref(reply);
+    g_variant_get(claimed.value().get(), "(u)", &answer);
     if (answer == kPrimaryOwner || answer == kAlreadyOwner)
       return Claim{InstanceRole::Primary, std::move(instance), {}};
 
     // From here on the name has an owner: whatever the call brings, this start must not become a second one.
     instance.reset();
     if (handover == Handover::Quiet) return Claim{InstanceRole::Secondary, nullptr, {}};
-    reply = g_dbus_connection_call_sync(bus, identifier.c_str(), path.c_str(), identifier.c_str(), "Activate",
-                                        nullptr, nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START,
-                                        static_cast<int>(answer_timeout.count()), nullptr, &error);
+    GVariant* reply = g_dbus_connection_call_sync(bus, identifier.c_str(), path.c_str(), identifier.c_str(),
+                                                  "Activate", nullptr, nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START,
+                                                  static_cast<int>(answer_timeout.count()), nullptr, &error);
     if (reply) {
       g_variant_unref(reply);
       return Claim{InstanceRole::Secondary, nullptr, {}};

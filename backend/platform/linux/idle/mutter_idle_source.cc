@@ -2,8 +2,10 @@
 
 #include <gio/gio.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 #include "platform/linux/gobject_ptr.h"
 
@@ -49,6 +51,83 @@ Result<std::uint32_t> read_watch_id(const char* method, GVariant* reply, GError*
   g_variant_get(reply, "(u)", &id);
   if (id == 0) return make_error(std::string(method) + " answered no watch");
   return id;
+}
+
+using Deadline = std::chrono::steady_clock::time_point;
+
+// What is left of the start's time, in milliseconds for a call's timeout; 0 once it is spent.
+int remaining_ms(Deadline deadline) {
+  const auto left =
+      std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+// A private connection to the bus at `address`, or an error once `deadline` passes: a bus daemon that takes
+// the connection and never answers must not hold the start. The handshake runs on GDBus's own thread; this
+// thread waits in a main context of its own, so nothing else of the GTK loop runs meanwhile.
+Result<GDBusConnection*> connect_within(const char* address, Deadline deadline) {
+  struct Outcome {
+    GDBusConnection* connection = nullptr;
+    GError* error = nullptr;
+    bool done = false;
+    ~Outcome() {
+      if (connection) g_object_unref(connection);
+      if (error) g_error_free(error);
+    }
+  };
+  auto outcome = std::make_shared<Outcome>();
+  GMainContext* context = g_main_context_new();
+  g_main_context_push_thread_default(context);
+  GCancellable* cancellable = g_cancellable_new();
+  g_dbus_connection_new_for_address(
+      address,
+      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+      nullptr, cancellable,
+      [](GObject*, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<std::shared_ptr<Outcome>> held(static_cast<std::shared_ptr<Outcome>*>(data));
+        Outcome& o = **held;
+        o.connection = g_dbus_connection_new_for_address_finish(result, &o.error);
+        o.done = true;
+      },
+      new std::shared_ptr<Outcome>(outcome));
+  // Wakes the wait at the deadline; a cancelled handshake then gets a moment to wind up.
+  bool timed_out = false;
+  auto wake_at = [context](int ms, bool* flag) {
+    GSource* timer = g_timeout_source_new(static_cast<guint>(ms));
+    g_source_set_callback(
+        timer,
+        [](gpointer data) {
+          *static_cast<bool*>(data) = true;
+          return G_SOURCE_REMOVE;
+        },
+        flag, nullptr);
+    g_source_attach(timer, context);
+    return timer;
+  };
+  GSource* timer = wake_at(remaining_ms(deadline), &timed_out);
+  while (!outcome->done && !timed_out) g_main_context_iteration(context, TRUE);
+  g_source_destroy(timer);
+  g_source_unref(timer);
+  if (!outcome->done) {
+    g_cancellable_cancel(cancellable);
+    bool given_up = false;
+    GSource* grace = wake_at(200, &given_up);
+    while (!outcome->done && !given_up) g_main_context_iteration(context, TRUE);
+    g_source_destroy(grace);
+    g_source_unref(grace);
+  }
+  g_main_context_pop_thread_default(context);
+  g_main_context_unref(context);
+  g_object_unref(cancellable);
+  if (!outcome->done || (outcome->error && g_error_matches(outcome->error, G_IO_ERROR, G_IO_ERROR_CANCELLED)))
+    return make_error("cannot connect to the session bus: it did not answer within " +
+                      std::to_string(MutterIdleSource::kStartTimeout.count()) + " ms");
+  if (!outcome->connection) {
+    GError* error = std::exchange(outcome->error, nullptr);
+    return make_error(reason("cannot connect to the session bus", error));
+  }
+  return std::exchange(outcome->connection, nullptr);
 }
 
 // NO_AUTO_START: nothing should be launched for us; without an owner the bus answers at once with an error.
@@ -203,22 +282,23 @@ Result<std::unique_ptr<MutterIdleSource>> MutterIdleSource::create(const std::st
   }
   // A connection of our own rather than GLib's shared one: the shared one ends the process when the bus goes
   // away (exit-on-close), and ours must only fail its queries. Mutter drops our watches when it closes.
-  GDBusConnection* connection = g_dbus_connection_new_for_address_sync(
-      address.get(),
-      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-      nullptr, nullptr, &error);
-  if (!connection) return make_error(reason("cannot connect to the session bus", error));
+  const Deadline deadline = std::chrono::steady_clock::now() + kStartTimeout;
+  auto connected = connect_within(address.get(), deadline);
+  if (!connected) return forward_error(connected);
+  GDBusConnection* connection = connected.value();
   auto state = std::make_shared<State>();
   state->connection = connection;
   std::unique_ptr<MutterIdleSource> source(new MutterIdleSource(state));
+  // Each call waits at most its own timeout and never past the start's deadline (1 ms once that is spent:
+  // GDBus reads 0 as its default of 25 seconds).
+  auto start_timeout = [deadline] { return std::max(1, std::min(kTimeoutMs, remaining_ms(deadline))); };
 
   // The calls that are waited for, in this order: whoever owns the name, both watches, then the count, so
   // that input after the count is sure to fire the user-active watch.
-  GVariant* reply =
-      g_dbus_connection_call_sync(connection, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                  "org.freedesktop.DBus", "GetNameOwner", g_variant_new("(s)", kBusName),
-                                  G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE, kTimeoutMs, nullptr, &error);
+  GVariant* reply = g_dbus_connection_call_sync(connection, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                "org.freedesktop.DBus", "GetNameOwner",
+                                                g_variant_new("(s)", kBusName), G_VARIANT_TYPE("(s)"),
+                                                G_DBUS_CALL_FLAGS_NONE, start_timeout(), nullptr, &error);
   if (!reply) return make_error(reason(std::string(kBusName) + " is not on the session bus", error));
   const char* owner = nullptr;
   g_variant_get(reply, "(&s)", &owner);
@@ -254,20 +334,20 @@ Result<std::unique_ptr<MutterIdleSource>> MutterIdleSource::create(const std::st
 
   reply = g_dbus_connection_call_sync(connection, kBusName, kObjectPath, kInterface, "AddIdleWatch",
                                       g_variant_new("(t)", kIdleWatchMs), G_VARIANT_TYPE("(u)"), kCallFlags,
-                                      kTimeoutMs, nullptr, &error);
+                                      start_timeout(), nullptr, &error);
   auto idle_watch = read_watch_id("AddIdleWatch", reply, error);
   if (!idle_watch) return forward_error(idle_watch);
   state->idle_watch = idle_watch.value();
-  reply =
-      g_dbus_connection_call_sync(connection, kBusName, kObjectPath, kInterface, "AddUserActiveWatch",
-                                  nullptr, G_VARIANT_TYPE("(u)"), kCallFlags, kTimeoutMs, nullptr, &error);
+  reply = g_dbus_connection_call_sync(connection, kBusName, kObjectPath, kInterface, "AddUserActiveWatch",
+                                      nullptr, G_VARIANT_TYPE("(u)"), kCallFlags, start_timeout(), nullptr,
+                                      &error);
   auto active_watch = read_watch_id("AddUserActiveWatch", reply, error);
   if (!active_watch) return forward_error(active_watch);
   state->active_watch = active_watch.value();
 
   const auto sent = Clock::now();
   reply = g_dbus_connection_call_sync(connection, kBusName, kObjectPath, kInterface, "GetIdletime", nullptr,
-                                      G_VARIANT_TYPE("(t)"), kCallFlags, kTimeoutMs, nullptr, &error);
+                                      G_VARIANT_TYPE("(t)"), kCallFlags, start_timeout(), nullptr, &error);
   auto first = read_idletime(reply, error);
   if (!first) return forward_error(first);
   state->tracker.answered(std::move(first), sent, Clock::now());

@@ -15,7 +15,8 @@
 //
 // Threads: create, query and destroy on one thread (the GTK main thread); replies and signals arrive through
 // that thread's default main context, so its loop must run for them (the GTK loop does). Only create()
-// waits, for the calls that decide whether this source is used at all.
+// waits, for the connection and the calls that decide whether this source is used at all, and never longer
+// than kStartTimeout in all: a hung bus daemon or compositor costs the start that much and no more.
 #pragma once
 
 #include <chrono>
@@ -35,12 +36,15 @@ class MutterIdleSource final : public IdleSource {
   static constexpr const char* kInterface = "org.gnome.Mutter.IdleMonitor";
   // How long one call may take before it counts as failed.
   static constexpr std::chrono::milliseconds kCallTimeout{1000};
+  // The most create() takes, connection included.
+  static constexpr std::chrono::milliseconds kStartTimeout{2000};
   static constexpr auto kIdleWatch = MutterIdleTracker::kIdleWatch;
   static constexpr auto kMaxAnswerAge = MutterIdleTracker::kMaxAnswerAge;
 
   // bus_address: a D-Bus address (as in DBUS_SESSION_BUS_ADDRESS); empty means this login session's bus,
   // found the way GLib finds it. Fails when the bus cannot be reached, nobody owns Mutter's name, or Mutter
-  // does not set up the watches and answer the first query (each within kCallTimeout).
+  // does not set up the watches and answer the first query (each within kCallTimeout, all within
+  // kStartTimeout).
   static Result<std::unique_ptr<MutterIdleSource>> create(const std::string& bus_address);
   ~MutterIdleSource() override;
 

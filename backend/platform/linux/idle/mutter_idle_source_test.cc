@@ -3,6 +3,12 @@
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
 #include <thread>
 
 #include "commands/idle_seconds.h"
@@ -128,6 +134,38 @@ TEST(MutterIdleSourceCreateTest, FailsWhenTheBusCannotBeReached) {
   auto source = MutterIdleSource::create("unix:path=/nonexistent/hoonk-test-bus");
   ASSERT_FALSE(source.ok());
   EXPECT_NE(source.error().find("cannot connect to the session bus"), std::string::npos) << source.error();
+}
+
+// A bus daemon that takes the connection and then never answers, and a compositor that never answers: the
+// start gives up within its time limit, connection included, instead of hanging.
+TEST_F(MutterIdleSourceTest, AHungBusOrMutterCannotHoldTheStart) {
+  char folder[] = "/tmp/hoonk-hung-bus-XXXXXX";
+  ASSERT_NE(::mkdtemp(folder), nullptr);
+  const std::string socket_path = std::string(folder) + "/bus";
+  int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_un where{};
+  where.sun_family = AF_UNIX;
+  std::snprintf(where.sun_path, sizeof where.sun_path, "%s", socket_path.c_str());
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&where), sizeof where), 0);
+  // Connections wait in the backlog: taken by the kernel, never served.
+  ASSERT_EQ(::listen(listener, 8), 0);
+
+  auto mutter = start_mutter(1000);
+  ASSERT_TRUE(mutter);
+  mutter->set_reply(FakeMutterIdleMonitor::Reply::Never);
+  for (const std::string& address : {"unix:path=" + socket_path, m_bus->address()}) {
+    SCOPED_TRACE(address);
+    const auto start = Clock::now();
+    auto source = MutterIdleSource::create(address);
+    const auto spent = Clock::now() - start;
+    std::printf("create() against a hung %s: %.0f ms\n", address == m_bus->address() ? "Mutter" : "bus",
+                std::chrono::duration<double, std::milli>(spent).count());
+    EXPECT_FALSE(source.ok());
+    EXPECT_LT(spent, MutterIdleSource::kStartTimeout + 1s);
+  }
+  ::close(listener);
+  std::filesystem::remove_all(folder);
 }
 
 TEST_F(MutterIdleSourceTest, FailsWhileMutterIsGoneAndStartsAgainWithTheNextOne) {

@@ -1,17 +1,11 @@
 #include "platform/linux/presence/dbus_inhibitor_watch.h"
 
+#include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
 
+#include <algorithm>
+
 namespace hoonk::linux {
-
-namespace {
-
-// A session service that hangs must not leave a question open forever; the next change asks again.
-constexpr int kCallTimeoutMs = 5000;
-
-bool cancelled(GError* error) { return g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED); }
-
-}  // namespace
 
 InhibitorService gnome_session_inhibitors() {
   return {"GNOME session manager",
@@ -19,7 +13,8 @@ InhibitorService gnome_session_inhibitors() {
           "/org/gnome/SessionManager",
           "org.gnome.SessionManager",
           "IsInhibited",
-          8};
+          8,
+          InhibitorService::Names::GnomeInhibitors};
 }
 
 InhibitorService kde_screen_inhibitors() {
@@ -28,7 +23,8 @@ InhibitorService kde_screen_inhibitors() {
           "/org/kde/Solid/PowerManagement/PolicyAgent",
           "org.kde.Solid.PowerManagement.PolicyAgent",
           "HasInhibition",
-          4};
+          4,
+          InhibitorService::Names::FreedesktopInhibitions};
 }
 
 struct DBusInhibitorWatch::Watched {
@@ -36,14 +32,17 @@ struct DBusInhibitorWatch::Watched {
   InhibitorService service;
   unsigned name_watch = 0;
   unsigned subscription = 0;
-  GCancellable* question = nullptr;  // the call in flight, if any; owned
+  DBusQuestion question;
   bool inhibited = false;
+  // The applications behind the inhibitors, once named; asked again on every change.
+  std::vector<PresenceReason> holders;
+  GObjectPtr<GCancellable> naming;  // the round of naming calls in flight, if any
+  int unanswered = 0;               // calls of that round still out
+  std::vector<PresenceReason> named;  // what that round has found so far
 
-  void cancel_question() {
-    if (!question) return;
-    g_cancellable_cancel(question);
-    g_object_unref(question);
-    question = nullptr;
+  void stop_naming() {
+    if (naming) g_cancellable_cancel(naming.get());
+    naming.reset();
   }
 };
 
@@ -64,69 +63,44 @@ Result<std::unique_ptr<DBusInhibitorWatch>> DBusInhibitorWatch::create(
     const std::string& bus_address, std::vector<InhibitorService> services) {
   if (bus_address.empty()) return make_error("no session bus address");
   std::unique_ptr<DBusInhibitorWatch> watch(new DBusInhibitorWatch(std::move(services)));
-  watch->m_connecting = g_cancellable_new();
-  // A connection of our own: GLib's shared one ends the process when the bus goes away, and other parts of
-  // the program decide that for theirs.
-  g_dbus_connection_new_for_address(
-      bus_address.c_str(),
-      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-      nullptr, watch->m_connecting, &DBusInhibitorWatch::on_connected, watch.get());
+  DBusInhibitorWatch* self = watch.get();
+  watch->m_connection = std::make_unique<BusConnection>(
+      bus_address,
+      // No session bus to ask: nothing inhibits.
+      [self](GDBusConnection* bus, const std::string&) {
+        if (bus)
+          for (auto& watched : self->m_watched) self->start_watching(*watched);
+      },
+      // The session bus is gone: so are the inhibitors it carried.
+      [self] {
+        for (auto& watched : self->m_watched) {
+          watched->question.cancel();
+          watched->stop_naming();
+          self->settle(*watched, false);
+        }
+      });
   return watch;
 }
 
 DBusInhibitorWatch::~DBusInhibitorWatch() {
   // Every callback still on its way sees its cancellable cancelled and touches nothing of ours.
-  g_cancellable_cancel(m_connecting);
-  g_object_unref(m_connecting);
   for (auto& watched : m_watched) {
-    watched->cancel_question();
+    watched->question.cancel();
+    watched->stop_naming();
     if (watched->name_watch) g_bus_unwatch_name(watched->name_watch);
-    if (watched->subscription) g_dbus_connection_signal_unsubscribe(m_connection, watched->subscription);
+    if (watched->subscription) g_dbus_connection_signal_unsubscribe(m_connection->bus(), watched->subscription);
   }
-  if (m_connection) {
-    g_signal_handler_disconnect(m_connection, m_closed_handler);
-    g_dbus_connection_close(m_connection, nullptr, nullptr, nullptr);
-    g_object_unref(m_connection);
-  }
+  m_connection.reset();
 }
 
-bool DBusInhibitorWatch::active() const {
-  for (const auto& watched : m_watched)
-    if (watched->inhibited) return true;
-  return false;
-}
-
-void DBusInhibitorWatch::on_connected(GObject*, GAsyncResult* result, void* self) {
-  GError* error = nullptr;
-  GDBusConnection* connection = g_dbus_connection_new_for_address_finish(result, &error);
-  if (!connection) {
-    // Cancelled means the watch is gone. Otherwise there is no session bus to ask, and nothing inhibits.
-    g_error_free(error);
-    return;
-  }
-  auto* watch = static_cast<DBusInhibitorWatch*>(self);
-  watch->m_connection = connection;
-  watch->m_closed_handler =
-      g_signal_connect(connection, "closed", G_CALLBACK(&DBusInhibitorWatch::on_closed), watch);
-  for (auto& watched : watch->m_watched) watch->start_watching(*watched);
-}
-
-void DBusInhibitorWatch::on_closed(GDBusConnection*, int, void*, void* self) {
-  // The session bus is gone: so are the inhibitors it carried.
-  auto* watch = static_cast<DBusInhibitorWatch*>(self);
-  for (auto& watched : watch->m_watched) {
-    watched->cancel_question();
-    watch->settle(*watched, false);
-  }
-}
+bool DBusInhibitorWatch::active() const { return !reasons().empty(); }
 
 void DBusInhibitorWatch::start_watching(Watched& watched) {
   const auto& s = watched.service;
   // Any signal of the service's interface may mean its inhibitors changed; asking again is cheap and each
   // desktop names its signals differently.
   watched.subscription = g_dbus_connection_signal_subscribe(
-      m_connection, s.bus_name.c_str(), s.interface.c_str(), nullptr, s.object_path.c_str(), nullptr,
+      m_connection->bus(), s.bus_name.c_str(), s.interface.c_str(), nullptr, s.object_path.c_str(), nullptr,
       G_DBUS_SIGNAL_FLAGS_NONE,
       [](GDBusConnection*, const char*, const char*, const char*, const char*, GVariant*, gpointer data) {
         auto* w = static_cast<Watched*>(data);
@@ -135,54 +109,163 @@ void DBusInhibitorWatch::start_watching(Watched& watched) {
       &watched, nullptr);
   // Called at once with the current owner or its absence, then on every change.
   watched.name_watch = g_bus_watch_name_on_connection(
-      m_connection, s.bus_name.c_str(), G_BUS_NAME_WATCHER_FLAGS_NONE,
+      m_connection->bus(), s.bus_name.c_str(), G_BUS_NAME_WATCHER_FLAGS_NONE,
       [](GDBusConnection*, const char*, const char*, gpointer data) {
         auto* w = static_cast<Watched*>(data);
         w->owner->ask(*w);
       },
       [](GDBusConnection*, const char*, gpointer data) {
         auto* w = static_cast<Watched*>(data);
-        w->cancel_question();
+        w->question.cancel();
+        w->stop_naming();
         w->owner->settle(*w, false);
       },
       &watched, nullptr);
 }
 
+// The name people know an application by: its desktop entry's, where one is installed for the id.
+static std::string app_name_of(const std::string& app_id) {
+  std::string id = app_id;
+  if (!id.ends_with(".desktop")) id += ".desktop";
+  GDesktopAppInfo* info = g_desktop_app_info_new(id.c_str());
+  if (!info) return app_id;
+  std::string name = g_app_info_get_name(G_APP_INFO(info));
+  g_object_unref(info);
+  return name.empty() ? app_id : name;
+}
+
 void DBusInhibitorWatch::ask(Watched& watched) {
   // Only the latest answer counts: an earlier question still open is dropped.
-  watched.cancel_question();
-  watched.question = g_cancellable_new();
   const auto& s = watched.service;
-  g_dbus_connection_call(
-      m_connection, s.bus_name.c_str(), s.object_path.c_str(), s.interface.c_str(), s.method.c_str(),
-      g_variant_new("(u)", s.flags), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, kCallTimeoutMs,
-      watched.question,
-      [](GObject* source, GAsyncResult* result, gpointer data) {
-        GError* error = nullptr;
-        GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
-        if (!reply) {
-          bool gone = cancelled(error);
-          g_error_free(error);
-          // A cancelled question belongs to a watch or an answer that no longer matters: touch nothing.
-          if (gone) return;
-          // A service that cannot answer (an old version, a time-out) is taken as not inhibiting.
-          auto* w = static_cast<Watched*>(data);
-          w->owner->settle(*w, false);
-          return;
-        }
+  watched.question.ask(
+      m_connection->bus(), {s.bus_name, s.object_path, s.interface, s.method}, g_variant_new("(u)", s.flags),
+      [this, &watched](DBusReply reply) {
+        // A service that cannot answer (an old version, a time-out) is taken as not inhibiting.
         gboolean inhibited = FALSE;
-        g_variant_get(reply, "(b)", &inhibited);
-        g_variant_unref(reply);
-        auto* w = static_cast<Watched*>(data);
-        w->owner->settle(*w, inhibited);
+        if (reply) g_variant_get(reply.value().get(), "(b)", &inhibited);
+        settle(watched, inhibited);
       },
-      &watched);
+      {G_VARIANT_TYPE("(b)")});
 }
 
 void DBusInhibitorWatch::settle(Watched& watched, bool inhibited) {
-  bool before = active();
+  const auto before = reasons();
   watched.inhibited = inhibited;
-  if (active() != before && m_changed) m_changed();
+  if (!inhibited) {
+    watched.stop_naming();
+    watched.holders.clear();
+  } else {
+    ask_names(watched);
+  }
+  // Reported at once; the names follow when the service has given them.
+  if (reasons() != before && m_changed) m_changed();
+}
+
+std::vector<PresenceReason> DBusInhibitorWatch::reasons() const {
+  std::vector<PresenceReason> reasons;
+  for (const auto& watched : m_watched) {
+    if (!watched->inhibited) continue;
+    // Inhibited and being named: wait for the names, so that an ignored application never counts, not even
+    // for the moment it takes to ask. Named by no one (the service cannot say): an application all the same.
+    if (watched->holders.empty()) {
+      if (watched->naming) continue;
+      reasons.push_back({PresenceKind::Inhibitor, "", "", ""});
+    }
+    for (const auto& holder : watched->holders)
+      if (std::none_of(reasons.begin(), reasons.end(), [&](const auto& r) { return r == holder; }))
+        reasons.push_back(holder);
+  }
+  return reasons;
+}
+
+void DBusInhibitorWatch::ask_names(Watched& watched) {
+  watched.stop_naming();
+  if (watched.service.names == InhibitorService::Names::Unasked) return;
+  watched.naming.reset(g_cancellable_new());
+  watched.named.clear();
+  GCancellable* round = watched.naming.get();
+  if (watched.service.names == InhibitorService::Names::FreedesktopInhibitions) {
+    watched.unanswered = 1;
+    return call_dbus(
+        m_connection->bus(),
+        {"org.freedesktop.PowerManagement", "/org/freedesktop/PowerManagement/Inhibit",
+         "org.freedesktop.PowerManagement.Inhibit", "ListInhibitions"},
+        nullptr, round,
+        [this, &watched](DBusReply reply) {
+          std::vector<PresenceReason> holders;
+          if (reply) {
+            GVariantIter* list = nullptr;
+            const char* app = nullptr;
+            const char* reason = nullptr;
+            g_variant_get(reply.value().get(), "(a(ss))", &list);
+            while (g_variant_iter_next(list, "(&s&s)", &app, &reason))
+              if (*app) holders.push_back({PresenceKind::Inhibitor, app, app, reason});
+            g_variant_iter_free(list);
+          }
+          settle_names(watched, std::move(holders));
+        },
+        {G_VARIANT_TYPE("(a(ss))")});
+  }
+  const auto& s = watched.service;
+  watched.unanswered = 1;
+  call_dbus(
+      m_connection->bus(), {s.bus_name, s.object_path, s.interface, "GetInhibitors"}, nullptr, round,
+      [this, &watched, round](DBusReply reply) {
+        watched.unanswered = 0;
+        if (!reply) return settle_names(watched, {});
+        GVariantIter* list = nullptr;
+        const char* path = nullptr;
+        g_variant_get(reply.value().get(), "(ao)", &list);
+        std::vector<std::string> paths;
+        while (g_variant_iter_next(list, "&o", &path)) paths.emplace_back(path);
+        g_variant_iter_free(list);
+        if (paths.empty()) return settle_names(watched, {});
+        watched.unanswered = static_cast<int>(paths.size());
+        for (const auto& p : paths) name_gnome_inhibitor(watched, p, round);
+      },
+      {G_VARIANT_TYPE("(ao)")});
+}
+
+// One inhibitor of GNOME's session manager: its flags, application and reason, in one round of three calls
+// answered in order on the one connection.
+void DBusInhibitorWatch::name_gnome_inhibitor(Watched& watched, const std::string& path, GCancellable* round) {
+  struct Inhibitor {
+    std::uint32_t flags = 0;
+    std::string app_id;
+    std::string reason;
+  };
+  auto found = std::make_shared<Inhibitor>();
+  const std::string bus_name = watched.service.bus_name;
+  constexpr const char* kInhibitor = "org.gnome.SessionManager.Inhibitor";
+  auto text = [](const DBusReply& reply) {
+    const char* value = "";
+    if (reply && g_variant_is_of_type(reply.value().get(), G_VARIANT_TYPE("(s)")))
+      g_variant_get(reply.value().get(), "(&s)", &value);
+    return std::string(value);
+  };
+  call_dbus(m_connection->bus(), {bus_name, path, kInhibitor, "GetFlags"}, nullptr, round, [found](DBusReply reply) {
+    if (reply && g_variant_is_of_type(reply.value().get(), G_VARIANT_TYPE("(u)")))
+      g_variant_get(reply.value().get(), "(u)", &found->flags);
+  });
+  call_dbus(m_connection->bus(), {bus_name, path, kInhibitor, "GetAppId"}, nullptr, round,
+            [found, text](DBusReply reply) { found->app_id = text(reply); });
+  call_dbus(m_connection->bus(), {bus_name, path, kInhibitor, "GetReason"}, nullptr, round,
+            [this, &watched, found, text](DBusReply reply) {
+              found->reason = text(reply);
+              // Only the kinds that mean "the user is watching"; an app's suspend inhibitor is no film.
+              if ((found->flags & watched.service.flags) && !found->app_id.empty())
+                watched.named.push_back({PresenceKind::Inhibitor, found->app_id, app_name_of(found->app_id),
+                                         found->reason});
+              if (--watched.unanswered > 0) return;
+              settle_names(watched, std::move(watched.named));
+            });
+}
+
+void DBusInhibitorWatch::settle_names(Watched& watched, std::vector<PresenceReason> holders) {
+  const auto before = reasons();
+  watched.naming.reset();
+  watched.holders = std::move(holders);
+  if (reasons() != before && m_changed) m_changed();
 }
 
 }  // namespace hoonk::linux

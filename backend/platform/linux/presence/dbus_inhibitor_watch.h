@@ -17,11 +17,8 @@
 
 #include "base/result.h"
 #include "commands/presence_monitor.h"
-
-typedef struct _GDBusConnection GDBusConnection;
-typedef struct _GCancellable GCancellable;
-typedef struct _GAsyncResult GAsyncResult;
-typedef struct _GObject GObject;
+#include "platform/linux/dbus/bus_connection.h"
+#include "platform/linux/dbus/dbus_call.h"
 
 namespace hoonk::linux {
 
@@ -34,12 +31,17 @@ struct InhibitorService {
   std::string interface;
   std::string method;
   std::uint32_t flags;  // the kinds of inhibition that mean "the user is watching"
+  // Where the applications behind the inhibitors are named, asked while the service says it is inhibited.
+  enum class Names { Unasked, GnomeInhibitors, FreedesktopInhibitions };
+  Names names = Names::Unasked;
 };
 
-// org.gnome.SessionManager: IsInhibited with the idle flag (8), asked again on InhibitorAdded/Removed.
+// org.gnome.SessionManager: IsInhibited with the idle flag (8), asked again on InhibitorAdded/Removed; the
+// applications from GetInhibitors and each inhibitor's GetAppId, GetReason and GetFlags.
 InhibitorService gnome_session_inhibitors();
 // org.kde.Solid.PowerManagement.PolicyAgent: HasInhibition with ChangeScreenSettings (4), the kind that
-// org.freedesktop.ScreenSaver.Inhibit takes on Plasma; asked again on InhibitionsChanged.
+// org.freedesktop.ScreenSaver.Inhibit takes on Plasma; asked again on InhibitionsChanged. The applications
+// from org.freedesktop.PowerManagement.Inhibit's ListInhibitions.
 InhibitorService kde_screen_inhibitors();
 
 class DBusInhibitorWatch final : public PresenceSignal {
@@ -52,24 +54,26 @@ class DBusInhibitorWatch final : public PresenceSignal {
 
   std::string_view name() const override { return m_name; }
   bool active() const override;
+  PresenceKind kind() const override { return PresenceKind::Inhibitor; }
+  // One reason an application where the service names them; one without a name where it does not.
+  std::vector<PresenceReason> reasons() const override;
   void watch(std::function<void()> changed) override { m_changed = std::move(changed); }
 
  private:
   struct Watched;
   explicit DBusInhibitorWatch(std::vector<InhibitorService> services);
 
-  static void on_connected(GObject*, GAsyncResult* result, void* self);
-  static void on_closed(GDBusConnection*, int remote_peer_vanished, void* error, void* self);
   void start_watching(Watched& watched);
   void ask(Watched& watched);
   void settle(Watched& watched, bool inhibited);
+  void ask_names(Watched& watched);
+  void name_gnome_inhibitor(Watched& watched, const std::string& path, GCancellable* round);
+  void settle_names(Watched& watched, std::vector<PresenceReason> holders);
 
   std::string m_name;
   std::vector<std::unique_ptr<Watched>> m_watched;
   std::function<void()> m_changed;
-  GCancellable* m_connecting = nullptr;     // owned
-  GDBusConnection* m_connection = nullptr;  // owned once connected
-  unsigned long m_closed_handler = 0;
+  std::unique_ptr<BusConnection> m_connection;
 };
 
 }  // namespace hoonk::linux

@@ -1,7 +1,8 @@
 // The Linux definition of platform_presence_signals(): a full-screen window with focus where there is an X
 // server (an X11 session, or XWayland's X clients on a Wayland one), and the session services' idle
 // inhibitors on the session bus, and the session's lock (logind on the system bus, the session bus's screen
-// savers). On a Wayland session with ext-idle-notify the compositor already reports no
+// savers), and a call (an application recording from a microphone, as the sound server tells it), and the
+// desktop's Do Not Disturb (GNOME, KDE Plasma, XFCE). On a Wayland session with ext-idle-notify the compositor already reports no
 // idleness under an inhibitor; asking the session services as well only says the same thing twice.
 #include <gdk/gdkx.h>
 #include <gio/gio.h>
@@ -13,6 +14,8 @@
 #include "commands/presence_platform.h"
 #include "platform/linux/gobject_ptr.h"
 #include "platform/linux/presence/dbus_inhibitor_watch.h"
+#include "platform/linux/presence/do_not_disturb_watch.h"
+#include "platform/linux/presence/pulse_call_watch.h"
 #include "platform/linux/presence/session_lock_watch.h"
 #include "platform/linux/presence/x11_fullscreen_watch.h"
 
@@ -64,6 +67,8 @@ std::vector<std::unique_ptr<PresenceSignal>> platform_presence_signals() {
                                         {linux::gnome_screen_saver(), linux::freedesktop_screen_saver()}};
   signals.push_back(
       std::make_unique<linux::SessionLockWatch>(std::move(lock), std::make_shared<StdConsole>()));
+  signals.push_back(std::make_unique<linux::PulseCallWatch>(env("PULSE_SERVER"), std::make_shared<StdConsole>()));
+  signals.push_back(std::make_unique<linux::DoNotDisturbWatch>(session_bus_address()));
   return signals;
 }
 

@@ -4,33 +4,17 @@
 
 #include <utility>
 
+#include "platform/linux/dbus/dbus_call.h"
+
 namespace hoonk::linux {
 
 namespace {
-
-// A service that hangs must not leave a question open forever; the next change asks again.
-constexpr int kCallTimeoutMs = 5000;
 
 constexpr const char* kLogind = "org.freedesktop.login1";
 constexpr const char* kLogindPath = "/org/freedesktop/login1";
 constexpr const char* kManager = "org.freedesktop.login1.Manager";
 constexpr const char* kSession = "org.freedesktop.login1.Session";
 constexpr const char* kProperties = "org.freedesktop.DBus.Properties";
-
-bool cancelled(GError* error) { return g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED); }
-
-std::string take_message(GError* error) {
-  std::string message = error ? error->message : "unknown error";
-  if (error) g_error_free(error);
-  return message;
-}
-
-void drop(GCancellable*& question) {
-  if (!question) return;
-  g_cancellable_cancel(question);
-  g_object_unref(question);
-  question = nullptr;
-}
 
 }  // namespace
 
@@ -43,55 +27,12 @@ ScreenSaverService freedesktop_screen_saver() {
           "org.freedesktop.ScreenSaver"};
 }
 
-// A bus connection of our own, made in the background: GLib's shared one ends the process when its bus goes
-// away. `ready` hears of the connection or of why there is none; `closed` of the bus going away later.
-struct SessionLockWatch::Connection {
-  using Ready = std::function<void(GDBusConnection*, const std::string& error)>;
-
-  Connection(const std::string& address, Ready on_ready, std::function<void()> on_closed)
-      : ready(std::move(on_ready)), closed(std::move(on_closed)) {
-    g_dbus_connection_new_for_address(
-        address.c_str(),
-        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, connecting, &Connection::on_connected, this);
-  }
-  ~Connection() {
-    drop(connecting);
-    if (!bus) return;
-    g_signal_handler_disconnect(bus, closed_handler);
-    g_dbus_connection_close(bus, nullptr, nullptr, nullptr);
-    g_object_unref(bus);
-  }
-
-  static void on_connected(GObject*, GAsyncResult* result, gpointer data) {
-    GError* error = nullptr;
-    GDBusConnection* connection = g_dbus_connection_new_for_address_finish(result, &error);
-    if (!connection && cancelled(error)) return g_error_free(error);  // the watch is gone
-    auto* self = static_cast<Connection*>(data);
-    if (!connection) return self->ready(nullptr, take_message(error));
-    self->bus = connection;
-    self->closed_handler = g_signal_connect(connection, "closed",
-                                            G_CALLBACK(+[](GDBusConnection*, gboolean, GError*, gpointer c) {
-                                              static_cast<Connection*>(c)->closed();
-                                            }),
-                                            self);
-    self->ready(connection, "");
-  }
-
-  Ready ready;
-  std::function<void()> closed;
-  GCancellable* connecting = g_cancellable_new();
-  GDBusConnection* bus = nullptr;
-  gulong closed_handler = 0;
-};
-
 struct SessionLockWatch::ScreenSaver {
   SessionLockWatch* owner = nullptr;
   ScreenSaverService service;
   unsigned name_watch = 0;
   unsigned subscription = 0;
-  GCancellable* question = nullptr;  // owned; the call in flight, if any
+  DBusQuestion question;
   bool active = false;
 };
 
@@ -112,22 +53,22 @@ SessionLockWatch::SessionLockWatch(Options options, std::shared_ptr<Console> con
   if (m_options.system_bus_address.empty()) {
     say_logind_unavailable("no system bus");
   } else {
-    m_system = std::make_unique<Connection>(
+    m_system = std::make_unique<BusConnection>(
         m_options.system_bus_address,
         [this](GDBusConnection* bus, const std::string& error) { on_system_bus(bus, error); },
         [this] {
           // The system bus is gone, and logind's word with it.
-          drop(m_logind_question);
+          m_logind_question.cancel();
           set_logind(false);
         });
   }
   if (!m_options.session_bus_address.empty()) {
-    m_session = std::make_unique<Connection>(
+    m_session = std::make_unique<BusConnection>(
         m_options.session_bus_address,
         [this](GDBusConnection* bus, const std::string& error) { on_session_bus(bus, error); },
         [this] {
           for (auto& saver : m_screen_savers) {
-            drop(saver->question);
+            saver->question.cancel();
             set_screen_saver(*saver, false);
           }
         });
@@ -136,14 +77,14 @@ SessionLockWatch::SessionLockWatch(Options options, std::shared_ptr<Console> con
 
 SessionLockWatch::~SessionLockWatch() {
   // Every callback still on its way sees its cancellable cancelled and touches nothing of ours.
-  drop(m_logind_question);
+  m_logind_question.cancel();
   if (m_login_watch) g_bus_unwatch_name(m_login_watch);
   if (m_properties_subscription)
-    g_dbus_connection_signal_unsubscribe(m_system->bus, m_properties_subscription);
+    g_dbus_connection_signal_unsubscribe(m_system->bus(), m_properties_subscription);
   for (auto& saver : m_screen_savers) {
-    drop(saver->question);
+    saver->question.cancel();
     if (saver->name_watch) g_bus_unwatch_name(saver->name_watch);
-    if (saver->subscription) g_dbus_connection_signal_unsubscribe(m_session->bus, saver->subscription);
+    if (saver->subscription) g_dbus_connection_signal_unsubscribe(m_session->bus(), saver->subscription);
   }
   m_system.reset();
   m_session.reset();
@@ -191,37 +132,24 @@ void SessionLockWatch::look_up_session(std::size_t step) {
   } else {
     return say_logind_unavailable("logind knows no session of this process (" + m_lookup_error + ")");
   }
-  m_logind_question = g_cancellable_new();
-  struct Lookup {
-    SessionLockWatch* watch;
-    std::size_t step;
-  };
-  g_dbus_connection_call(
-      m_system->bus, kLogind, kLogindPath, kManager, method, parameters, G_VARIANT_TYPE("(o)"),
-      G_DBUS_CALL_FLAGS_NO_AUTO_START, kCallTimeoutMs, m_logind_question,
-      [](GObject* source, GAsyncResult* result, gpointer data) {
-        std::unique_ptr<Lookup> lookup(static_cast<Lookup*>(data));
-        GError* error = nullptr;
-        GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
-        if (!reply && cancelled(error)) return g_error_free(error);
-        SessionLockWatch* watch = lookup->watch;
-        drop(watch->m_logind_question);
+  m_logind_question.ask(
+      m_system->bus(), {kLogind, kLogindPath, kManager, method}, parameters,
+      [this, step](DBusReply reply) {
         if (!reply) {
-          watch->m_lookup_error = take_message(error);
-          return watch->look_up_session(lookup->step + 1);
+          m_lookup_error = reply.error();
+          return look_up_session(step + 1);
         }
         const char* path = nullptr;
-        g_variant_get(reply, "(&o)", &path);
-        watch->follow_session(path);
-        g_variant_unref(reply);
+        g_variant_get(reply.value().get(), "(&o)", &path);
+        follow_session(path);
       },
-      new Lookup{this, step});
+      {G_VARIANT_TYPE("(o)")});
 }
 
 void SessionLockWatch::follow_session(const std::string& path) {
   m_session_path = path;
   m_properties_subscription = g_dbus_connection_signal_subscribe(
-      m_system->bus, kLogind, kProperties, "PropertiesChanged", path.c_str(), kSession,
+      m_system->bus(), kLogind, kProperties, "PropertiesChanged", path.c_str(), kSession,
       G_DBUS_SIGNAL_FLAGS_NONE,
       [](GDBusConnection*, const char*, const char*, const char*, const char*, GVariant* parameters,
          gpointer self) { static_cast<SessionLockWatch*>(self)->on_session_properties(parameters); },
@@ -231,32 +159,20 @@ void SessionLockWatch::follow_session(const std::string& path) {
 }
 
 void SessionLockWatch::ask_locked_hint() {
-  drop(m_logind_question);
-  m_logind_question = g_cancellable_new();
-  g_dbus_connection_call(
-      m_system->bus, kLogind, m_session_path.c_str(), kProperties, "Get",
-      g_variant_new("(ss)", kSession, "LockedHint"), G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NO_AUTO_START,
-      kCallTimeoutMs, m_logind_question,
-      [](GObject* source, GAsyncResult* result, gpointer self) {
-        GError* error = nullptr;
-        GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
-        if (!reply && cancelled(error)) return g_error_free(error);
-        auto* watch = static_cast<SessionLockWatch*>(self);
-        drop(watch->m_logind_question);
+  m_logind_question.ask(
+      m_system->bus(), {kLogind, m_session_path, kProperties, "Get"},
+      g_variant_new("(ss)", kSession, "LockedHint"),
+      [this](DBusReply reply) {
         // A logind too old to have the property, or one that cannot answer, says nothing of a lock.
         bool locked = false;
         if (reply) {
-          GVariant* value = nullptr;
-          g_variant_get(reply, "(v)", &value);
-          if (g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN)) locked = g_variant_get_boolean(value);
-          g_variant_unref(value);
-          g_variant_unref(reply);
-        } else {
-          g_error_free(error);
+          GVariantPtr value(g_variant_get_child_value(reply.value().get(), 0));
+          GVariantPtr inner(g_variant_get_variant(value.get()));
+          if (g_variant_is_of_type(inner.get(), G_VARIANT_TYPE_BOOLEAN)) locked = g_variant_get_boolean(inner.get());
         }
-        watch->set_logind(locked);
+        set_logind(locked);
       },
-      this);
+      {G_VARIANT_TYPE("(v)")});
 }
 
 void SessionLockWatch::on_session_properties(GVariant* parameters) {
@@ -267,7 +183,7 @@ void SessionLockWatch::on_session_properties(GVariant* parameters) {
   g_variant_unref(changed);
   if (told) {
     // The newest word wins over a question still open.
-    drop(m_logind_question);
+    m_logind_question.cancel();
     return set_logind(locked);
   }
   GVariant* invalidated = g_variant_get_child_value(parameters, 2);
@@ -281,9 +197,9 @@ void SessionLockWatch::on_session_properties(GVariant* parameters) {
 }
 
 void SessionLockWatch::forget_session() {
-  drop(m_logind_question);
+  m_logind_question.cancel();
   if (m_properties_subscription)
-    g_dbus_connection_signal_unsubscribe(m_system->bus, m_properties_subscription);
+    g_dbus_connection_signal_unsubscribe(m_system->bus(), m_properties_subscription);
   m_properties_subscription = 0;
   m_session_path.clear();
   set_logind(false);
@@ -320,7 +236,7 @@ void SessionLockWatch::on_session_bus(GDBusConnection* bus, const std::string&) 
           if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(b)"))) return;
           gboolean active = FALSE;
           g_variant_get(parameters, "(b)", &active);
-          drop(saver->question);
+          saver->question.cancel();
           saver->owner->set_screen_saver(*saver, active);
         },
         saver.get(), nullptr);
@@ -332,7 +248,7 @@ void SessionLockWatch::on_session_bus(GDBusConnection* bus, const std::string&) 
         },
         [](GDBusConnection*, const char*, gpointer data) {
           auto* saver = static_cast<ScreenSaver*>(data);
-          drop(saver->question);
+          saver->question.cancel();
           saver->owner->set_screen_saver(*saver, false);
         },
         saver.get(), nullptr);
@@ -340,30 +256,17 @@ void SessionLockWatch::on_session_bus(GDBusConnection* bus, const std::string&) 
 }
 
 void SessionLockWatch::ask_screen_saver(ScreenSaver& saver) {
-  drop(saver.question);
-  saver.question = g_cancellable_new();
   const auto& s = saver.service;
-  g_dbus_connection_call(
-      m_session->bus, s.bus_name.c_str(), s.object_path.c_str(), s.interface.c_str(), "GetActive", nullptr,
-      G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, kCallTimeoutMs, saver.question,
-      [](GObject* source, GAsyncResult* result, gpointer data) {
-        GError* error = nullptr;
-        GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
-        if (!reply && cancelled(error)) return g_error_free(error);
-        auto* saver = static_cast<ScreenSaver*>(data);
-        drop(saver->question);
+  saver.question.ask(
+      m_session->bus(), {s.bus_name, s.object_path, s.interface, "GetActive"}, nullptr,
+      [this, &saver](DBusReply reply) {
         // A screen saver without GetActive (some only take inhibitions) or one that cannot answer: not
         // locked.
         gboolean active = FALSE;
-        if (reply) {
-          g_variant_get(reply, "(b)", &active);
-          g_variant_unref(reply);
-        } else {
-          g_error_free(error);
-        }
-        saver->owner->set_screen_saver(*saver, active);
+        if (reply) g_variant_get(reply.value().get(), "(b)", &active);
+        set_screen_saver(saver, active);
       },
-      &saver);
+      {G_VARIANT_TYPE("(b)")});
 }
 
 void SessionLockWatch::set_screen_saver(ScreenSaver& saver, bool active) {

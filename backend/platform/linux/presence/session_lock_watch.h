@@ -18,10 +18,8 @@
 
 #include "base/console.h"
 #include "commands/presence_monitor.h"
-
-typedef struct _GDBusConnection GDBusConnection;
-typedef struct _GCancellable GCancellable;
-typedef struct _GVariant GVariant;
+#include "platform/linux/dbus/bus_connection.h"
+#include "platform/linux/dbus/dbus_call.h"
 
 namespace hoonk::linux {
 
@@ -61,7 +59,6 @@ class SessionLockWatch final : public PresenceSignal {
   const std::string& session_path() const { return m_session_path; }
 
  private:
-  struct Connection;
   struct ScreenSaver;
 
   void on_system_bus(GDBusConnection* connection, const std::string& error);
@@ -81,12 +78,12 @@ class SessionLockWatch final : public PresenceSignal {
   std::string m_name;
   std::function<void()> m_changed;
 
-  std::unique_ptr<Connection> m_system;
-  std::unique_ptr<Connection> m_session;
+  std::unique_ptr<BusConnection> m_system;
+  std::unique_ptr<BusConnection> m_session;
 
   unsigned m_login_watch = 0;
   unsigned m_properties_subscription = 0;
-  GCancellable* m_logind_question = nullptr;  // owned; the call in flight, if any
+  DBusQuestion m_logind_question;
   std::string m_session_path;
   std::string m_lookup_error;  // why the last way of finding our session failed
   bool m_logind_locked = false;

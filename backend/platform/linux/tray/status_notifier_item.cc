@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "platform/linux/dbus/dbus_call.h"
 #include "platform/linux/tray/sni_pixmap.h"
 
 namespace hoonk::linux {
@@ -59,15 +60,6 @@ std::string menu_label(const std::string& label) {
   }
   return out;
 }
-
-// An asynchronous call's context: the item, and which watcher the call was made for. Calls for a watcher that
-// has gone since are ignored; calls of an item that is gone are cancelled.
-struct CallContext {
-  StatusNotifierItem* self;
-  std::string watcher_owner;
-};
-
-bool cancelled(GError* error) { return error && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED); }
 
 }  // namespace
 
@@ -294,57 +286,45 @@ void StatusNotifierItem::on_watcher_signal(GDBusConnection*, const gchar*, const
     sni->ask_host_registered();
 }
 
+// Answers for a watcher that has gone since are ignored; calls of an item that is gone are cancelled.
 void StatusNotifierItem::try_register() {
   if (!m_name_owned || m_watcher_owner.empty() || m_registering || m_registered) return;
   m_registering = true;
-  g_dbus_connection_call(
-      m_bus.get(), m_watcher_owner.c_str(), kWatcherPath, kWatcherName, "RegisterStatusNotifierItem",
-      g_variant_new("(s)", m_bus_name.c_str()), nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, m_cancellable.get(),
-      [](GObject* source, GAsyncResult* result, gpointer data) {
-        std::unique_ptr<CallContext> call(static_cast<CallContext*>(data));
-        GError* raw_error = nullptr;
-        GVariantPtr reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &raw_error));
-        GErrorPtr error(raw_error);
-        if (cancelled(error.get())) return;
-        StatusNotifierItem* sni = call->self;
-        if (call->watcher_owner != sni->m_watcher_owner) return;
-        sni->m_registering = false;
-        if (error) {
-          sni->m_console->err(sni->m_title + ": the tray did not take the icon: " + error->message);
-          return sni->set_state(false, false);
+  call_dbus(
+      m_bus.get(), {m_watcher_owner, kWatcherPath, kWatcherName, "RegisterStatusNotifierItem"},
+      g_variant_new("(s)", m_bus_name.c_str()), m_cancellable.get(),
+      [this, watcher_owner = m_watcher_owner](DBusReply reply) {
+        if (watcher_owner != m_watcher_owner) return;
+        m_registering = false;
+        if (!reply) {
+          m_console->err(m_title + ": the tray did not take the icon: " + reply.error());
+          return set_state(false, false);
         }
-        sni->m_registered = true;
-        sni->ask_host_registered();
+        m_registered = true;
+        ask_host_registered();
       },
-      new CallContext{this, m_watcher_owner});
+      {nullptr, kDBusCallTimeout, G_DBUS_CALL_FLAGS_NONE});
 }
 
 void StatusNotifierItem::ask_host_registered() {
   m_asking_host = true;
-  g_dbus_connection_call(
-      m_bus.get(), m_watcher_owner.c_str(), kWatcherPath, "org.freedesktop.DBus.Properties", "Get",
-      g_variant_new("(ss)", kWatcherName, "IsStatusNotifierHostRegistered"), G_VARIANT_TYPE("(v)"),
-      G_DBUS_CALL_FLAGS_NONE, 5000, m_cancellable.get(),
-      [](GObject* source, GAsyncResult* result, gpointer data) {
-        std::unique_ptr<CallContext> call(static_cast<CallContext*>(data));
-        GError* raw_error = nullptr;
-        GVariantPtr reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &raw_error));
-        GErrorPtr error(raw_error);
-        if (cancelled(error.get())) return;
-        StatusNotifierItem* sni = call->self;
+  call_dbus(
+      m_bus.get(), {m_watcher_owner, kWatcherPath, "org.freedesktop.DBus.Properties", "Get"},
+      g_variant_new("(ss)", kWatcherName, "IsStatusNotifierHostRegistered"), m_cancellable.get(),
+      [this, watcher_owner = m_watcher_owner](DBusReply reply) {
         // A watcher that cannot say is taken at its word that someone shows the items it keeps.
         bool host = true;
         if (reply) {
-          GVariantPtr value(g_variant_get_child_value(reply.get(), 0));
+          GVariantPtr value(g_variant_get_child_value(reply.value().get(), 0));
           GVariantPtr inner(g_variant_get_variant(value.get()));
           if (g_variant_is_of_type(inner.get(), G_VARIANT_TYPE_BOOLEAN))
             host = g_variant_get_boolean(inner.get());
         }
-        if (call->watcher_owner != sni->m_watcher_owner) return;
-        sni->m_asking_host = false;
-        if (sni->m_registered) sni->set_state(true, host);
+        if (watcher_owner != m_watcher_owner) return;
+        m_asking_host = false;
+        if (m_registered) set_state(true, host);
       },
-      new CallContext{this, m_watcher_owner});
+      {G_VARIANT_TYPE("(v)"), kDBusCallTimeout, G_DBUS_CALL_FLAGS_NONE});
 }
 
 void StatusNotifierItem::set_state(bool registered, bool host_registered) {

@@ -89,6 +89,11 @@ Result<void> WebWindow::build() {
   m_context.reset(webkit_web_context_new());
   webkit_web_context_set_cache_model(m_context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   sandbox_web_process(m_context.get(), *m_console);
+  // navigator.language, Intl's default locale and Accept-Language: the language the application chose.
+  if (!m_content.language.empty()) {
+    const gchar* languages[] = {m_content.language.c_str(), nullptr};
+    webkit_web_context_set_preferred_languages(m_context.get(), languages);
+  }
   if (!m_content.dev_server_url) {
     webkit_web_context_register_uri_scheme(m_context.get(), std::string(kAssetScheme).c_str(),
                                            &WebWindow::on_scheme_request, this, nullptr);

@@ -6,7 +6,7 @@ export function Switch({ on }: { on: boolean }) {
       className={`relative inline-block h-4 w-8 shrink-0 rounded-full transition-colors duration-150 ${on ? 'bg-orange-500' : 'bg-zinc-700'}`}
     >
       <span
-        className={`absolute top-0.5 size-3 rounded-full bg-white transition-[left] duration-150 motion-reduce:transition-none ${on ? 'left-[1.125rem]' : 'left-0.5'}`}
+        className={`absolute top-0.5 size-3 rounded-full bg-white transition-[inset-inline-start] duration-150 motion-reduce:transition-none ${on ? 'start-[1.125rem]' : 'start-0.5'}`}
       />
     </span>
   );

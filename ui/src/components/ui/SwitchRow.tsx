@@ -33,7 +33,7 @@ export function SwitchRow({ label, description, on, onToggle, disabled = false, 
       aria-describedby={`${id}-description`}
       aria-disabled={isInert || undefined}
       aria-busy={busy || undefined}
-      className={`flex w-full cursor-pointer items-center justify-between gap-4 rounded-2xl border px-4 py-3 text-left transition-colors aria-disabled:cursor-default aria-disabled:opacity-60 ${rowLooks[on ? 'on' : 'off']}`}
+      className={`flex w-full cursor-pointer items-center justify-between gap-4 rounded-2xl border px-4 py-3 text-start transition-colors aria-disabled:cursor-default aria-disabled:opacity-60 ${rowLooks[on ? 'on' : 'off']}`}
       onClick={() => {
         if (!isInert) onToggle();
       }}

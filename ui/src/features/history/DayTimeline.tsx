@@ -88,10 +88,12 @@ export function DayTimeline({ date, segments, nags, isToday }: DayTimelineProps)
   const told = shown !== null && shown < segments.length ? segments[shown] : undefined;
 
   function moveFocus(event: KeyboardEvent<SVGRectElement>) {
+    // The strip reads the way the page does: in a right-to-left language the later stretch is to the left.
+    const ahead = getComputedStyle(event.currentTarget).direction === 'rtl' ? -1 : 1;
     const moves: Record<string, number> = {
-      ArrowRight: current + 1,
+      ArrowRight: current + ahead,
       ArrowDown: current + 1,
-      ArrowLeft: current - 1,
+      ArrowLeft: current - ahead,
       ArrowUp: current - 1,
       Home: 0,
       End: segments.length - 1,
@@ -115,7 +117,7 @@ export function DayTimeline({ date, segments, nags, isToday }: DayTimelineProps)
         height={HEIGHT + NAG_ROW}
         role="group"
         aria-label={t`${title}: stretches from ${firstClock} to ${lastClock}`}
-        className="block overflow-visible"
+        className="block overflow-visible rtl:-scale-x-100"
         onMouseLeave={() => setShown(null)}
       >
         <rect x={0} y={NAG_ROW} width={WIDTH} height={HEIGHT} className="fill-white/[0.03]" />
@@ -157,7 +159,8 @@ export function DayTimeline({ date, segments, nags, isToday }: DayTimelineProps)
         <span>{formatClock(first)}</span>
         <span>{formatClock(last)}</span>
       </div>
-      <p aria-live="polite" className="min-h-4 text-[11px] font-medium text-zinc-300">
+      {/* For the pointer: a focused segment already says this by its own name, once. */}
+      <p aria-hidden className="min-h-4 text-[11px] font-medium text-zinc-300">
         {told ? segmentText(told) : ''}
       </p>
       <ul aria-label={t({ message: 'Colours', comment: 'the key of the timeline’s colours' })} className="flex flex-wrap gap-x-3 gap-y-1 text-[10px] text-zinc-500">

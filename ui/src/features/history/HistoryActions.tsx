@@ -7,9 +7,13 @@ import { clearHistory, exportHistory } from '../../lib/history';
 type Outcome = { kind: 'done' | 'error'; text: string } | null;
 
 const actionLook =
-  'flex flex-1 cursor-pointer items-center justify-center gap-2 rounded-2xl border px-3 py-2.5 text-[11px] font-bold transition-colors disabled:cursor-default disabled:opacity-60';
+  'flex flex-1 cursor-pointer items-center justify-center gap-2 rounded-2xl border px-3 py-2.5 text-[11px] font-bold transition-colors aria-disabled:cursor-default aria-disabled:opacity-60';
 
-/** Export to a CSV file through the desktop's save dialog, and clearing everything after a confirmation. */
+/**
+ * Export to a CSV file through the desktop's save dialog, and clearing everything after a confirmation. While
+ * one runs the buttons say they are unavailable (aria-disabled) without leaving the focus nowhere, as a
+ * disabled button would; after clearing, the focus comes back to the button that started it.
+ */
 export function HistoryActions({ onCleared }: { onCleared: () => void }) {
   const [isBusy, setIsBusy] = useState(false);
   const [isConfirming, setIsConfirming] = useState(false);
@@ -22,6 +26,7 @@ export function HistoryActions({ onCleared }: { onCleared: () => void }) {
   }, [isConfirming]);
 
   async function exportCsv() {
+    if (isBusy) return;
     setIsBusy(true);
     setOutcome(null);
     try {
@@ -43,19 +48,20 @@ export function HistoryActions({ onCleared }: { onCleared: () => void }) {
   }
 
   async function clearAll() {
+    if (isBusy) return;
     setIsBusy(true);
     try {
       await clearHistory();
-      setIsConfirming(false);
       setOutcome({ kind: 'done', text: t`History cleared` });
       onCleared();
     } catch (error) {
       console.error('Failed to clear history:', error);
-      setIsConfirming(false);
       const reason = String(error);
       setOutcome({ kind: 'error', text: t`Could not clear the history: ${reason}` });
     } finally {
       setIsBusy(false);
+      // The confirmation and its focused button go away: the focus goes back where the user started.
+      closeConfirmation();
     }
   }
 
@@ -64,7 +70,7 @@ export function HistoryActions({ onCleared }: { onCleared: () => void }) {
       <div className="flex gap-2">
         <button
           type="button"
-          disabled={isBusy}
+          aria-disabled={isBusy}
           className={`${actionLook} border-zinc-800/50 bg-zinc-900/50 text-zinc-300 hover:bg-zinc-800 hover:text-white`}
           onClick={() => void exportCsv()}
         >
@@ -74,9 +80,10 @@ export function HistoryActions({ onCleared }: { onCleared: () => void }) {
         <button
           ref={clearButton}
           type="button"
-          disabled={isBusy}
+          aria-disabled={isBusy}
           className={`${actionLook} border-red-500/30 bg-red-500/10 text-red-400 hover:bg-red-500/20`}
           onClick={() => {
+            if (isBusy) return;
             setOutcome(null);
             setIsConfirming(true);
           }}
@@ -105,15 +112,17 @@ export function HistoryActions({ onCleared }: { onCleared: () => void }) {
             <button
               ref={cancelButton}
               type="button"
-              disabled={isBusy}
+              aria-disabled={isBusy}
               className={`${actionLook} border-zinc-800/50 bg-zinc-900/50 text-zinc-300 hover:bg-zinc-800 hover:text-white`}
-              onClick={closeConfirmation}
+              onClick={() => {
+                if (!isBusy) closeConfirmation();
+              }}
             >
               {t`Cancel`}
             </button>
             <button
               type="button"
-              disabled={isBusy}
+              aria-disabled={isBusy}
               className={`${actionLook} border-red-500 bg-red-500 text-white hover:bg-red-400`}
               onClick={() => void clearAll()}
             >

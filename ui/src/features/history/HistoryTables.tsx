@@ -16,9 +16,10 @@ interface HistoryTablesProps {
 }
 
 // Every figure on one line: the window is narrow, and "10 h" over "00 min" reads as two numbers.
-const cell = 'px-1 py-1 text-left font-medium whitespace-nowrap';
-const wrappingCell = 'px-1 py-1 text-left font-medium';
-const headCell = 'px-1 py-1 text-left align-bottom text-[9px] font-bold text-zinc-500 uppercase';
+const cell = 'px-1 py-1 text-start font-medium whitespace-nowrap';
+const wrappingCell = 'px-1 py-1 text-start font-medium';
+// A heading may break anywhere: a long language's word must not push the figures out of the window.
+const headCell = 'px-1 py-1 text-start align-bottom text-[9px] font-bold wrap-anywhere text-zinc-500 uppercase';
 
 /**
  * The numbers of the week chart and of the day's timeline as tables. A screen reader always finds them; the
@@ -54,7 +55,7 @@ export function HistoryTables({ days, date, segments, nags }: HistoryTablesProps
       </button>
       <div id={id} className={isShown ? 'flex flex-col gap-4 text-[10px] text-zinc-300' : 'sr-only'}>
         <table className="w-full tabular-nums">
-          <caption className="pb-1 text-left text-[11px] font-bold text-zinc-400">
+          <caption className="pb-1 text-start text-[11px] font-bold text-zinc-400">
             {t({ message: `Week ${range}`, comment: 'caption of a table; range is two days, first – last' })}
           </caption>
           <thead>
@@ -79,7 +80,7 @@ export function HistoryTables({ days, date, segments, nags }: HistoryTablesProps
           </tbody>
         </table>
         <table className="w-full tabular-nums">
-          <caption className="pb-1 text-left text-[11px] font-bold text-zinc-400">
+          <caption className="pb-1 text-start text-[11px] font-bold text-zinc-400">
             {t`Timeline, ${longDay}`}
           </caption>
           <thead>

@@ -6,6 +6,7 @@ import { formatDuration } from '../../lib/duration';
 import type { Stretch } from '../../lib/history';
 import { formatClock } from '../../lib/localDay';
 import { fails, fakeBackend } from '../../test/fakeBackend';
+import { HistoryReporter } from '../../app/historyReporter';
 import HistoryView, { type HistoryViewProps } from './HistoryView';
 
 vi.mock('../../lib/invoke');
@@ -51,7 +52,7 @@ describe('HistoryView', () => {
     expect(bars.at(-1)).toHaveAccessibleName(/^Today, .*: 0\smin focus, 0 nags$/);
     expect(bars.at(-1)).toHaveAttribute('aria-pressed', 'true');
     expect(screen.getByText('Nothing recorded on this day yet.')).toBeInTheDocument();
-    expect(screen.getByRole('button', { name: 'Next week' })).toBeDisabled();
+    expect(screen.getByRole('button', { name: 'Next week' })).toHaveAttribute('aria-disabled', 'true');
     expect(screen.queryByRole('alert')).not.toBeInTheDocument();
     expect(backend.calls('load_history_days')).toEqual([{ from: '2026-12-10', to: '2026-12-16', today: '2026-12-16' }]);
     expect(backend.calls('load_history_day')).toEqual([{ date: '2026-12-16' }]);
@@ -125,7 +126,9 @@ describe('HistoryView', () => {
 
     await user.click(screen.getByRole('button', { name: 'Next week' }));
     await waitFor(() => expect(bar(/^Today/)).toHaveAttribute('aria-pressed', 'true'));
-    expect(screen.getByRole('button', { name: 'Next week' })).toBeDisabled();
+    // The step that reaches this week leaves the focus where it was, on a button that now says it is unavailable.
+    expect(screen.getByRole('button', { name: 'Next week' })).toHaveAttribute('aria-disabled', 'true');
+    expect(screen.getByRole('button', { name: 'Next week' })).toHaveFocus();
   });
 
   it('gives both pictures as tables with the same numbers, shown on request', async () => {
@@ -180,6 +183,7 @@ describe('HistoryView', () => {
     await user.click(screen.getByRole('button', { name: 'Clear all' }));
     expect(backend.calls('clear_history')).toEqual([{}]);
     expect(await screen.findByRole('status')).toHaveTextContent('History cleared');
+    expect(clear).toHaveFocus();
     await waitFor(() => expect(figure('Focus')).toHaveTextContent('0 min'));
     expect(figure('Nags')).toHaveTextContent('0');
   });
@@ -209,7 +213,9 @@ describe('HistoryView', () => {
     if (role) {
       expect(await screen.findByRole(role)).toHaveTextContent(text);
     } else {
-      await waitFor(() => expect(screen.getByRole('button', { name: 'Export CSV' })).toBeEnabled());
+      await waitFor(() =>
+        expect(screen.getByRole('button', { name: 'Export CSV' })).not.toHaveAttribute('aria-disabled', 'true'),
+      );
       expect(screen.queryByRole('status')).not.toBeInTheDocument();
       expect(screen.queryByRole('alert')).not.toBeInTheDocument();
     }
@@ -226,6 +232,26 @@ describe('HistoryView', () => {
     renderView({ keepHistory });
     expect(await screen.findByRole('status')).toHaveTextContent(text);
     await waitFor(() => expect(figure('Focus')).toHaveTextContent('2 min'));
+  });
+
+  it.each([
+    [{ kept: false, reason: 'disk-full' }, 'History is not being kept: the disk is full. It starts again by itself once there is room.'],
+    [{ kept: false, reason: 'read-only' }, 'History is not being kept: its file cannot be written (read-only).'],
+    [{ kept: false, reason: 'locked' }, 'History is not being kept: another program holds its file.'],
+    [{ kept: false, reason: 'cannot-open' }, 'History is not being kept: its file cannot be opened.'],
+    [{ kept: false, reason: 'newer-version' }, 'History is not being kept: it was written by a newer Hoonk.'],
+    [{ kept: false, reason: 'damaged' }, 'History is not being kept: its file is damaged.'],
+    [{ kept: true, reason: null, again: true }, 'The history is being kept again.'],
+  ])('says in words what the back end says of the history: %j', async (status, text) => {
+    fakeBackend();
+    renderView({ status });
+    expect(await screen.findByRole('status')).toHaveTextContent(text);
+  });
+
+  it('explains what each of today\'s figures measures', async () => {
+    fakeBackend();
+    renderView();
+    expect(await screen.findByText(/Focus counts the seconds with keyboard or mouse input/)).toBeInTheDocument();
   });
 
   it('sends what the page holds before reading, and draws the stretch under way up to now', async () => {
@@ -247,6 +273,21 @@ describe('HistoryView', () => {
     await waitFor(() => expect(figure('Longest stretch')).toHaveTextContent('1 h 00 min'));
     expect(order[0]).toBe('flush');
     expect(order).toContain('load');
+  });
+
+  it('starts today afresh from the moment of clearing: the stretch under way no longer reaches before it', async () => {
+    fakeBackend();
+    const clock = { at: at(14), mono: 0 };
+    const live = new HistoryReporter({ send: async () => ({ recording: true, refused: [] }), clock: () => clock });
+    live.handle({ type: 'tick', ...clock, idleSeconds: 0, threshold: 180 });
+    Object.assign(clock, { at: NOW, mono: 3_600_000 });
+    const { user } = renderView({ live });
+    expect(await screen.findByRole('img', { name: /^At the machine, .*, 1\sh 00\smin$/ })).toBeInTheDocument();
+    await user.click(screen.getByRole('button', { name: 'Clear history' }));
+    await user.click(screen.getByRole('button', { name: 'Clear all' }));
+    expect(await screen.findByRole('status')).toHaveTextContent('History cleared');
+    await waitFor(() => expect(screen.queryByRole('img', { name: /^At the machine/ })).not.toBeInTheDocument());
+    expect(live.openStretch()).toEqual({ state: 'active', start: NOW });
   });
 
   it('says so when the history cannot be read', async () => {

@@ -9,6 +9,7 @@ import {
   type DaySummary,
   type HistoryDay,
   type HistoryDays,
+  type HistoryStatus,
   type Stretch,
   loadHistoryDay,
   loadHistoryDays,
@@ -18,6 +19,7 @@ import { riseIn } from '../../lib/motion';
 import { DayTimeline } from './DayTimeline';
 import { HistoryActions } from './HistoryActions';
 import { HistoryTables } from './HistoryTables';
+import { historyStatusText, notKeptText } from './historyStatusText';
 import { daySegments } from './timeline';
 import { TodaySummary } from './TodaySummary';
 import { WeekChart } from './WeekChart';
@@ -26,6 +28,8 @@ import { WeekChart } from './WeekChart';
 export interface LiveHistory {
   flush: () => Promise<void>;
   openStretch: () => { state: 'active' | 'away' | 'paused'; start: number } | null;
+  /** The history was cleared: nothing from before now is sent, and the stretch under way starts now. */
+  forget?: () => void;
 }
 
 export interface HistoryViewProps {
@@ -33,14 +37,28 @@ export interface HistoryViewProps {
   /** The "Keep a history" setting. */
   keepHistory: boolean;
   live?: LiveHistory;
+  /** The back end's word on whether the history is kept, and whether it just started again. */
+  status?: (HistoryStatus & { again?: boolean }) | null;
   now?: () => number;
 }
 
-/** Why nothing is being kept, for people. */
-function notKeptText(reason: string | null): string {
-  if (reason === 'off') return t`“Keep a history” is off in the settings. What was kept before stays here.`;
-  const why = reason ?? t`the history cannot be written`;
-  return t`History is not being kept: ${why}.`;
+
+// A reply of another shape is a failed read: it says so in the view instead of breaking what the view draws.
+const isRecord = (value: unknown): value is Record<string, unknown> => typeof value === 'object' && value !== null;
+
+function checkedDays(reply: HistoryDays): HistoryDays {
+  const valid =
+    isRecord(reply) &&
+    Array.isArray(reply.days) &&
+    reply.days.every((day: unknown) => isRecord(day) && typeof day.date === 'string');
+  if (!valid) throw t`the reply has an unexpected shape`;
+  return reply;
+}
+
+function checkedDay(reply: HistoryDay): HistoryDay {
+  const valid = isRecord(reply) && Array.isArray(reply.stretches) && Array.isArray(reply.nags);
+  if (!valid) throw t`the reply has an unexpected shape`;
+  return reply;
 }
 
 const emptyDay = (date: string): DaySummary => ({
@@ -56,7 +74,7 @@ const emptyDay = (date: string): DaySummary => ({
  * opens, at each week step and each chosen day, after the page has sent what it was holding, so today agrees
  * with the status panel; the stretch under way is drawn up to now.
  */
-export default function HistoryView({ onBack, keepHistory, live, now = Date.now }: HistoryViewProps) {
+export default function HistoryView({ onBack, keepHistory, live, status, now = Date.now }: HistoryViewProps) {
   const isMotionReduced = useReducedMotion() ?? false;
   const heading = useRef<HTMLHeadingElement>(null);
   const [openedAt] = useState(now);
@@ -66,7 +84,10 @@ export default function HistoryView({ onBack, keepHistory, live, now = Date.now 
   const [week, setWeek] = useState<HistoryDays | null>(null);
   const [todaySummary, setTodaySummary] = useState<DaySummary | null>(null);
   const [day, setDay] = useState<HistoryDay | null>(null);
-  const [error, setError] = useState<string | null>(null);
+  // Each read has its own error, cleared by its next read that works.
+  const [weekError, setWeekError] = useState<string | null>(null);
+  const [dayError, setDayError] = useState<string | null>(null);
+  const error = weekError ?? dayError;
   // Bumped to read everything again (after clearing).
   const [generation, setGeneration] = useState(0);
 
@@ -79,9 +100,9 @@ export default function HistoryView({ onBack, keepHistory, live, now = Date.now 
     void (async () => {
       try {
         await live?.flush();
-        const reply = await loadHistoryDays(addDays(weekEnd, -6), weekEnd, today);
+        const reply = checkedDays(await loadHistoryDays(addDays(weekEnd, -6), weekEnd, today));
         if (!isLive) return;
-        setError(null);
+        setWeekError(null);
         setWeek(reply);
         const todays = reply.days.find((entry) => entry.date === today);
         if (todays) setTodaySummary(todays);
@@ -90,7 +111,7 @@ export default function HistoryView({ onBack, keepHistory, live, now = Date.now 
         if (!isLive) return;
         console.error('Failed to read the history:', failure);
         const reason = String(failure);
-        setError(t`Could not read the history: ${reason}`);
+        setWeekError(t`Could not read the history: ${reason}`);
       }
     })();
     return () => {
@@ -103,13 +124,15 @@ export default function HistoryView({ onBack, keepHistory, live, now = Date.now 
     void (async () => {
       try {
         await live?.flush();
-        const reply = await loadHistoryDay(selected);
-        if (isLive) setDay(reply);
+        const reply = checkedDay(await loadHistoryDay(selected));
+        if (!isLive) return;
+        setDayError(null);
+        setDay(reply);
       } catch (failure) {
         if (!isLive) return;
         console.error('Failed to read the day:', failure);
         const reason = String(failure);
-        setError(t`Could not read the history: ${reason}`);
+        setDayError(t`Could not read the history: ${reason}`);
       }
     })();
     return () => {
@@ -134,7 +157,14 @@ export default function HistoryView({ onBack, keepHistory, live, now = Date.now 
   }
 
   const days = week?.days.length ? week.days : weekEndingOn(weekEnd).map(emptyDay);
-  const notKept = !keepHistory ? 'off' : week && !week.recording ? (week.reason ?? null) : undefined;
+  // The live word of the back end first; the reply of the last read where none came yet.
+  const notice = !keepHistory
+    ? notKeptText('off')
+    : status
+      ? historyStatusText(status)
+      : week && !week.recording
+        ? notKeptText(week.reason ?? null)
+        : null;
 
   function stepWeek(days: number) {
     const next = addDays(weekEnd, days);
@@ -149,20 +179,20 @@ export default function HistoryView({ onBack, keepHistory, live, now = Date.now 
       className="glass-panel flex h-full w-full flex-col gap-6 overflow-y-auto rounded-[2rem] p-6 text-zinc-100 selection:bg-indigo-500/30"
     >
       <header className="flex shrink-0 items-center justify-between gap-4">
-        <div>
-          <h1 ref={heading} tabIndex={-1} className="gradient-text text-3xl font-black tracking-tight outline-none">
+        <div className="min-w-0">
+          <h1 ref={heading} tabIndex={-1} className="gradient-text text-3xl leading-[1.25] font-black tracking-tight break-words hyphens-auto outline-none">
             {t`History`}
           </h1>
           <p className="mt-1 text-[10px] font-medium tracking-[0.2em] text-zinc-500 uppercase">{t`Your days at the machine`}</p>
         </div>
         <Button variant="framed" className="shrink-0" aria-label={t`Back`} onClick={onBack}>
-          <ChevronLeft size={20} aria-hidden />
+          <ChevronLeft size={20} aria-hidden className="rtl:-scale-x-100" />
         </Button>
       </header>
 
-      {notKept !== undefined && (
+      {notice !== null && (
         <p role="status" className="shrink-0 rounded-2xl border border-amber-500/30 bg-amber-500/10 px-4 py-3 text-[11px] font-medium text-amber-200">
-          {notKeptText(notKept)}
+          {notice}
         </p>
       )}
       {error && (
@@ -185,6 +215,7 @@ export default function HistoryView({ onBack, keepHistory, live, now = Date.now 
         <HistoryTables days={days} date={selected} segments={segments} nags={nags} />
         <HistoryActions
           onCleared={() => {
+            live?.forget?.();
             setTodaySummary(null);
             setDay(null);
             setGeneration((value) => value + 1);

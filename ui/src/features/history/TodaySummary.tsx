@@ -52,6 +52,9 @@ export function TodaySummary({ summary }: { summary: DaySummary | null }) {
           value={show((day) => formatDuration(day.longestActiveSeconds))}
         />
       </dl>
+      <p className="text-[10px] leading-snug text-zinc-500">
+        {t`Focus counts the seconds with keyboard or mouse input. Longest stretch and Away count time at the machine and away from it: at the machine until the idle time reached the threshold, away from the last input to the return.`}
+      </p>
     </section>
   );
 }

@@ -84,16 +84,17 @@ export function WeekChart({ days, today, selected, onSelect, onPreviousWeek, onN
             className="cursor-pointer rounded-lg p-1.5 text-zinc-400 transition hover:bg-white/10 hover:text-white"
             onClick={onPreviousWeek}
           >
-            <ChevronLeft size={16} aria-hidden />
+            <ChevronLeft size={16} aria-hidden className="rtl:-scale-x-100" />
           </button>
           <button
             type="button"
             aria-label={t`Next week`}
-            disabled={!onNextWeek}
-            className="cursor-pointer rounded-lg p-1.5 text-zinc-400 transition hover:bg-white/10 hover:text-white disabled:cursor-default disabled:opacity-30 disabled:hover:bg-transparent"
-            onClick={onNextWeek}
+            // Not `disabled`: the step that reaches this week would take the focus from under the user.
+            aria-disabled={!onNextWeek}
+            className="cursor-pointer rounded-lg p-1.5 text-zinc-400 transition hover:bg-white/10 hover:text-white aria-disabled:cursor-default aria-disabled:opacity-30 aria-disabled:hover:bg-transparent"
+            onClick={() => onNextWeek?.()}
           >
-            <ChevronRight size={16} aria-hidden />
+            <ChevronRight size={16} aria-hidden className="rtl:-scale-x-100" />
           </button>
         </div>
       </div>

@@ -5,7 +5,7 @@ import { useEffect, useId, useRef, useState } from 'react';
 import { SectionHeading } from '../../components/ui/SectionHeading';
 import { Switch } from '../../components/ui/Switch';
 import { useGlide } from '../../components/ui/useGlide';
-import { THRESHOLD_PRESETS, parseCustomSeconds, thresholdLabel, thresholdProblem } from '../../lib/threshold';
+import { THRESHOLD_PRESETS, readCustomSeconds, thresholdLabel, thresholdMessage } from '../../lib/threshold';
 
 interface IdleDetectionSectionProps {
   idleThreshold: number;
@@ -33,9 +33,6 @@ const customBoxLooks = {
   refused: 'border-red-500/50',
 } as const;
 
-// Spin buttons would take the room of the narrow field's own text.
-const withoutSpinButtons =
-  '[appearance:textfield] [&::-webkit-inner-spin-button]:appearance-none [&::-webkit-outer-spin-button]:appearance-none';
 
 export function IdleDetectionSection(props: IdleDetectionSectionProps) {
   const { idleThreshold, setIdleThreshold, isRepeatEnabled, setIsRepeatEnabled } = props;
@@ -47,6 +44,7 @@ export function IdleDetectionSection(props: IdleDetectionSectionProps) {
   // The custom field keeps its own text; a saved threshold that is no preset shows there when the panel opens.
   const [customText, setCustomText] = useState(() => (selectedPreset === undefined ? String(idleThreshold) : ''));
   const [refusal, setRefusal] = useState<string | null>(null);
+  const placeholder = t({ message: 'Custom', comment: 'placeholder of a field for a wait in seconds' });
   const refusalId = useId();
   const pendingCommit = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
 
@@ -56,13 +54,12 @@ export function IdleDetectionSection(props: IdleDetectionSectionProps) {
   }
 
   // The typed value becomes the threshold only once committed, so typing 120 saves 120, not 1, 12 and 120.
+  // Anything but a whole number of seconds in range is refused with why, and the threshold stays as it is.
   function commitCustom(text: string) {
     cancelPendingCommit();
-    const seconds = parseCustomSeconds(text);
-    if (seconds === null) return; // no whole number: the threshold stays as it is
-    const problem = thresholdProblem(seconds);
-    setRefusal(problem);
-    if (problem === null) setIdleThreshold(seconds);
+    const reading = readCustomSeconds(text);
+    setRefusal(reading.ok ? null : thresholdMessage(reading.problem));
+    if (reading.ok) setIdleThreshold(reading.seconds);
   }
 
   // A value still waiting for its pause is committed when the panel closes.
@@ -128,16 +125,26 @@ export function IdleDetectionSection(props: IdleDetectionSectionProps) {
           className={`flex items-center gap-1 rounded-2xl border bg-zinc-900/50 px-3 py-1 transition-colors ${customBoxLooks[refusal ? 'refused' : 'valid']}`}
         >
           <input
-            type="number"
+            // Text, not a number field: a number field hides what was typed when it is not a number, and the
+            // message must answer for exactly what is in the field.
+            type="text"
+            inputMode="numeric"
             aria-label={t`Custom seconds`}
             aria-invalid={refusal !== null}
             aria-describedby={refusal ? refusalId : undefined}
-            placeholder={t({ message: 'Custom', comment: 'placeholder of a field for a wait in seconds' })}
+            placeholder={placeholder}
+            // Room for the placeholder in any language, and for eight digits in any case.
+            style={{ width: `max(8.5ch, ${placeholder.length + 1}ch)` }}
             value={customText}
-            className={`w-16 bg-transparent text-sm font-bold text-zinc-200 outline-none ${withoutSpinButtons}`}
+            className={`bg-transparent text-sm font-bold text-zinc-200 tabular-nums outline-none`}
             onChange={(event) => {
               const text = event.currentTarget.value;
               setCustomText(text);
+              // A message on show answers for the new text at once, never for what was typed before.
+              if (refusal !== null) {
+                const reading = readCustomSeconds(text);
+                setRefusal(reading.ok ? null : thresholdMessage(reading.problem));
+              }
               cancelPendingCommit();
               pendingCommit.current = setTimeout(() => commitCustom(text), CUSTOM_COMMIT_PAUSE_MS);
             }}
@@ -152,7 +159,7 @@ export function IdleDetectionSection(props: IdleDetectionSectionProps) {
         </label>
       </div>
       {refusal && (
-        <p id={refusalId} role="alert" className="-mt-3 px-1 text-[11px] font-medium text-red-400">
+        <p id={refusalId} role="alert" className="-mt-3 px-1 text-[11px] font-medium break-words text-red-400">
           {refusal}
         </p>
       )}

@@ -88,11 +88,11 @@ beforeEach(() => {
 
 describe('threshold', () => {
   it.each([
-    { saved: 42, shown: 42 },
-    { saved: 180, shown: null },
+    { saved: 42, shown: '42' },
+    { saved: 180, shown: '' },
   ])('shows a saved threshold of $saved in the custom field only when no preset holds it', ({ saved, shown }) => {
     renderSettings({ idleThreshold: saved });
-    expect(screen.getByRole('spinbutton', { name: 'Custom seconds' })).toHaveValue(shown);
+    expect(screen.getByRole('textbox', { name: 'Custom seconds' })).toHaveValue(shown);
   });
 
   it('selects the preset that equals the threshold, and a click chooses another', async () => {
@@ -103,7 +103,7 @@ describe('threshold', () => {
     expect(pressed('3m')).toBe('false');
   });
 
-  const customField = () => screen.getByRole('spinbutton', { name: 'Custom seconds' });
+  const customField = () => screen.getByRole('textbox', { name: 'Custom seconds' });
 
   describe('the custom field', () => {
     beforeEach(() => {
@@ -132,43 +132,64 @@ describe('threshold', () => {
 
     it.each([
       ['30', 30, '30s'],
-      ['-5', -5, undefined],
-      ['0', 0, undefined],
+      ['1', 1, undefined],
       ['86400', 86400, undefined],
-    ])('a typed %s sets the threshold to %i', async (typed, seconds, preset) => {
+      [' 90 ', 90, undefined],
+    ])('a typed %j sets the threshold to %i', async (typed, seconds, preset) => {
       const { changes } = renderSettings();
       await typist().type(customField(), `${typed}{Enter}`);
       expect(changes.threshold).toHaveBeenLastCalledWith(seconds);
       const selected = screen.queryAllByRole('button', { pressed: true }).map((button) => button.textContent);
       expect(selected).toEqual(preset ? [preset] : []);
+      expect(screen.queryByRole('alert')).not.toBeInTheDocument();
     });
 
-    it('leaves the threshold alone for a value that gives no whole number', async () => {
+    // Nothing the field refuses reaches the settings: a threshold of 0 or less would silence the alarm for good.
+    it.each([
+      ['0', /Too short: the shortest wait is 1 second/],
+      ['-5', /Too short/],
+      ['0.5', /Too short/],
+      ['2.5', /Whole seconds only/],
+      ['abc', /Not a number/],
+      ['86401', /Too long: the longest wait is 86400 seconds \(one day\)/],
+      ['-86401', /Too short/],
+      ['99999999999999999999', /Too long/],
+    ])('refuses %j before saving it and says why, until a usable value comes', async (typed, message) => {
       const { changes } = renderSettings();
-      await typist().type(customField(), '.5{Enter}');
+      const user = typist();
+      await user.type(customField(), `${typed}{Enter}`);
       expect(changes.threshold).not.toHaveBeenCalled();
+      expect(screen.getByRole('alert')).toHaveTextContent(message);
+      expect(customField()).toHaveAttribute('aria-invalid', 'true');
+      expect(customField()).toHaveAccessibleDescription(message);
       expect(pressed('3m')).toBe('true');
+
+      await user.clear(customField());
+      await user.type(customField(), '90{Enter}');
+      expect(changes.threshold.mock.calls).toEqual([[90]]);
+      expect(screen.queryByRole('alert')).not.toBeInTheDocument();
+      expect(customField()).toHaveAttribute('aria-invalid', 'false');
     });
 
-    it.each(['86401', '-86401', '99999999999999999999'])(
-      'refuses %s before saving it and says what it accepts, until a usable value comes',
-      async (typed) => {
-        const { changes } = renderSettings();
-        const user = typist();
-        await user.type(customField(), `${typed}{Enter}`);
-        expect(changes.threshold).not.toHaveBeenCalled();
-        expect(screen.getByRole('alert')).toHaveTextContent('the longest wait is 86400 seconds (one day)');
-        expect(customField()).toHaveAttribute('aria-invalid', 'true');
-        expect(customField()).toHaveAccessibleDescription(/longest wait is 86400 seconds/);
-        expect(pressed('3m')).toBe('true');
+    it('says at once what is wrong with the new text, never what was wrong with the old', async () => {
+      renderSettings();
+      const user = typist();
+      await user.type(customField(), '99999999{Enter}');
+      expect(screen.getByRole('alert')).toHaveTextContent(/Too long/);
+      await user.clear(customField());
+      expect(screen.getByRole('alert')).toHaveTextContent(/Type a whole number of seconds, from 1 to 86400/);
+      await user.type(customField(), 'abc');
+      expect(screen.getByRole('alert')).toHaveTextContent(/Not a number/);
+    });
 
-        await user.clear(customField());
-        await user.type(customField(), '90{Enter}');
-        expect(changes.threshold.mock.calls).toEqual([[90]]);
-        expect(screen.queryByRole('alert')).not.toBeInTheDocument();
-        expect(customField()).toHaveAttribute('aria-invalid', 'false');
-      },
-    );
+    it('says what it takes when the field is left empty, and keeps the threshold', async () => {
+      const { changes } = renderSettings({ idleThreshold: 42 });
+      const user = typist();
+      await user.clear(customField());
+      await user.keyboard('{Enter}');
+      expect(changes.threshold).not.toHaveBeenCalled();
+      expect(screen.getByRole('alert')).toHaveTextContent(/Type a whole number of seconds/);
+    });
 
     it('shows the preset after a preset click, and no typed value comes after it', async () => {
       const { changes } = renderSettings();
@@ -176,7 +197,7 @@ describe('threshold', () => {
       await user.type(customField(), '42');
       // Leaving the field for the preset commits 42 first; the preset then wins.
       await user.click(screen.getByRole('button', { name: '30s' }));
-      expect(customField()).toHaveValue(30);
+      expect(customField()).toHaveValue('30');
       await act(() => vi.advanceTimersByTimeAsync(2 * CUSTOM_COMMIT_PAUSE_MS));
       expect(changes.threshold).toHaveBeenLastCalledWith(30);
       expect(pressed('30s')).toBe('true');

@@ -60,14 +60,14 @@ export function SettingsPanel({ onBack, problem = null, ...choices }: SettingsPa
       className="glass-panel flex h-full w-full flex-col gap-10 overflow-y-auto rounded-[2rem] p-8 text-zinc-100 selection:bg-indigo-500/30"
     >
       <header className="flex shrink-0 items-center justify-between gap-4">
-        <div>
-          <h1 tabIndex={-1} className="gradient-text text-4xl font-black tracking-tight outline-none">
+        <div className="min-w-0">
+          <h1 tabIndex={-1} className="gradient-text text-4xl leading-[1.2] font-black tracking-tight break-words hyphens-auto outline-none">
             {t`Settings`}
           </h1>
           <p className="mt-1 text-xs font-medium tracking-[0.2em] text-zinc-500 uppercase">{t`Configure your experience`}</p>
         </div>
         <Button variant="framed" className="shrink-0" aria-label={t`Back`} onClick={() => void closeSettings()}>
-          <ChevronLeft size={20} aria-hidden />
+          <ChevronLeft size={20} aria-hidden className="rtl:-scale-x-100" />
         </Button>
       </header>
 

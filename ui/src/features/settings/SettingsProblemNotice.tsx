@@ -1,14 +1,11 @@
-import { i18n } from '@lingui/core';
 import { plural, t } from '@lingui/core/macro';
 import { TriangleAlert } from 'lucide-react';
 
 import { formatList } from '../../lib/format';
-import { SETTING_NAMES, type SettingsProblem } from '../../lib/settings';
+import { type SettingsProblem, settingName } from '../../lib/settings';
 
-const nameOf = (key: string) => {
-  const name = SETTING_NAMES[key];
-  return name ? i18n._(name) : key;
-};
+// Every setting in words, never by its key in the file.
+const nameOf = settingName;
 
 const lead = 'font-bold text-red-300';
 
@@ -53,6 +50,23 @@ function Text({ problem }: { problem: SettingsProblem }) {
           {t`The earlier value stays.`}
         </>
       );
+    case 'load-refused':
+      return (
+        <>
+          <strong className={lead}>{t`Not loaded from your saved settings.`}</strong>{' '}
+          {problem.refused
+            .map(({ key, reason }) => {
+              const name = nameOf(key);
+              const why = reason || t({ message: 'not usable', comment: 'why a saved setting was not loaded, when no reason came' });
+              return t`${name}: ${why}.`;
+            })
+            .join(' ')}{' '}
+          {plural(problem.refused.length, {
+            one: 'Hoonk uses its default instead.',
+            other: 'Hoonk uses their defaults instead.',
+          })}
+        </>
+      );
   }
 }
 
@@ -61,7 +75,7 @@ export function SettingsProblemNotice({ problem }: { problem: SettingsProblem })
   return (
     <p
       role="alert"
-      className="sticky top-0 z-20 flex shrink-0 items-start gap-3 rounded-2xl border border-red-500/30 bg-zinc-950 bg-linear-to-r from-red-500/15 to-red-500/5 px-4 py-3 text-[11px] leading-relaxed text-red-400 shadow-xl shadow-black/40"
+      className="sticky top-0 z-20 flex shrink-0 items-start gap-3 rounded-2xl border border-red-500/30 bg-zinc-950 bg-linear-to-r from-red-500/15 rtl:bg-linear-to-l to-red-500/5 px-4 py-3 text-[11px] leading-relaxed text-red-400 shadow-xl shadow-black/40"
     >
       <TriangleAlert size={16} aria-hidden className="mt-0.5 shrink-0" />
       <span>

@@ -56,7 +56,7 @@ export function SoundRow(props: SoundRowProps) {
         </button>
         <div className="min-w-0">
           <p className={`font-bold break-words ${nameLooks[look]}`}>{name}</p>
-          <p className="text-[10px] font-medium tracking-wider text-zinc-500 uppercase">{desc}</p>
+          <p className="text-[10px] font-medium tracking-wider break-words text-zinc-500 uppercase">{desc}</p>
         </div>
       </div>
 

@@ -24,6 +24,8 @@ export interface StatusPanelProps {
   onOpenHistory: () => void;
   onPreview: () => void;
   onPause: () => void;
+  /** Said under the counters: why the history is not being kept, or that it is again. */
+  historyNotice?: string | null;
   /** Why the last alarm could not be heard; null once one is. */
   alarmProblem?: SoundProblem | null;
   /** Why the sound the user last listened to could not be heard; null when it was. */
@@ -63,7 +65,7 @@ const looks = {
 const timedPauseLook = 'text-xs tracking-normal whitespace-nowrap text-zinc-400';
 
 export function StatusPanel(props: StatusPanelProps) {
-  const { idleSeconds, nags, focusTime, isPaused, pausedUntil = null, streak } = props;
+  const { idleSeconds, nags, focusTime, isPaused, pausedUntil = null, streak, historyNotice = null } = props;
   const { onOpenSettings, onOpenHistory, onPreview, onPause, alarmProblem = null, previewProblem = null } = props;
   const look = isPaused ? looks.paused : looks.running;
   const idleTime = formatIdleTime(idleSeconds);
@@ -129,6 +131,11 @@ export function StatusPanel(props: StatusPanelProps) {
         <StatTile symbol={<span className="text-[10px] font-black text-orange-400">🔥</span>} label={t({ message: 'Streak', comment: 'a counter: days in a row with focus time' })} value={streak === null ? '–' : formatStreak(streak)} />
       </section>
 
+      {historyNotice && (
+        <p role="status" className="border-b border-zinc-800 px-4 py-2 text-[11px] leading-snug font-medium break-words text-amber-200">
+          {historyNotice}
+        </p>
+      )}
       {alarmProblem && (
         <p role="status" className="border-b border-zinc-800 bg-rose-500/10 px-6 py-3 text-xs font-medium text-rose-300">
           {soundProblemText('alarm', alarmProblem)}

@@ -1,0 +1,52 @@
+#include "commands/presence_report.h"
+
+#include <gtest/gtest.h>
+
+namespace hoonk {
+namespace {
+
+using K = PresenceKind;
+
+TEST(PresenceReportTest, OneLineSaysTheReasonThatSaysMost) {
+  struct Case {
+    std::vector<PresenceReason> reasons;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {{{K::Call, "zoom", "Zoom", ""}}, "Quiet: in a call (Zoom)"},
+      {{{K::Call, "", "", ""}}, "Quiet: in a call"},
+      {{{K::Inhibitor, "firefox", "Firefox", "Playing video"}}, "Quiet: Firefox is playing video"},
+      {{{K::Inhibitor, "caffeine", "Caffeine", "Manually enabled"}},
+       "Quiet: Caffeine keeps the screen awake (Manually enabled)"},
+      {{{K::Inhibitor, "org.example.App", "", ""}}, "Quiet: org.example.App keeps the screen awake"},
+      {{{K::Inhibitor, "", "", ""}}, "Quiet: an application keeps the screen awake"},
+      {{{K::FullScreen}}, "Quiet: a full-screen window"},
+      {{{K::DoNotDisturb}}, "Quiet: Do Not Disturb"},
+      // Several at once: the lock first, then a call, then a named application over an anonymous one.
+      {{{K::FullScreen}, {K::Call, "zoom", "Zoom", ""}, {K::Locked}}, "Quiet: the screen is locked"},
+      {{{K::DoNotDisturb}, {K::FullScreen}, {K::Call, "zoom", "Zoom", ""}}, "Quiet: in a call (Zoom)"},
+      {{{K::Inhibitor, "", "", ""}, {K::Inhibitor, "mpv", "mpv", "Playing"}}, "Quiet: mpv is playing"},
+  };
+  for (const Case& c : cases) {
+    PresenceReport report{true, c.reasons, {}, false};
+    EXPECT_EQ(quiet_reason_line(report), c.expected);
+  }
+  EXPECT_EQ(quiet_reason_line(PresenceReport{}), "") << "not quiet: no line";
+}
+
+TEST(PresenceReportTest, MessageLeavesOutWhatTheDesktopDidNotSay) {
+  PresenceReport report{true,
+                        {{K::Inhibitor, "org.mozilla.firefox", "Firefox", "Playing video"}, {K::FullScreen}},
+                        {{"org.mozilla.firefox", "Firefox"}},
+                        true};
+  EXPECT_EQ(presence_json(report), json::parse(R"({
+    "quiet": true,
+    "reasons": [{"kind": "inhibitor", "appId": "org.mozilla.firefox", "appName": "Firefox",
+                 "detail": "Playing video"},
+                {"kind": "fullscreen"}],
+    "seen": [{"id": "org.mozilla.firefox", "name": "Firefox"}],
+    "idleHiddenByInhibitors": true})"));
+}
+
+}  // namespace
+}  // namespace hoonk

@@ -1,0 +1,333 @@
+#include "platform/linux/desktop/control_service.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "platform/linux/desktop/control_interface.h"
+
+namespace hoonk::linux {
+
+namespace {
+
+constexpr const char* kPropertiesInterface = "org.freedesktop.DBus.Properties";
+constexpr std::int64_t kLongestPauseSeconds = 366LL * 24 * 3600;
+
+std::int64_t now_ms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+std::string take_message(GError* error) {
+  std::string text = error ? error->message : "unknown error";
+  if (error) g_error_free(error);
+  return text;
+}
+
+// The instance's own error for a request it did not carry out in time.
+constexpr const char* kNotDoneError = "io.github.hoonk.Hoonk1.Error.NotDone";
+
+}  // namespace
+
+// A pause or resume waiting for the instance to carry it out, answered once, by whichever comes first.
+struct ControlService::Wait {
+  GDBusMethodInvocation* invocation = nullptr;
+  ControlTarget::Ticket ticket = 0;
+  guint timer = 0;
+  bool answered = false;
+};
+
+ControlService::ControlService(GDBusConnection* bus, std::string interface, std::string path,
+                               ControlTarget& target, uid_t owner, std::chrono::milliseconds done_timeout)
+    : m_bus(G_DBUS_CONNECTION(g_object_ref(bus))),
+      m_interface(std::move(interface)),
+      m_path(std::move(path)),
+      m_target(target),
+      m_owner(owner),
+      m_done_timeout(done_timeout),
+      m_cancellable(g_cancellable_new()) {}
+
+ControlService::~ControlService() {
+  *m_alive = false;
+  g_cancellable_cancel(m_cancellable);
+  for (const auto& wait : m_waits) {
+    if (wait->timer) g_source_remove(wait->timer);
+    m_target.cancel(wait->ticket);
+    g_dbus_method_invocation_return_dbus_error(wait->invocation, kNotDoneError, "Hoonk is shutting down");
+  }
+  for (auto& [sender, calls] : m_checking)
+    for (auto* invocation : calls)
+      g_dbus_method_invocation_return_dbus_error(invocation, kNotDoneError, "Hoonk is shutting down");
+  for (auto& [sender, watch] : m_leave_watches) g_dbus_connection_signal_unsubscribe(m_bus, watch);
+  if (m_registration) g_dbus_connection_unregister_object(m_bus, m_registration);
+  if (m_node) g_dbus_node_info_unref(m_node);
+  g_object_unref(m_cancellable);
+  g_object_unref(m_bus);
+}
+
+Result<std::unique_ptr<ControlService>> ControlService::create(GDBusConnection* bus, const std::string& identifier,
+                                                               const std::string& object_path,
+                                                               ControlTarget& target, uid_t owner,
+                                                               std::chrono::milliseconds done_timeout) {
+  std::unique_ptr<ControlService> service(new ControlService(bus, control_interface_name(identifier), object_path,
+                                                             target, owner, done_timeout));
+  GError* error = nullptr;
+  service->m_node = g_dbus_node_info_new_for_xml(control_introspection(identifier).c_str(), &error);
+  if (!service->m_node) return make_error("cannot describe the control interface: " + take_message(error));
+  // No property getter: property reads come to on_method_call as well, so that they are checked like calls.
+  static const GDBusInterfaceVTable vtable = {&ControlService::on_method_call, nullptr, nullptr, {}};
+  service->m_registration = g_dbus_connection_register_object(bus, object_path.c_str(),
+                                                              service->m_node->interfaces[0], &vtable,
+                                                              service.get(), nullptr, &error);
+  if (!service->m_registration)
+    return make_error("cannot offer the control interface: " + take_message(error));
+  std::weak_ptr<bool> alive = service->m_alive;
+  ControlService* self = service.get();
+  target.on_change([alive, self](const ControlState& before, const ControlState& now) {
+    if (auto still = alive.lock(); still && *still) self->emit_changes(before, now);
+  });
+  return service;
+}
+
+void ControlService::on_method_call(GDBusConnection*, const gchar* sender, const gchar*, const gchar*,
+                                    const gchar*, GVariant*, GDBusMethodInvocation* invocation, gpointer data) {
+  auto* self = static_cast<ControlService*>(data);
+  if (!sender) {
+    // Only a peer-to-peer connection has no sender; this object is offered on the bus alone.
+    g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_ACCESS_DENIED,
+                                          "Hoonk cannot tell who is calling");
+    return;
+  }
+  self->check_caller(sender, invocation);
+}
+
+void ControlService::check_caller(const std::string& sender, GDBusMethodInvocation* invocation) {
+  if (auto known = m_allowed.find(sender); known != m_allowed.end()) {
+    if (known->second)
+      handle(invocation);
+    else
+      g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_ACCESS_DENIED,
+                                            "Hoonk answers only the user it runs for");
+    return;
+  }
+  auto& calls = m_checking[sender];
+  calls.push_back(invocation);
+  if (calls.size() > 1) return;  // the bus is being asked already
+
+  // Forgotten when the caller leaves the bus: unique names are never given out twice, so until then the
+  // answer holds.
+  m_leave_watches[sender] = g_dbus_connection_signal_subscribe(
+      m_bus, "org.freedesktop.DBus", "org.freedesktop.DBus", "NameOwnerChanged", "/org/freedesktop/DBus",
+      sender.c_str(), G_DBUS_SIGNAL_FLAGS_NONE,
+      [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* parameters,
+         gpointer data) {
+        const gchar *name = nullptr, *old_owner = nullptr, *new_owner = nullptr;
+        g_variant_get(parameters, "(&s&s&s)", &name, &old_owner, &new_owner);
+        if (new_owner && *new_owner == '\0') static_cast<ControlService*>(data)->forget_caller(name);
+      },
+      this, nullptr);
+
+  struct Asking {
+    std::weak_ptr<bool> alive;
+    ControlService* self;
+    std::string sender;
+  };
+  g_dbus_connection_call(
+      m_bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetConnectionUnixUser",
+      g_variant_new("(s)", sender.c_str()), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, m_cancellable,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<Asking> asking(static_cast<Asking*>(data));
+        GError* error = nullptr;
+        GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+        auto alive = asking->alive.lock();
+        if (!alive || !*alive) {
+          if (reply) g_variant_unref(reply);
+          if (error) g_error_free(error);
+          return;
+        }
+        bool allowed = false;
+        if (reply) {
+          guint32 uid = 0;
+          g_variant_get(reply, "(u)", &uid);
+          g_variant_unref(reply);
+          allowed = uid == asking->self->m_owner;
+        } else {
+          g_error_free(error);  // a caller the bus cannot name is refused
+        }
+        asking->self->caller_known(asking->sender, allowed);
+      },
+      new Asking{m_alive, this, sender});
+}
+
+void ControlService::caller_known(const std::string& sender, bool allowed) {
+  auto waiting = m_checking.extract(sender);
+  // A caller that left meanwhile is not kept: its unique name will not call again.
+  if (m_leave_watches.contains(sender)) m_allowed[sender] = allowed;
+  if (waiting.empty()) return;
+  for (auto* invocation : waiting.mapped()) {
+    if (allowed)
+      handle(invocation);
+    else
+      g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_ACCESS_DENIED,
+                                            "Hoonk answers only the user it runs for");
+  }
+}
+
+void ControlService::forget_caller(const std::string& sender) {
+  m_allowed.erase(sender);
+  if (auto watch = m_leave_watches.extract(sender); !watch.empty())
+    g_dbus_connection_signal_unsubscribe(m_bus, watch.mapped());
+}
+
+void ControlService::handle(GDBusMethodInvocation* invocation) {
+  const std::string interface = g_dbus_method_invocation_get_interface_name(invocation);
+  const std::string method = g_dbus_method_invocation_get_method_name(invocation);
+  GVariant* parameters = g_dbus_method_invocation_get_parameters(invocation);
+  if (interface == kPropertiesInterface) return handle_properties(invocation);
+
+  if (method == "Pause") {
+    guint32 seconds = 0;
+    g_variant_get(parameters, "(u)", &seconds);
+    if (seconds == 0 || seconds > kLongestPauseSeconds)
+      return g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_INVALID_ARGS,
+                                                   "A pause lasts from 1 second to 366 days");
+    return wait_for(invocation, true, now_ms() + std::int64_t{seconds} * 1000);
+  }
+  if (method == "PauseUntil") {
+    gint64 end = 0;
+    g_variant_get(parameters, "(x)", &end);
+    const std::int64_t now = now_ms() / 1000;
+    if (end <= now)
+      return g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_INVALID_ARGS,
+                                                   "The end of the pause has passed");
+    if (end - now > kLongestPauseSeconds)
+      return g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_INVALID_ARGS,
+                                                   "A pause lasts at most 366 days");
+    return wait_for(invocation, true, end * 1000);
+  }
+  if (method == "Resume") return wait_for(invocation, false, 0);
+  if (method == "Show") {
+    g_dbus_method_invocation_return_value(invocation, nullptr);
+    return m_target.show();
+  }
+  if (method == "Quit") {
+    // Answered before the loop ends, and sent before the process does.
+    g_dbus_method_invocation_return_value(invocation, nullptr);
+    std::weak_ptr<bool> alive = m_alive;
+    g_dbus_connection_flush(
+        m_bus, nullptr,
+        [](GObject*, GAsyncResult*, gpointer data) {
+          std::unique_ptr<std::pair<std::weak_ptr<bool>, ControlService*>> quit(
+              static_cast<std::pair<std::weak_ptr<bool>, ControlService*>*>(data));
+          if (auto still = quit->first.lock(); still && *still) quit->second->m_target.quit();
+        },
+        new std::pair<std::weak_ptr<bool>, ControlService*>(alive, this));
+    return;
+  }
+  if (method == "GetStatus") {
+    GVariantBuilder status;
+    g_variant_builder_init(&status, G_VARIANT_TYPE("a{sv}"));
+    for (const char* name : {"State", "PausedUntil", "Threshold", "QuietReason", "IdleSeconds"})
+      g_variant_builder_add(&status, "{sv}", name, property(name));
+    return g_dbus_method_invocation_return_value(invocation, g_variant_new("(a{sv})", &status));
+  }
+  g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD,
+                                        "No such method: %s", method.c_str());
+}
+
+void ControlService::handle_properties(GDBusMethodInvocation* invocation) {
+  const std::string method = g_dbus_method_invocation_get_method_name(invocation);
+  GVariant* parameters = g_dbus_method_invocation_get_parameters(invocation);
+  if (method == "Get") {
+    const gchar *interface = nullptr, *name = nullptr;
+    g_variant_get(parameters, "(&s&s)", &interface, &name);
+    GVariant* value = property(name);
+    if (!value)
+      return g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY,
+                                                   "No such property: %s", name);
+    return g_dbus_method_invocation_return_value(invocation, g_variant_new("(v)", value));
+  }
+  if (method == "GetAll") {
+    GVariantBuilder all;
+    g_variant_builder_init(&all, G_VARIANT_TYPE("a{sv}"));
+    for (const char* name : {"State", "PausedUntil", "Threshold", "QuietReason", "IdleSeconds"})
+      g_variant_builder_add(&all, "{sv}", name, property(name));
+    return g_dbus_method_invocation_return_value(invocation, g_variant_new("(a{sv})", &all));
+  }
+  g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_PROPERTY_READ_ONLY,
+                                        "The properties of %s are read-only", m_interface.c_str());
+}
+
+GVariant* ControlService::property(const std::string& name) {
+  const ControlState state = m_target.state();
+  if (name == "State") return g_variant_new_string(state_name(state).c_str());
+  if (name == "PausedUntil")
+    return g_variant_new_int64(state.paused && state.paused_until ? *state.paused_until / 1000 : 0);
+  if (name == "Threshold")
+    return g_variant_new_uint32(static_cast<guint32>(std::clamp<std::int64_t>(state.threshold, 0, G_MAXUINT32)));
+  if (name == "QuietReason") return g_variant_new_string(state.quiet_reason.c_str());
+  if (name == "IdleSeconds") return g_variant_new_uint64(m_target.idle_seconds());
+  return nullptr;
+}
+
+void ControlService::wait_for(GDBusMethodInvocation* invocation, bool pause, std::int64_t until_ms) {
+  auto wait = std::make_shared<Wait>();
+  wait->invocation = invocation;
+  m_waits.insert(wait);
+  std::weak_ptr<bool> alive = m_alive;
+  auto done = [this, alive, wait](Result<void> result) {
+    auto still = alive.lock();
+    if (!still || !*still || wait->answered) return;
+    wait->answered = true;
+    if (wait->timer) g_source_remove(wait->timer);
+    m_waits.erase(wait);
+    if (result)
+      g_dbus_method_invocation_return_value(wait->invocation, nullptr);
+    else
+      g_dbus_method_invocation_return_dbus_error(wait->invocation, kNotDoneError, result.error().c_str());
+  };
+  wait->ticket = pause ? m_target.pause_until(until_ms, done) : m_target.resume(done);
+  if (wait->answered) return;
+
+  struct Timeout {
+    ControlService* self;
+    std::shared_ptr<Wait> wait;
+  };
+  wait->timer = g_timeout_add_full(
+      G_PRIORITY_DEFAULT, static_cast<guint>(m_done_timeout.count()),
+      [](gpointer data) -> gboolean {
+        auto* timeout = static_cast<Timeout*>(data);
+        auto wait = timeout->wait;
+        wait->timer = 0;
+        wait->answered = true;
+        timeout->self->m_target.cancel(wait->ticket);
+        timeout->self->m_waits.erase(wait);
+        g_dbus_method_invocation_return_dbus_error(wait->invocation, kNotDoneError,
+                                                   "Hoonk did not carry it out in time (is its window loaded?)");
+        return G_SOURCE_REMOVE;
+      },
+      new Timeout{this, wait}, [](gpointer data) { delete static_cast<Timeout*>(data); });
+}
+
+void ControlService::emit_changes(const ControlState& before, const ControlState& now) {
+  GVariantBuilder changed;
+  g_variant_builder_init(&changed, G_VARIANT_TYPE("a{sv}"));
+  bool any = false;
+  auto add = [&](const char* name) {
+    g_variant_builder_add(&changed, "{sv}", name, property(name));
+    any = true;
+  };
+  if (state_name(before) != state_name(now)) add("State");
+  if ((before.paused ? before.paused_until : std::nullopt) != (now.paused ? now.paused_until : std::nullopt))
+    add("PausedUntil");
+  if (before.threshold != now.threshold) add("Threshold");
+  if (before.quiet_reason != now.quiet_reason) add("QuietReason");
+  if (!any) {
+    g_variant_builder_clear(&changed);
+    return;
+  }
+  g_dbus_connection_emit_signal(m_bus, nullptr, m_path.c_str(), kPropertiesInterface, "PropertiesChanged",
+                                g_variant_new("(sa{sv}as)", m_interface.c_str(), &changed, nullptr), nullptr);
+}
+
+}  // namespace hoonk::linux

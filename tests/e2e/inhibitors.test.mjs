@@ -1,0 +1,80 @@
+// Who keeps Hoonk quiet, and overruling them: the session manager's stand-in names each inhibitor's
+// application and reason; an application on the ignore list never keeps Hoonk quiet (its inhibitor gives the
+// alarm), another one's does; a change of the list applies at once.
+import { test, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { startXvfb, launchApp, startSessionManager, tempDir, sleep, waitFor } from './harness.mjs';
+
+const INHIBITS = /^Present without input: an application inhibits idle \(/;
+const ENDS = 'Present without input no more; idle time counts from now';
+const ALARM = 'Audio starting... 🔈';
+const PLAYER = { id: 'org.example.Player', name: 'Example Player' };
+
+const started = [];
+after(async () => {
+  for (const thing of started.reverse()) await thing.stop();
+});
+
+test('an ignored application\'s inhibitor gives the alarm; another application\'s keeps quiet, named', { timeout: 150000 }, async () => {
+  const config = tempDir('hoonk-config-');
+  mkdirSync(join(config, 'hoonk'));
+  writeFileSync(
+    join(config, 'hoonk', 'settings.json'),
+    JSON.stringify({ version: 1, idleThreshold: 10, isRepeatEnabled: false, ignoredApps: [PLAYER] }),
+  );
+  const xvfb = await startXvfb();
+  started.push(xvfb);
+  const app = await launchApp(xvfb, { env: { XDG_CONFIG_HOME: config } });
+  started.push(app);
+  await app.connectInspector(30000);
+  const manager = await startSessionManager(app.bus);
+  started.push(manager);
+  const presence = async () => (await app.inspector.invoke('get_presence')).value;
+  const alarmsSince = (mark) => app.lines.slice(mark).filter((l) => l.stream === 'out' && l.text === ALARM);
+
+  // The ignored player inhibits: seen, never a reason; the alarm comes a threshold after the last input.
+  const mark = app.mark();
+  const lastInput = await app.touch();
+  await manager.ask(`inhibit 8 ${PLAYER.id} Playing music`);
+  await waitFor(async () => (await presence()).seen.length === 1, { timeout: 10000, what: 'the player seen' });
+  assert.deepEqual(await presence(), {
+    quiet: false,
+    reasons: [],
+    seen: [{ id: PLAYER.id, name: PLAYER.id }],
+    idleHiddenByInhibitors: false,
+  });
+  const alarm = await waitFor(() => alarmsSince(mark)[0], { timeout: 25000, interval: 200, what: 'the alarm' });
+  const at = (alarm.at - lastInput) / 1000;
+  console.log(`alarm ${at.toFixed(2)} s after the last input, an ignored application inhibiting`);
+  assert.ok(at >= 9 && at <= 13, `alarm at ${at} s`);
+  assert.ok(!app.lines.slice(mark).some((l) => INHIBITS.test(l.text)), 'the ignored inhibitor is no presence');
+
+  // Another application inhibits: quiet, and the page learns who and why.
+  const second = app.mark();
+  await app.touch();
+  await manager.ask('inhibit 8 org.mozilla.firefox Playing video');
+  await app.waitForLine(INHIBITS, { from: second, timeout: 10000 });
+  await waitFor(async () => (await presence()).reasons[0]?.appId === 'org.mozilla.firefox', {
+    timeout: 10000,
+    what: 'the inhibitor named',
+  });
+  const now = await presence();
+  assert.equal(now.quiet, true);
+  assert.deepEqual(now.reasons, [
+    { kind: 'inhibitor', appId: 'org.mozilla.firefox', appName: 'org.mozilla.firefox', detail: 'Playing video' },
+  ]);
+  assert.deepEqual(now.seen.map((a) => a.id), [PLAYER.id, 'org.mozilla.firefox']);
+  await sleep(12000);
+  assert.equal(alarmsSince(second).length, 0, 'no alarm under the other application\'s inhibitor');
+
+  // Ignored from the settings too: it stops counting at once.
+  const third = app.mark();
+  const saved = await app.inspector.invoke('save_settings', {
+    settings: { ignoredApps: [PLAYER, { id: 'org.mozilla.firefox', name: 'Firefox' }] },
+  });
+  assert.ok(!('rejected' in saved), JSON.stringify(saved));
+  await app.waitForLine(ENDS, { from: third, timeout: 10000 });
+  assert.equal((await presence()).quiet, false);
+});

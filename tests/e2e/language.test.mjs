@@ -1,0 +1,108 @@
+// The real app in the user's language: the locale of its environment decides the tray menu's labels (read
+// from the exported dbusmenu, as a tray host reads them) and the page's language (navigator.language in the
+// real web view); English under C.UTF-8, exactly; console lines English in every locale.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { existsSync } from 'node:fs';
+import { join } from 'node:path';
+import { ROOT, startXvfb, startBus, launchApp, startSniWatcher } from './harness.mjs';
+
+const ITEM = 'org.kde.StatusNotifierItem';
+
+// Labels of the exported menu, in order.
+async function menuLabels(bus, service) {
+  const layout = await bus.call(service, '/MenuBar', 'com.canonical.dbusmenu.GetLayout', '0', '-1', '@as []');
+  return [...layout.matchAll(/'label': <'([^']*)'>/g)].map((m) => m[1]);
+}
+
+// The page labels the document with the user's tag where it has the catalog, else it shows English.
+const pageHas = (catalog) => existsSync(join(ROOT, 'ui/src/locales', catalog, 'messages.po'));
+
+const installed = execFileSync('locale', ['-a'], { encoding: 'utf8' }).split('\n');
+const isInstalled = (locale) => installed.includes(locale.replace(/\.UTF-8$/, '.utf8'));
+
+const CASES = [
+  {
+    env: { LANG: 'C.UTF-8' },
+    tag: 'en',
+    catalog: 'en',
+    menu: ['Show', 'Pause for 30 minutes', 'Pause for 1 hour', 'Pause until tomorrow', 'Resume', 'Quit'],
+  },
+  {
+    env: { LANG: 'de_DE.UTF-8' },
+    tag: 'de-DE',
+    catalog: 'de',
+    menu: ['Anzeigen', '30 Minuten pausieren', '1 Stunde pausieren', 'Bis morgen pausieren', 'Fortsetzen', 'Beenden'],
+  },
+  {
+    env: { LANG: 'ja_JP.UTF-8' },
+    tag: 'ja-JP',
+    catalog: 'ja',
+    menu: ['表示', '30分間一時停止', '1時間一時停止', '明日まで一時停止', '再開', '終了'],
+  },
+  {
+    env: { LANG: 'ar_EG.UTF-8' },
+    tag: 'ar-EG',
+    catalog: 'ar',
+    menu: ['إظهار', 'إيقاف مؤقت لمدة 30 دقيقة', 'إيقاف مؤقت لمدة ساعة', 'إيقاف مؤقت حتى الغد', 'استئناف', 'إنهاء'],
+  },
+  // Not installed here: the tray still reads the catalog the page is shown in (Portuguese counts as pt_BR).
+  {
+    env: { LANG: 'pt_PT.UTF-8' },
+    tag: 'pt-PT',
+    catalog: 'pt-BR',
+    menu: ['Mostrar', 'Pausar por 30 minutos', 'Pausar por 1 hora', 'Pausar até amanhã', 'Retomar', 'Sair'],
+  },
+  // LANGUAGE first, as gettext reads it.
+  {
+    env: { LANG: 'C.UTF-8', LANGUAGE: 'sv:fr' },
+    tag: 'fr',
+    catalog: 'fr',
+    menu: ['Afficher', 'Mettre en pause 30 minutes', 'Mettre en pause 1 heure', 'Mettre en pause jusqu’à demain', 'Reprendre', 'Quitter'],
+  },
+];
+
+for (const { env, tag, catalog, menu } of CASES) {
+  const name = Object.entries(env).map(([k, v]) => `${k}=${v}`).join(' ');
+  const needs = env.LANG !== 'pt_PT.UTF-8' && env.LANG !== 'C.UTF-8' ? env.LANG : null;
+  test(`${name}: the tray menu, the page's language, console lines in English`, {
+    timeout: 120000,
+    skip: needs && !isInstalled(needs) ? `${needs} is not installed (scripts/setup makes it)` : false,
+  }, async () => {
+    const started = [];
+    try {
+      const xvfb = await startXvfb();
+      started.push(xvfb);
+      const bus = await startBus();
+      started.push(bus);
+      const watcher = await startSniWatcher(bus);
+      started.push(watcher);
+      const app = await launchApp(xvfb, { bus, env });
+      started.push(app);
+      const service = await watcher.registered(30000);
+
+      assert.deepEqual(await menuLabels(bus, service), menu);
+
+      await app.waitViewable(true, 30000);
+      const page = await app.connectInspector(30000);
+      assert.equal(await page.evaluate('navigator.language'), tag);
+      assert.deepEqual(await page.evaluate('navigator.languages'), [tag]);
+      assert.equal(await page.evaluate('new Intl.NumberFormat().resolvedOptions().locale'), tag);
+      const lang = pageHas(catalog) ? tag : 'en';
+      assert.equal(await page.evaluate('document.documentElement.lang'), lang);
+      assert.equal(await page.evaluate('document.documentElement.dir'), lang.startsWith('ar') ? 'rtl' : 'ltr');
+
+      // What the app says on its console stays English.
+      const mark = app.mark();
+      await bus.call(service, '/StatusNotifierItem', `${ITEM}.Activate`, '0', '0');
+      await app.waitForLine('Hiding window', { stream: 'out', from: mark, timeout: 15000 });
+      assert.deepEqual(
+        app.lines.slice(mark).filter((l) => l.stream === 'out').map((l) => l.text),
+        ['Tray Left Clicked', 'Hiding window'],
+      );
+    } finally {
+      for (const thing of started.reverse()) await thing.stop();
+    }
+  });
+}
