@@ -3,10 +3,11 @@
 // settings), shows the status panel and then the settings panel, and writes
 //   docs/screenshots/status.png, settings.png and hoonk.png (the two side by side),
 //   and history.png (the History view over a made-up week, recorded through the app's own record_history),
-// or into the folder given as `--out <folder>` (the end-to-end test of this script does that).
+// or into the folder given as `--out <folder>` (the end-to-end test of this script does that), in the language
+// given as `--lang <locale>` (else English).
 // Run it through scripts/screenshots. Needs what the end-to-end tests need (scripts/setup installs it).
 import { execFile } from 'node:child_process';
-import { existsSync, mkdirSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { promisify } from 'node:util';
 
@@ -15,6 +16,13 @@ import { EXE, ROOT, button, launchApp, startXvfb, waitFor, x } from '../tests/e2
 const execFileP = promisify(execFile);
 const outAt = process.argv.indexOf('--out');
 const OUT = outAt > 0 && process.argv[outAt + 1] ? resolve(process.argv[outAt + 1]) : join(ROOT, 'docs/screenshots');
+// `--lang de_DE.UTF-8`: the pictures in that language (the locale must be generated; scripts/setup makes
+// de_DE, ja_JP and ar_EG).
+const langAt = process.argv.indexOf('--lang');
+const LANG = langAt > 0 ? process.argv[langAt + 1] : undefined;
+// The words the script looks for, in the page's catalog for that language (English where it has none).
+const words = catalogWords(LANG);
+const escape = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
 
 if (!existsSync(EXE)) {
   console.error(`screenshots: ${EXE} does not exist; build it first (bash scripts/setup)`);
@@ -25,7 +33,7 @@ mkdirSync(OUT, { recursive: true });
 const xvfb = await startXvfb();
 let app;
 try {
-  app = await launchApp(xvfb);
+  app = await launchApp(xvfb, LANG ? { env: { LANG } } : {});
   // The page shows the window after its splash; a busy machine may take a while to get there.
   await waitFor(() => app.windowInfo().then((info) => info.viewable).catch(() => false), {
     timeout: 60000,
@@ -44,10 +52,10 @@ try {
     return path;
   };
 
-  await app.waitForText('Watching you');
+  await app.waitForText(words('Watching you...').replace(/\.\.\.$/, ''));
   const status = await shoot('status.png');
-  await app.click(button(/^settings$/i));
-  await app.waitForElement(button(/^back$/i));
+  await app.click(button(new RegExp(`^${escape(words('Settings'))}$`, 'i')));
+  await app.waitForElement(button(new RegExp(`^${escape(words('Back'))}$`, 'i')));
   await app.touch(1200, 780);
   const settings = await shoot('settings.png');
 
@@ -68,11 +76,13 @@ try {
     const reply = await app.inspector.invoke('record_history', { entries: week.slice(i, i + 200) });
     if ('rejected' in reply) throw new Error(`record_history: ${reply.rejected}`);
   }
-  await app.click(button(/^back$/i));
-  await app.waitForText('Watching you');
-  await app.click(button(/^history$/i));
+  await app.click(button(new RegExp(`^${escape(words('Back'))}$`, 'i')));
+  await app.waitForText(words('Watching you...').replace(/\.\.\.$/, ''));
+  await app.click(button(new RegExp(`^${escape(words('History'))}$`, 'i')));
   // The chart's heading is set in capitals, so look for its text, not for what innerText shows.
-  await app.waitForElement(`[...document.querySelectorAll('h2, h3')].find((e) => /this week/i.test(e.textContent))`);
+  await app.waitForElement(
+    `[...document.querySelectorAll('h2, h3')].find((e) => e.textContent.toLowerCase().includes(${JSON.stringify(words('This week').toLowerCase())}))`,
+  );
   await app.touch(1200, 780);
   await shoot('history.png');
 } finally {
@@ -109,4 +119,22 @@ function madeUpWeek(now) {
     }
   }
   return entries;
+}
+
+// msgid -> msgstr of the page's catalog for `locale` ("de_DE.UTF-8" reads ui/src/locales/de or de-DE).
+function catalogWords(locale) {
+  const tag = locale ? locale.split('.')[0].replace('_', '-') : 'en';
+  const file = [tag, tag.split('-')[0]]
+    .map((name) => join(ROOT, 'ui/src/locales', name, 'messages.po'))
+    .find((path) => existsSync(path));
+  const table = new Map();
+  if (file) {
+    const unquote = (text) => JSON.parse(text);
+    for (const block of readFileSync(file, 'utf8').split('\n\n')) {
+      const id = block.match(/^msgid (".*")$/m);
+      const str = block.match(/^msgstr (".*")$/m);
+      if (id && str && unquote(str[1])) table.set(unquote(id[1]), unquote(str[1]));
+    }
+  }
+  return (english) => table.get(english) ?? english;
 }
