@@ -112,6 +112,10 @@ export function AppRoot() {
                 setQuietWhileFullScreen={(quiet) => update('quietWhileFullScreen', quiet)}
                 quietWhileLocked={settings.quietWhileLocked}
                 setQuietWhileLocked={(quiet) => update('quietWhileLocked', quiet)}
+                quietDuringCalls={settings.quietDuringCalls}
+                setQuietDuringCalls={(quiet) => update('quietDuringCalls', quiet)}
+                quietWhileDoNotDisturb={settings.quietWhileDoNotDisturb}
+                setQuietWhileDoNotDisturb={(quiet) => update('quietWhileDoNotDisturb', quiet)}
                 volume={settings.volume}
                 setVolume={(volume) => update('volume', volume)}
                 gentleStart={settings.gentleStart}

@@ -11,6 +11,10 @@ interface DesktopSectionProps {
   setQuietWhileFullScreen: (quiet: boolean) => void;
   quietWhileLocked: boolean;
   setQuietWhileLocked: (quiet: boolean) => void;
+  quietDuringCalls: boolean;
+  setQuietDuringCalls: (quiet: boolean) => void;
+  quietWhileDoNotDisturb: boolean;
+  setQuietWhileDoNotDisturb: (quiet: boolean) => void;
   keepHistory: boolean;
   setKeepHistory: (keep: boolean) => void;
 }
@@ -22,6 +26,7 @@ interface DesktopSectionProps {
  */
 export function DesktopSection(props: DesktopSectionProps) {
   const { quietWhileFullScreen, setQuietWhileFullScreen, quietWhileLocked, setQuietWhileLocked } = props;
+  const { quietDuringCalls, setQuietDuringCalls, quietWhileDoNotDisturb, setQuietWhileDoNotDisturb } = props;
   const { keepHistory, setKeepHistory } = props;
   // Null until the login entry has been read.
   const [launchAtLogin, setLaunchAtLogin] = useState<boolean | null>(null);
@@ -103,6 +108,18 @@ export function DesktopSection(props: DesktopSectionProps) {
           description={t`No alarm while the session is locked; the idle time counts again from the unlock`}
           on={quietWhileLocked}
           onToggle={() => setQuietWhileLocked(!quietWhileLocked)}
+        />
+        <SwitchRow
+          label={t`Quiet during calls`}
+          description={t`No alarm while an application records from a microphone`}
+          on={quietDuringCalls}
+          onToggle={() => setQuietDuringCalls(!quietDuringCalls)}
+        />
+        <SwitchRow
+          label={t`Quiet while Do Not Disturb is on`}
+          description={t`No alarm while the desktop holds back notifications`}
+          on={quietWhileDoNotDisturb}
+          onToggle={() => setQuietWhileDoNotDisturb(!quietWhileDoNotDisturb)}
         />
         <SwitchRow
           label={t`Keep a history`}

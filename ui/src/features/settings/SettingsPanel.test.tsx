@@ -19,6 +19,8 @@ interface Choices {
   sounds: readonly SoundEntry[];
   quietWhileFullScreen: boolean;
   quietWhileLocked: boolean;
+  quietDuringCalls: boolean;
+  quietWhileDoNotDisturb: boolean;
   volume: number;
   gentleStart: boolean;
   keepHistory: boolean;
@@ -43,6 +45,8 @@ function renderSettings(initial: Partial<Choices> = {}) {
     const [sounds, setSounds] = useState(initial.sounds ?? DEFAULT_SOUNDS);
     const [quiet, setQuiet] = useState(initial.quietWhileFullScreen ?? true);
     const [quietLocked, setQuietLocked] = useState(initial.quietWhileLocked ?? false);
+    const [quietCalls, setQuietCalls] = useState(initial.quietDuringCalls ?? true);
+    const [quietDnd, setQuietDnd] = useState(initial.quietWhileDoNotDisturb ?? false);
     const [volume, setVolume] = useState(initial.volume ?? 100);
     const [gentleStart, setGentleStart] = useState(initial.gentleStart ?? false);
     const [keepHistory, setKeepHistory] = useState(initial.keepHistory ?? true);
@@ -63,6 +67,10 @@ function renderSettings(initial: Partial<Choices> = {}) {
         setQuietWhileFullScreen={setQuiet}
         quietWhileLocked={quietLocked}
         setQuietWhileLocked={setQuietLocked}
+        quietDuringCalls={quietCalls}
+        setQuietDuringCalls={setQuietCalls}
+        quietWhileDoNotDisturb={quietDnd}
+        setQuietWhileDoNotDisturb={setQuietDnd}
         volume={volume}
         setVolume={(next) => (changes.volume(next), setVolume(next))}
         gentleStart={gentleStart}
@@ -488,6 +496,8 @@ describe('desktop', () => {
   it.each([
     ['Quiet while full screen', 'quietWhileFullScreen'],
     ['Quiet while the screen is locked', 'quietWhileLocked'],
+    ['Quiet during calls', 'quietDuringCalls'],
+    ['Quiet while Do Not Disturb is on', 'quietWhileDoNotDisturb'],
     ['Keep a history', 'keepHistory'],
   ] as const)('turns "%s" off and on', async (name, key) => {
     fakeBackend();

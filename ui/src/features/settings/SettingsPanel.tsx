@@ -28,6 +28,10 @@ export interface SettingsPanelProps {
   setQuietWhileFullScreen: (quiet: boolean) => void;
   quietWhileLocked: boolean;
   setQuietWhileLocked: (quiet: boolean) => void;
+  quietDuringCalls: boolean;
+  setQuietDuringCalls: (quiet: boolean) => void;
+  quietWhileDoNotDisturb: boolean;
+  setQuietWhileDoNotDisturb: (quiet: boolean) => void;
   volume: number;
   setVolume: (volume: number) => void;
   gentleStart: boolean;
@@ -97,6 +101,10 @@ export function SettingsPanel({ onBack, problem = null, ...choices }: SettingsPa
           setQuietWhileFullScreen={choices.setQuietWhileFullScreen}
           quietWhileLocked={choices.quietWhileLocked}
           setQuietWhileLocked={choices.setQuietWhileLocked}
+          quietDuringCalls={choices.quietDuringCalls}
+          setQuietDuringCalls={choices.setQuietDuringCalls}
+          quietWhileDoNotDisturb={choices.quietWhileDoNotDisturb}
+          setQuietWhileDoNotDisturb={choices.setQuietWhileDoNotDisturb}
           keepHistory={choices.keepHistory}
           setKeepHistory={choices.setKeepHistory}
         />
