@@ -4,6 +4,7 @@ import { Suspense, lazy, useEffect, useRef, useState } from 'react';
 import { SettingsPanel } from '../features/settings/SettingsPanel';
 import { StatusPanel } from '../features/status/StatusPanel';
 import { invokeCommand } from '../lib/invoke';
+import { idleHiddenNote, quietReasonLine } from '../lib/presence';
 import { GENTLE_START_FADE_IN_MS } from '../lib/settings';
 import { findActiveSound } from '../lib/sounds';
 import { historyStatusText } from '../features/history/historyStatusText';
@@ -12,6 +13,7 @@ import { ViewBoundary } from './ViewBoundary';
 import { IdleMonitorStore } from './idleMonitorStore';
 import { useHistoryReporter, useHistoryStatus } from './useHistoryReporter';
 import { useIdleMonitor } from './useIdleMonitor';
+import { usePresence } from './usePresence';
 import { usePause } from './usePause';
 import { useSavedSettings } from './useSavedSettings';
 import { useSoundOutcomes } from './useSoundOutcomes';
@@ -44,12 +46,15 @@ export function AppRoot() {
     // Held back until the saved settings are in, so the first tick already works with them.
     isLoading ? null : { idleThreshold, isRepeatEnabled, activeSoundId, sounds },
   );
+  const presence = usePresence();
+  const quietLine = quietReasonLine(presence);
   const pause = usePause({
     monitor,
     keptUntil: settings.pausedUntil,
     setKeptUntil: (until) => update('pausedUntil', until),
     isSettled: !isLoading,
     isPaused,
+    trayNote: quietLine,
   });
   const { alarmProblem, previewProblem } = useSoundOutcomes(monitor);
   const { volume, gentleStart } = settings;
@@ -144,6 +149,8 @@ export function AppRoot() {
                 alarmProblem={alarmProblem}
                 previewProblem={previewProblem}
                 onPause={pause.toggle}
+                quietReason={quietLine}
+                quietNote={idleHiddenNote(presence)}
                 historyNotice={settings.keepHistory ? historyStatusText(historyStatus) : null}
               />
             )}
