@@ -657,6 +657,7 @@ describe('AppRoot', () => {
         quietDuringCalls: true,
         quietWhileDoNotDisturb: false,
         ignoredApps: [],
+        repeatLimit: 0,
       });
     });
 

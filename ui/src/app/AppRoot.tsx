@@ -41,10 +41,11 @@ export function AppRoot() {
   const history = useHistoryReporter(monitor, settings.keepHistory);
   const historyStatus = useHistoryStatus(history);
   const streak = useStreak(isReady && view === 'tray', history);
-  const { idleSeconds, nags, focusTime, isPaused, pausedUntil } = useIdleMonitor(
+  const { repeatLimit } = settings;
+  const { idleSeconds, nags, focusTime, isPaused, pausedUntil, stoppedAfter } = useIdleMonitor(
     monitor,
     // Held back until the saved settings are in, so the first tick already works with them.
-    isLoading ? null : { idleThreshold, isRepeatEnabled, activeSoundId, sounds },
+    isLoading ? null : { idleThreshold, isRepeatEnabled, activeSoundId, sounds, repeatLimit },
   );
   const presence = usePresence();
   const quietLine = quietReasonLine(presence);
@@ -109,6 +110,8 @@ export function AppRoot() {
                 setIdleThreshold={(seconds) => update('idleThreshold', seconds)}
                 isRepeatEnabled={isRepeatEnabled}
                 setIsRepeatEnabled={(enabled) => update('isRepeatEnabled', enabled)}
+                repeatLimit={settings.repeatLimit}
+                setRepeatLimit={(limit) => update('repeatLimit', limit)}
                 activeSoundId={activeSoundId}
                 setActiveSoundId={(id) => update('activeSoundId', id)}
                 sounds={sounds}
@@ -150,6 +153,7 @@ export function AppRoot() {
                 previewProblem={previewProblem}
                 onPause={pause.toggle}
                 quietReason={quietLine}
+                stoppedAfter={stoppedAfter}
                 quietNote={idleHiddenNote(presence)}
                 historyNotice={settings.keepHistory ? historyStatusText(historyStatus) : null}
               />

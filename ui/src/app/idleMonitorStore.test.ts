@@ -267,3 +267,43 @@ describe('the alarm sound', () => {
     store.stop();
   });
 });
+
+describe('the repeat limit', () => {
+  /** Walks the idle time up one second per tick from `from` to `to`, both included. */
+  async function idleFromTo(backend: ReturnType<typeof fakeBackend>, from: number, to: number) {
+    for (let idle = from; idle <= to; idle += 1) {
+      backend.state.idle = idle;
+      await advance(1000);
+    }
+  }
+
+  it.each([
+    { limit: 3, repeat: true, alarms: 3, stoppedAfter: 3 },
+    { limit: 0, repeat: true, alarms: 5, stoppedAfter: null },
+    // Without repeats there is one alarm a stretch anyway: the limit has nothing to stop.
+    { limit: 3, repeat: false, alarms: 1, stoppedAfter: null },
+  ])('with a limit of $limit and repeat $repeat sounds $alarms alarms in five thresholds away', async ({ limit, repeat, alarms, stoppedAfter }) => {
+    const backend = fakeBackend();
+    const { store } = startStore({ idleThreshold: 2, isRepeatEnabled: repeat, repeatLimit: limit });
+    await idleFromTo(backend, 1, 10);
+    expect(backend.calls('play_sound')).toHaveLength(alarms);
+    expect(store.getSnapshot()).toMatchObject({ nags: alarms, stoppedAfter });
+    store.stop();
+  });
+
+  it('counts again from the user coming back, and from a new stretch that began unseen', async () => {
+    const backend = fakeBackend();
+    const { store } = startStore({ idleThreshold: 2, repeatLimit: 3 });
+    await idleFromTo(backend, 1, 8);
+    expect(store.getSnapshot().stoppedAfter).toBe(3);
+    backend.state.idle = 0;
+    await advance(1000);
+    expect(store.getSnapshot().stoppedAfter).toBeNull();
+    await idleFromTo(backend, 1, 8);
+    expect(backend.calls('play_sound')).toHaveLength(6);
+    // A lower reading without a 0 between: the user was back between two reads.
+    await idleFromTo(backend, 1, 2);
+    expect(backend.calls('play_sound')).toHaveLength(7);
+    store.stop();
+  });
+});

@@ -12,6 +12,8 @@ export interface MonitorSettings {
   isRepeatEnabled: boolean;
   activeSoundId: string;
   sounds: readonly SoundEntry[];
+  /** With repeat on, the alarms of one stretch away after which the monitor keeps quiet; 0 never stops. */
+  repeatLimit?: number;
 }
 
 export interface MonitorReadings {
@@ -21,6 +23,8 @@ export interface MonitorReadings {
   isPaused: boolean;
   /** When a timed pause ends by itself (Unix ms); null for a pause until resumed, and while running. */
   pausedUntil: number | null;
+  /** The repeat limit reached in this stretch away: no more alarms until the user is back. Null otherwise. */
+  stoppedAfter: number | null;
 }
 
 /** How the alarm plays: its volume (0–100 %) and how long it takes to fade in (0: at once). */
@@ -77,7 +81,16 @@ interface Tick {
  * again; `getSnapshot` is always current. Event listeners (`listen`) hear every event at once.
  */
 export class IdleMonitorStore {
-  private readings: MonitorReadings = { idleSeconds: 0, nags: 0, focusTime: 0, isPaused: false, pausedUntil: null };
+  private readings: MonitorReadings = {
+    idleSeconds: 0,
+    nags: 0,
+    focusTime: 0,
+    isPaused: false,
+    pausedUntil: null,
+    stoppedAfter: null,
+  };
+  /** The alarms of the stretch away under way. */
+  private stretchAlarms = 0;
   /** Null until the first configure(): nothing runs before the saved settings are in. */
   private settings: MonitorSettings | null = null;
   /** The alarm latch: set when the monitor starts the alarm, released only by the monitor. */
@@ -247,7 +260,13 @@ export class IdleMonitorStore {
     this.update({ idleSeconds: idle });
     this.emit({ type: 'tick', ...this.clock(), idleSeconds: idle, threshold: settings.idleThreshold });
     const previousIdle = this.lastIdle;
-    const step = decideTick({ idle, previousIdle, rule, isPlaying: this.isPlaying });
+    // Back at the keyboard, or a new stretch that began unseen: the count of alarms starts again.
+    if (idle === 0 || (previousIdle !== null && idle < previousIdle)) {
+      this.stretchAlarms = 0;
+      this.update({ stoppedAfter: null });
+    }
+    let step = decideTick({ idle, previousIdle, rule, isPlaying: this.isPlaying });
+    if (step === 'play' && this.isOverLimit(settings)) step = 'none';
     // A release in the same stretch keeps the reading before it: a multiple skipped while the latch was
     // still set then lies between that reading and the next one, and the next tick sounds it.
     const keepsPrevious = step === 'release' && previousIdle !== null && idle > previousIdle;
@@ -291,7 +310,9 @@ export class IdleMonitorStore {
     if (!this.isStopped) {
       if (command === 'play') {
         this.isPlaying = true;
-        this.update({ nags: this.readings.nags + 1 });
+        this.stretchAlarms += 1;
+        const limit = this.settings?.repeatLimit ?? 0;
+        this.update({ nags: this.readings.nags + 1, ...(this.isOverLimit(this.settings) ? { stoppedAfter: limit } : {}) });
         this.emit({ type: 'alarm', ...this.clock() });
       } else {
         this.isPlaying = false;
@@ -299,6 +320,11 @@ export class IdleMonitorStore {
       }
     }
     this.endTick();
+  }
+
+  private isOverLimit(settings: MonitorSettings | null): boolean {
+    const limit = settings?.repeatLimit ?? 0;
+    return settings !== null && settings.isRepeatEnabled && limit > 0 && this.stretchAlarms >= limit;
   }
 
   /** The tick is over; a failure says what failed. The next timer fire may start another. */

@@ -33,7 +33,14 @@ export interface Settings {
   quietWhileDoNotDisturb: boolean;
   /** Applications whose idle inhibitor or recording never keeps Hoonk quiet. */
   ignoredApps: readonly IgnoredApp[];
+  /** With repeat on, the alarms of one stretch away after which Hoonk keeps quiet until the user is back; 0 never. */
+  repeatLimit: RepeatLimit;
 }
+
+/** The choices of a repeat limit: never (0), or after this many alarms. */
+export const REPEAT_LIMITS = [0, 3, 5, 10] as const;
+export type RepeatLimit = (typeof REPEAT_LIMITS)[number];
+const isRepeatLimit = (value: unknown): value is RepeatLimit => REPEAT_LIMITS.includes(value as RepeatLimit);
 
 /** An application chosen never to keep Hoonk quiet: its id as the desktop names it, and its name as shown. */
 export interface IgnoredApp {
@@ -52,7 +59,13 @@ export interface StoredSound {
 export interface StoredSettings
   extends Omit<
     Settings,
-    'sounds' | 'keepHistory' | 'notifyWithAlarm' | 'quietDuringCalls' | 'quietWhileDoNotDisturb' | 'ignoredApps'
+    | 'sounds'
+    | 'keepHistory'
+    | 'notifyWithAlarm'
+    | 'quietDuringCalls'
+    | 'quietWhileDoNotDisturb'
+    | 'ignoredApps'
+    | 'repeatLimit'
   > {
   sounds: StoredSound[];
   keepHistory?: boolean;
@@ -60,6 +73,7 @@ export interface StoredSettings
   quietDuringCalls?: boolean;
   quietWhileDoNotDisturb?: boolean;
   ignoredApps?: IgnoredApp[];
+  repeatLimit?: number;
 }
 
 const isIgnoredApp = (value: unknown): value is IgnoredApp =>
@@ -88,6 +102,7 @@ export const DEFAULT_SETTINGS: Settings = {
   quietDuringCalls: true,
   quietWhileDoNotDisturb: false,
   ignoredApps: [],
+  repeatLimit: 0,
 };
 
 /** How long an alarm takes to fade in with gentle start on. */
@@ -133,6 +148,7 @@ export function fromStored(stored: StoredSettings, now = Date.now()): Settings {
       ? given.quietWhileDoNotDisturb
       : DEFAULT_SETTINGS.quietWhileDoNotDisturb,
     ignoredApps: Array.isArray(given.ignoredApps) ? given.ignoredApps.filter(isIgnoredApp) : DEFAULT_SETTINGS.ignoredApps,
+    repeatLimit: isRepeatLimit(given.repeatLimit) ? given.repeatLimit : DEFAULT_SETTINGS.repeatLimit,
   };
 }
 
@@ -154,6 +170,7 @@ export function toStored(settings: Settings): StoredSettings {
     quietDuringCalls: settings.quietDuringCalls,
     quietWhileDoNotDisturb: settings.quietWhileDoNotDisturb,
     ignoredApps: settings.ignoredApps.map(({ id, name }) => ({ id, name })),
+    repeatLimit: settings.repeatLimit,
   };
 }
 

@@ -3,6 +3,7 @@ import userEvent from '@testing-library/user-event';
 import { useState } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
+import type { RepeatLimit } from '../../lib/settings';
 import { DEFAULT_SOUNDS, type SoundEntry } from '../../lib/sounds';
 import { type Settle, fails, fakeBackend, pending } from '../../test/fakeBackend';
 import { CUSTOM_COMMIT_PAUSE_MS } from './IdleDetectionSection';
@@ -33,6 +34,7 @@ function renderSettings(initial: Partial<Choices> = {}) {
     onBack: vi.fn(),
     threshold: vi.fn<(seconds: number) => void>(),
     repeat: vi.fn<(enabled: boolean) => void>(),
+    repeatLimit: vi.fn<(limit: number) => void>(),
     active: vi.fn<(id: string) => void>(),
     volume: vi.fn<(volume: number) => void>(),
   };
@@ -41,6 +43,7 @@ function renderSettings(initial: Partial<Choices> = {}) {
   function Harness() {
     const [idleThreshold, setIdleThreshold] = useState(initial.idleThreshold ?? 180);
     const [isRepeatEnabled, setIsRepeatEnabled] = useState(initial.isRepeatEnabled ?? true);
+    const [repeatLimit, setRepeatLimit] = useState<RepeatLimit>(0);
     const [activeSoundId, setActiveSoundId] = useState(initial.activeSoundId ?? 'default');
     const [sounds, setSounds] = useState(initial.sounds ?? DEFAULT_SOUNDS);
     const [quiet, setQuiet] = useState(initial.quietWhileFullScreen ?? true);
@@ -59,6 +62,8 @@ function renderSettings(initial: Partial<Choices> = {}) {
         setIdleThreshold={(seconds) => (changes.threshold(seconds), setIdleThreshold(seconds))}
         isRepeatEnabled={isRepeatEnabled}
         setIsRepeatEnabled={(enabled) => (changes.repeat(enabled), setIsRepeatEnabled(enabled))}
+        repeatLimit={repeatLimit}
+        setRepeatLimit={(limit) => (changes.repeatLimit(limit), setRepeatLimit(limit))}
         activeSoundId={activeSoundId}
         setActiveSoundId={(id) => (changes.active(id), setActiveSoundId(id))}
         sounds={sounds}
@@ -508,6 +513,24 @@ describe('desktop', () => {
     expect(toggle).toHaveAttribute('aria-checked', 'false');
     await userEvent.click(toggle);
     expect(toggle).toHaveAttribute('aria-checked', 'true');
+  });
+});
+
+describe('repeat limit', () => {
+  it('offers never, 3, 5 or 10 alarms while repeats are on, and hides the choice with repeats off', async () => {
+    fakeBackend();
+    const { changes } = renderSettings();
+    const limit = screen.getByRole('combobox', { name: 'Stop repeating' });
+    expect(within(limit).getAllByRole('option').map((option) => option.textContent)).toEqual([
+      'Never',
+      'After 3 alarms',
+      'After 5 alarms',
+      'After 10 alarms',
+    ]);
+    await userEvent.selectOptions(limit, 'After 5 alarms');
+    expect(changes.repeatLimit).toHaveBeenLastCalledWith(5);
+    await userEvent.click(screen.getByRole('switch', { name: 'Repeats' }));
+    expect(screen.queryByRole('combobox', { name: 'Stop repeating' })).not.toBeInTheDocument();
   });
 });
 

@@ -7,7 +7,7 @@ import type { Dispatch, SetStateAction } from 'react';
 import { Button } from '../../components/ui/Button';
 import { invokeCommand } from '../../lib/invoke';
 import { riseIn } from '../../lib/motion';
-import type { SettingsProblem } from '../../lib/settings';
+import type { RepeatLimit, SettingsProblem } from '../../lib/settings';
 import type { SoundEntry } from '../../lib/sounds';
 import { DesktopSection } from './DesktopSection';
 import { IdleDetectionSection } from './IdleDetectionSection';
@@ -20,6 +20,8 @@ export interface SettingsPanelProps {
   setIdleThreshold: (seconds: number) => void;
   isRepeatEnabled: boolean;
   setIsRepeatEnabled: (enabled: boolean) => void;
+  repeatLimit: RepeatLimit;
+  setRepeatLimit: (limit: RepeatLimit) => void;
   activeSoundId: string;
   setActiveSoundId: (id: string) => void;
   sounds: readonly SoundEntry[];
@@ -83,6 +85,8 @@ export function SettingsPanel({ onBack, problem = null, ...choices }: SettingsPa
           setIdleThreshold={choices.setIdleThreshold}
           isRepeatEnabled={choices.isRepeatEnabled}
           setIsRepeatEnabled={choices.setIsRepeatEnabled}
+          repeatLimit={choices.repeatLimit}
+          setRepeatLimit={choices.setRepeatLimit}
         />
         <SoundGallery
           activeSoundId={choices.activeSoundId}

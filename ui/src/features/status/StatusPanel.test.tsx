@@ -69,4 +69,12 @@ describe('StatusPanel', () => {
     expect(screen.queryByText('Quiet: Do Not Disturb')).not.toBeInTheDocument();
     expect(screen.queryByText('note')).not.toBeInTheDocument();
   });
+
+  it.each([
+    [1, 'Stopped after 1 alarm'],
+    [5, 'Stopped after 5 alarms'],
+  ])('says the repeat limit of %s was reached', (stoppedAfter, line) => {
+    renderPanel({ stoppedAfter });
+    expect(screen.getByRole('status')).toHaveTextContent(line);
+  });
 });

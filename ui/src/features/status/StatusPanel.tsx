@@ -1,5 +1,5 @@
 import { i18n } from '@lingui/core';
-import { msg, t } from '@lingui/core/macro';
+import { msg, plural, t } from '@lingui/core/macro';
 import { CalendarDays, ChartColumn, Clock, Pause, Play, Settings, Volume2, Zap } from 'lucide-react';
 import * as motion from 'motion/react-m';
 
@@ -28,6 +28,8 @@ export interface StatusPanelProps {
   historyNotice?: string | null;
   /** What keeps Hoonk quiet now ("Quiet: in a call (Zoom)"); null while nothing does. */
   quietReason?: string | null;
+  /** The repeat limit reached in this stretch away; null otherwise. */
+  stoppedAfter?: number | null;
   /** Why the desktop itself reports no idle time now; null when it does. */
   quietNote?: string | null;
   /** Why the last alarm could not be heard; null once one is. */
@@ -71,7 +73,7 @@ const timedPauseLook = 'text-xs tracking-normal whitespace-nowrap text-zinc-400'
 export function StatusPanel(props: StatusPanelProps) {
   const { idleSeconds, nags, focusTime, isPaused, pausedUntil = null, streak, historyNotice = null } = props;
   const { onOpenSettings, onOpenHistory, onPreview, onPause, alarmProblem = null, previewProblem = null } = props;
-  const { quietReason = null, quietNote = null } = props;
+  const { quietReason = null, quietNote = null, stoppedAfter = null } = props;
   const look = isPaused ? looks.paused : looks.running;
   const idleTime = formatIdleTime(idleSeconds);
   const pauseEnd = pausedUntil === null ? '' : formatPauseEnd(pausedUntil, Date.now());
@@ -128,6 +130,11 @@ export function StatusPanel(props: StatusPanelProps) {
         {!isPaused && quietReason && (
           <p role="status" title={quietReason} className="mt-3 truncate text-xs font-semibold text-sky-300">
             {quietReason}
+          </p>
+        )}
+        {!isPaused && stoppedAfter !== null && (
+          <p role="status" className="mt-3 text-xs font-semibold text-amber-300">
+            {plural(stoppedAfter, { one: 'Stopped after # alarm', other: 'Stopped after # alarms' })}
           </p>
         )}
         {!isPaused && quietNote && <p className="mt-1 text-[11px] leading-snug text-zinc-400">{quietNote}</p>}
