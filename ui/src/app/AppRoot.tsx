@@ -124,6 +124,9 @@ export function AppRoot() {
                 setQuietDuringCalls={(quiet) => update('quietDuringCalls', quiet)}
                 quietWhileDoNotDisturb={settings.quietWhileDoNotDisturb}
                 setQuietWhileDoNotDisturb={(quiet) => update('quietWhileDoNotDisturb', quiet)}
+                ignoredApps={settings.ignoredApps}
+                setIgnoredApps={(apps) => update('ignoredApps', apps)}
+                seenApps={presence.seen}
                 volume={settings.volume}
                 setVolume={(volume) => update('volume', volume)}
                 gentleStart={settings.gentleStart}

@@ -5,6 +5,9 @@ import { useEffect, useRef, useState } from 'react';
 import { SectionHeading } from '../../components/ui/SectionHeading';
 import { SwitchRow } from '../../components/ui/SwitchRow';
 import { invokeCommand } from '../../lib/invoke';
+import type { SeenApp } from '../../lib/presence';
+import type { IgnoredApp } from '../../lib/settings';
+import { IgnoredAppsList } from './IgnoredAppsList';
 
 interface DesktopSectionProps {
   quietWhileFullScreen: boolean;
@@ -15,6 +18,9 @@ interface DesktopSectionProps {
   setQuietDuringCalls: (quiet: boolean) => void;
   quietWhileDoNotDisturb: boolean;
   setQuietWhileDoNotDisturb: (quiet: boolean) => void;
+  ignoredApps: readonly IgnoredApp[];
+  setIgnoredApps: (apps: readonly IgnoredApp[]) => void;
+  seenApps: readonly SeenApp[];
   keepHistory: boolean;
   setKeepHistory: (keep: boolean) => void;
 }
@@ -121,6 +127,7 @@ export function DesktopSection(props: DesktopSectionProps) {
           on={quietWhileDoNotDisturb}
           onToggle={() => setQuietWhileDoNotDisturb(!quietWhileDoNotDisturb)}
         />
+        <IgnoredAppsList ignoredApps={props.ignoredApps} setIgnoredApps={props.setIgnoredApps} seen={props.seenApps} />
         <SwitchRow
           label={t`Keep a history`}
           description={t`Remember focus time, nags and time away day by day, on this computer only`}

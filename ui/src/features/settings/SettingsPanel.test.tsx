@@ -3,7 +3,8 @@ import userEvent from '@testing-library/user-event';
 import { useState } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
-import type { RepeatLimit } from '../../lib/settings';
+import type { SeenApp } from '../../lib/presence';
+import type { IgnoredApp, RepeatLimit } from '../../lib/settings';
 import { DEFAULT_SOUNDS, type SoundEntry } from '../../lib/sounds';
 import { type Settle, fails, fakeBackend, pending } from '../../test/fakeBackend';
 import { CUSTOM_COMMIT_PAUSE_MS } from './IdleDetectionSection';
@@ -22,6 +23,8 @@ interface Choices {
   quietWhileLocked: boolean;
   quietDuringCalls: boolean;
   quietWhileDoNotDisturb: boolean;
+  ignoredApps: readonly IgnoredApp[];
+  seenApps: readonly SeenApp[];
   volume: number;
   gentleStart: boolean;
   keepHistory: boolean;
@@ -38,7 +41,7 @@ function renderSettings(initial: Partial<Choices> = {}) {
     active: vi.fn<(id: string) => void>(),
     volume: vi.fn<(volume: number) => void>(),
   };
-  const latest: { sounds: readonly SoundEntry[] } = { sounds: [] };
+  const latest: { sounds: readonly SoundEntry[]; ignoredApps: readonly IgnoredApp[] } = { sounds: [], ignoredApps: [] };
 
   function Harness() {
     const [idleThreshold, setIdleThreshold] = useState(initial.idleThreshold ?? 180);
@@ -50,6 +53,8 @@ function renderSettings(initial: Partial<Choices> = {}) {
     const [quietLocked, setQuietLocked] = useState(initial.quietWhileLocked ?? false);
     const [quietCalls, setQuietCalls] = useState(initial.quietDuringCalls ?? true);
     const [quietDnd, setQuietDnd] = useState(initial.quietWhileDoNotDisturb ?? false);
+    const [ignoredApps, setIgnoredApps] = useState(initial.ignoredApps ?? []);
+    latest.ignoredApps = ignoredApps;
     const [volume, setVolume] = useState(initial.volume ?? 100);
     const [gentleStart, setGentleStart] = useState(initial.gentleStart ?? false);
     const [keepHistory, setKeepHistory] = useState(initial.keepHistory ?? true);
@@ -76,6 +81,9 @@ function renderSettings(initial: Partial<Choices> = {}) {
         setQuietDuringCalls={setQuietCalls}
         quietWhileDoNotDisturb={quietDnd}
         setQuietWhileDoNotDisturb={setQuietDnd}
+        ignoredApps={ignoredApps}
+        setIgnoredApps={setIgnoredApps}
+        seenApps={initial.seenApps ?? []}
         volume={volume}
         setVolume={(next) => (changes.volume(next), setVolume(next))}
         gentleStart={gentleStart}
@@ -513,6 +521,43 @@ describe('desktop', () => {
     expect(toggle).toHaveAttribute('aria-checked', 'false');
     await userEvent.click(toggle);
     expect(toggle).toHaveAttribute('aria-checked', 'true');
+  });
+});
+
+describe('applications that never keep Hoonk quiet', () => {
+  const seenApps = [
+    { id: 'org.mozilla.firefox', name: 'Firefox' },
+    { id: 'us.zoom.Zoom', name: 'Zoom' },
+    { id: 'spotify', name: 'Spotify' },
+  ];
+  const picker = () => screen.getByRole('combobox', { name: 'Application seen keeping Hoonk quiet' });
+
+  it('adds an application seen by keyboard, offers only those not listed yet, and removes one by name', async () => {
+    fakeBackend();
+    const { latest } = renderSettings({ seenApps, ignoredApps: [{ id: 'spotify', name: 'Spotify' }] });
+    const list = screen.getByRole('group', { name: 'Never quiet for these applications' });
+    expect(within(picker()).getAllByRole('option').map((option) => option.textContent)).toEqual(['Firefox', 'Zoom']);
+    picker().focus();
+    await userEvent.selectOptions(picker(), 'Zoom');
+    await userEvent.click(within(list).getByRole('button', { name: 'Add' }));
+    expect(latest.ignoredApps).toEqual([
+      { id: 'spotify', name: 'Spotify' },
+      { id: 'us.zoom.Zoom', name: 'Zoom' },
+    ]);
+    expect(within(list).getByText('Zoom no longer keeps Hoonk quiet')).toHaveAttribute('aria-live', 'polite');
+    expect(within(picker()).getAllByRole('option').map((option) => option.textContent)).toEqual(['Firefox']);
+
+    await userEvent.click(within(list).getByRole('button', { name: 'Remove Spotify' }));
+    expect(latest.ignoredApps).toEqual([{ id: 'us.zoom.Zoom', name: 'Zoom' }]);
+    expect(within(list).getByText('Spotify keeps Hoonk quiet again')).toHaveAttribute('aria-live', 'polite');
+  });
+
+  it('says there is nothing to pick until an application has kept Hoonk quiet, and keeps those listed removable', () => {
+    fakeBackend();
+    renderSettings({ seenApps: [{ id: 'vlc', name: 'VLC' }], ignoredApps: [{ id: 'vlc', name: 'VLC' }] });
+    expect(screen.queryByRole('combobox', { name: 'Application seen keeping Hoonk quiet' })).not.toBeInTheDocument();
+    expect(screen.getByText('No other application has kept Hoonk quiet since it started.')).toBeInTheDocument();
+    expect(screen.getByRole('button', { name: 'Remove VLC' })).toBeInTheDocument();
   });
 });
 

@@ -7,7 +7,8 @@ import type { Dispatch, SetStateAction } from 'react';
 import { Button } from '../../components/ui/Button';
 import { invokeCommand } from '../../lib/invoke';
 import { riseIn } from '../../lib/motion';
-import type { RepeatLimit, SettingsProblem } from '../../lib/settings';
+import type { SeenApp } from '../../lib/presence';
+import type { IgnoredApp, RepeatLimit, SettingsProblem } from '../../lib/settings';
 import type { SoundEntry } from '../../lib/sounds';
 import { DesktopSection } from './DesktopSection';
 import { IdleDetectionSection } from './IdleDetectionSection';
@@ -34,6 +35,9 @@ export interface SettingsPanelProps {
   setQuietDuringCalls: (quiet: boolean) => void;
   quietWhileDoNotDisturb: boolean;
   setQuietWhileDoNotDisturb: (quiet: boolean) => void;
+  ignoredApps: readonly IgnoredApp[];
+  setIgnoredApps: (apps: readonly IgnoredApp[]) => void;
+  seenApps: readonly SeenApp[];
   volume: number;
   setVolume: (volume: number) => void;
   gentleStart: boolean;
@@ -109,6 +113,9 @@ export function SettingsPanel({ onBack, problem = null, ...choices }: SettingsPa
           setQuietDuringCalls={choices.setQuietDuringCalls}
           quietWhileDoNotDisturb={choices.quietWhileDoNotDisturb}
           setQuietWhileDoNotDisturb={choices.setQuietWhileDoNotDisturb}
+          ignoredApps={choices.ignoredApps}
+          setIgnoredApps={choices.setIgnoredApps}
+          seenApps={choices.seenApps}
           keepHistory={choices.keepHistory}
           setKeepHistory={choices.setKeepHistory}
         />
