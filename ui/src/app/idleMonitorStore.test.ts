@@ -307,3 +307,45 @@ describe('the repeat limit', () => {
     store.stop();
   });
 });
+
+describe('working hours', () => {
+  const mondayToSix = {
+    enabled: true,
+    days: [[{ start: '09:00', end: '18:00' }], [{ start: '09:00', end: '18:00' }], [], [], [], [], []],
+  };
+
+  it('sounds no alarm and claims no time away once the range ends mid-stretch, and says when hours begin again', async () => {
+    vi.setSystemTime(new Date('2026-03-02T16:59:50Z')); // Monday 17:59:50 in Berlin
+    const backend = fakeBackend();
+    const store = new IdleMonitorStore(document, undefined, () => 'Europe/Berlin');
+    const ticks: { idle: number; threshold: number }[] = [];
+    store.listen((event) => event.type === 'tick' && ticks.push({ idle: event.idleSeconds, threshold: event.threshold }));
+    store.configure({ ...initial, idleThreshold: 2, workingHours: mondayToSix });
+    for (let idle = 1; idle <= 16; idle += 1) {
+      backend.state.idle = idle;
+      await advance(1000);
+    }
+    // Alarms at 2, 4, 6 and 8 s, the last at 17:59:58; from 18:00 on none, and no threshold to claim time away.
+    expect(backend.calls('play_sound')).toHaveLength(4);
+    expect(ticks.find(({ idle }) => idle === 9)).toEqual({ idle: 9, threshold: 2 });
+    expect(ticks.find(({ idle }) => idle === 10)).toEqual({ idle: 10, threshold: 0 });
+    expect(store.getSnapshot().outsideHoursUntil).toBe(Date.parse('2026-03-03T08:00:00Z'));
+    store.stop();
+  });
+
+  it('works the hours out again when the wall clock is set back past the boundary it knew', async () => {
+    vi.setSystemTime(new Date('2026-03-02T17:30:00Z')); // Monday 18:30, outside
+    const backend = fakeBackend();
+    const store = new IdleMonitorStore(document, undefined, () => 'Europe/Berlin');
+    store.configure({ ...initial, idleThreshold: 2, workingHours: mondayToSix });
+    backend.state.idle = 1;
+    await advance(1000);
+    expect(store.getSnapshot().outsideHoursUntil).not.toBeNull();
+    vi.setSystemTime(new Date('2026-03-02T12:00:00Z')); // 13:00, within
+    backend.state.idle = 2;
+    await advance(1000);
+    expect(store.getSnapshot().outsideHoursUntil).toBeNull();
+    expect(backend.calls('play_sound')).toHaveLength(1);
+    store.stop();
+  });
+});
