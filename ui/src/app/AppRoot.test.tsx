@@ -658,6 +658,7 @@ describe('AppRoot', () => {
         quietWhileDoNotDisturb: false,
         ignoredApps: [],
         repeatLimit: 0,
+        workingHours: { enabled: false, days: expect.any(Array) },
       });
     });
 

@@ -4,7 +4,7 @@ import { Suspense, lazy, useEffect, useRef, useState } from 'react';
 import { SettingsPanel } from '../features/settings/SettingsPanel';
 import { StatusPanel } from '../features/status/StatusPanel';
 import { invokeCommand } from '../lib/invoke';
-import { idleHiddenNote, quietReasonLine } from '../lib/presence';
+import { idleHiddenNote, outsideHoursLine, quietReasonLine } from '../lib/presence';
 import { GENTLE_START_FADE_IN_MS } from '../lib/settings';
 import { findActiveSound } from '../lib/sounds';
 import { historyStatusText } from '../features/history/historyStatusText';
@@ -41,14 +41,14 @@ export function AppRoot() {
   const history = useHistoryReporter(monitor, settings.keepHistory);
   const historyStatus = useHistoryStatus(history);
   const streak = useStreak(isReady && view === 'tray', history);
-  const { repeatLimit } = settings;
-  const { idleSeconds, nags, focusTime, isPaused, pausedUntil, stoppedAfter } = useIdleMonitor(
+  const { repeatLimit, workingHours } = settings;
+  const { idleSeconds, nags, focusTime, isPaused, pausedUntil, stoppedAfter, outsideHoursUntil } = useIdleMonitor(
     monitor,
     // Held back until the saved settings are in, so the first tick already works with them.
-    isLoading ? null : { idleThreshold, isRepeatEnabled, activeSoundId, sounds, repeatLimit },
+    isLoading ? null : { idleThreshold, isRepeatEnabled, activeSoundId, sounds, repeatLimit, workingHours },
   );
   const presence = usePresence();
-  const quietLine = quietReasonLine(presence);
+  const quietLine = outsideHoursUntil !== null ? outsideHoursLine(outsideHoursUntil) : quietReasonLine(presence);
   const pause = usePause({
     monitor,
     keptUntil: settings.pausedUntil,
@@ -112,6 +112,8 @@ export function AppRoot() {
                 setIsRepeatEnabled={(enabled) => update('isRepeatEnabled', enabled)}
                 repeatLimit={settings.repeatLimit}
                 setRepeatLimit={(limit) => update('repeatLimit', limit)}
+                workingHours={settings.workingHours}
+                setWorkingHours={(hours) => update('workingHours', hours)}
                 activeSoundId={activeSoundId}
                 setActiveSoundId={(id) => update('activeSoundId', id)}
                 sounds={sounds}

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 
-import { type PresenceReason, idleHiddenNote, parsePresence, quietReasonLine } from './presence';
+import { type PresenceReason, idleHiddenNote, outsideHoursLine, parsePresence, quietReasonLine } from './presence';
 
 const quiet = (...reasons: PresenceReason[]) => parsePresence({ quiet: true, reasons, seen: [] });
 
@@ -60,5 +60,14 @@ describe('idleHiddenNote', () => {
     );
     expect(idleHiddenNote(parsePresence({ quiet: true, reasons, idleHiddenByInhibitors: false }))).toBeNull();
     expect(idleHiddenNote(parsePresence({ quiet: true, reasons: [{ kind: 'dnd' }], idleHiddenByInhibitors: true }))).toBeNull();
+  });
+});
+
+describe('outsideHoursLine', () => {
+  it('names the weekday and time working hours begin again, or none without any range', () => {
+    const until = new Date(2026, 2, 9, 9, 0).getTime(); // a Monday, local time
+    // The page's language here is English (United States): a 12-hour clock.
+    expect(outsideHoursLine(until)).toMatch(/^Outside working hours until Mon 09:00\sAM$/);
+    expect(outsideHoursLine(Number.POSITIVE_INFINITY)).toBe('Outside working hours');
   });
 });

@@ -1,3 +1,4 @@
+import { i18n } from '@lingui/core';
 import { t } from '@lingui/core/macro';
 
 /** One signal that counts as the user being there without input. */
@@ -121,4 +122,12 @@ export function idleHiddenNote(presence: Presence): string | null {
   return name
     ? t`The desktop holds the idle time at zero while ${name} keeps the screen awake.`
     : t`The desktop holds the idle time at zero while an application keeps the screen awake.`;
+}
+
+/** "Outside working hours until Mon 09:00", the weekday and time in the user's language; `until` may be Infinity
+ * when no range is set at all. */
+export function outsideHoursLine(until: number): string {
+  if (!Number.isFinite(until)) return t`Outside working hours`;
+  const when = new Intl.DateTimeFormat(i18n.locale, { weekday: 'short', hour: '2-digit', minute: '2-digit' }).format(until);
+  return t({ message: `Outside working hours until ${when}`, comment: 'when is a weekday and a time, e.g. Mon 09:00' });
 }

@@ -4,6 +4,7 @@ import { msg, t } from '@lingui/core/macro';
 import { invokeCommand } from './invoke';
 import { pendingPauseEnd } from './pause';
 import { MAX_THRESHOLD_SECONDS, MIN_THRESHOLD_SECONDS, isValidThreshold } from './threshold';
+import { DEFAULT_WORKING_HOURS, type WorkingHours, readWorkingHours } from './workingHours';
 import { BUILT_IN_SOUND_IDS, DEFAULT_SOUNDS, type SoundEntry, newSoundId } from './sounds';
 
 /** The choices that outlive a run. Counters and a plain pause are per run and never kept; a timed pause is. */
@@ -35,6 +36,8 @@ export interface Settings {
   ignoredApps: readonly IgnoredApp[];
   /** With repeat on, the alarms of one stretch away after which Hoonk keeps quiet until the user is back; 0 never. */
   repeatLimit: RepeatLimit;
+  /** Ranges per weekday outside which Hoonk keeps quiet and records no time away; off by default. */
+  workingHours: WorkingHours;
 }
 
 /** The choices of a repeat limit: never (0), or after this many alarms. */
@@ -66,6 +69,7 @@ export interface StoredSettings
     | 'quietWhileDoNotDisturb'
     | 'ignoredApps'
     | 'repeatLimit'
+    | 'workingHours'
   > {
   sounds: StoredSound[];
   keepHistory?: boolean;
@@ -74,6 +78,7 @@ export interface StoredSettings
   quietWhileDoNotDisturb?: boolean;
   ignoredApps?: IgnoredApp[];
   repeatLimit?: number;
+  workingHours?: WorkingHours;
 }
 
 const isIgnoredApp = (value: unknown): value is IgnoredApp =>
@@ -103,6 +108,7 @@ export const DEFAULT_SETTINGS: Settings = {
   quietWhileDoNotDisturb: false,
   ignoredApps: [],
   repeatLimit: 0,
+  workingHours: DEFAULT_WORKING_HOURS,
 };
 
 /** How long an alarm takes to fade in with gentle start on. */
@@ -149,6 +155,7 @@ export function fromStored(stored: StoredSettings, now = Date.now()): Settings {
       : DEFAULT_SETTINGS.quietWhileDoNotDisturb,
     ignoredApps: Array.isArray(given.ignoredApps) ? given.ignoredApps.filter(isIgnoredApp) : DEFAULT_SETTINGS.ignoredApps,
     repeatLimit: isRepeatLimit(given.repeatLimit) ? given.repeatLimit : DEFAULT_SETTINGS.repeatLimit,
+    workingHours: given.workingHours === undefined ? DEFAULT_SETTINGS.workingHours : readWorkingHours(given.workingHours),
   };
 }
 
@@ -171,6 +178,7 @@ export function toStored(settings: Settings): StoredSettings {
     quietWhileDoNotDisturb: settings.quietWhileDoNotDisturb,
     ignoredApps: settings.ignoredApps.map(({ id, name }) => ({ id, name })),
     repeatLimit: settings.repeatLimit,
+    workingHours: settings.workingHours,
   };
 }
 

@@ -6,6 +6,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { SeenApp } from '../../lib/presence';
 import type { IgnoredApp, RepeatLimit } from '../../lib/settings';
 import { DEFAULT_SOUNDS, type SoundEntry } from '../../lib/sounds';
+import { DEFAULT_WORKING_HOURS } from '../../lib/workingHours';
 import { type Settle, fails, fakeBackend, pending } from '../../test/fakeBackend';
 import { CUSTOM_COMMIT_PAUSE_MS } from './IdleDetectionSection';
 import { SettingsPanel } from './SettingsPanel';
@@ -41,12 +42,18 @@ function renderSettings(initial: Partial<Choices> = {}) {
     active: vi.fn<(id: string) => void>(),
     volume: vi.fn<(volume: number) => void>(),
   };
-  const latest: { sounds: readonly SoundEntry[]; ignoredApps: readonly IgnoredApp[] } = { sounds: [], ignoredApps: [] };
+  const latest = {
+    sounds: [] as readonly SoundEntry[],
+    ignoredApps: [] as readonly IgnoredApp[],
+    workingHours: DEFAULT_WORKING_HOURS,
+  };
 
   function Harness() {
     const [idleThreshold, setIdleThreshold] = useState(initial.idleThreshold ?? 180);
     const [isRepeatEnabled, setIsRepeatEnabled] = useState(initial.isRepeatEnabled ?? true);
     const [repeatLimit, setRepeatLimit] = useState<RepeatLimit>(0);
+    const [workingHours, setWorkingHours] = useState(DEFAULT_WORKING_HOURS);
+    latest.workingHours = workingHours;
     const [activeSoundId, setActiveSoundId] = useState(initial.activeSoundId ?? 'default');
     const [sounds, setSounds] = useState(initial.sounds ?? DEFAULT_SOUNDS);
     const [quiet, setQuiet] = useState(initial.quietWhileFullScreen ?? true);
@@ -69,6 +76,8 @@ function renderSettings(initial: Partial<Choices> = {}) {
         setIsRepeatEnabled={(enabled) => (changes.repeat(enabled), setIsRepeatEnabled(enabled))}
         repeatLimit={repeatLimit}
         setRepeatLimit={(limit) => (changes.repeatLimit(limit), setRepeatLimit(limit))}
+        workingHours={workingHours}
+        setWorkingHours={setWorkingHours}
         activeSoundId={activeSoundId}
         setActiveSoundId={(id) => (changes.active(id), setActiveSoundId(id))}
         sounds={sounds}
@@ -558,6 +567,35 @@ describe('applications that never keep Hoonk quiet', () => {
     expect(screen.queryByRole('combobox', { name: 'Application seen keeping Hoonk quiet' })).not.toBeInTheDocument();
     expect(screen.getByText('No other application has kept Hoonk quiet since it started.')).toBeInTheDocument();
     expect(screen.getByRole('button', { name: 'Remove VLC' })).toBeInTheDocument();
+  });
+});
+
+describe('working hours', () => {
+  it('is off by default and proposes Monday to Friday, 09:00–12:30 and 13:30–18:00 when turned on', async () => {
+    fakeBackend();
+    const { latest } = renderSettings();
+    expect(screen.queryByRole('group', { name: 'Monday' })).not.toBeInTheDocument();
+    await userEvent.click(screen.getByRole('switch', { name: 'Keep to working hours' }));
+    expect(latest.workingHours.enabled).toBe(true);
+    const monday = screen.getByRole('group', { name: 'Monday' });
+    expect(within(monday).getByLabelText('Monday, range 1, start')).toHaveValue('09:00');
+    expect(within(monday).getByLabelText('Monday, range 2, end')).toHaveValue('18:00');
+    expect(within(screen.getByRole('group', { name: 'Sunday' })).getByText('No working hours')).toBeInTheDocument();
+  });
+
+  it('changes, adds and removes ranges by name, and copies Monday to the other weekdays', async () => {
+    fakeBackend();
+    const { latest } = renderSettings();
+    await userEvent.click(screen.getByRole('switch', { name: 'Keep to working hours' }));
+    fireEvent.change(screen.getByLabelText('Monday, range 1, start'), { target: { value: '08:15' } });
+    await userEvent.click(screen.getByRole('button', { name: 'Remove Monday, range 2' }));
+    await userEvent.click(screen.getByRole('button', { name: 'Add a range on Saturday' }));
+    fireEvent.change(screen.getByLabelText('Saturday, range 1, end'), { target: { value: '02:00' } });
+    // An emptied field (a half-typed time) keeps the last whole one.
+    fireEvent.change(screen.getByLabelText('Saturday, range 1, start'), { target: { value: '' } });
+    await userEvent.click(screen.getByRole('button', { name: 'Copy Monday to the other weekdays' }));
+    const monday = [{ start: '08:15', end: '12:30' }];
+    expect(latest.workingHours.days).toEqual([monday, monday, monday, monday, monday, [{ start: '09:00', end: '02:00' }], []]);
   });
 });
 

@@ -10,10 +10,12 @@ import { riseIn } from '../../lib/motion';
 import type { SeenApp } from '../../lib/presence';
 import type { IgnoredApp, RepeatLimit, SettingsProblem } from '../../lib/settings';
 import type { SoundEntry } from '../../lib/sounds';
+import type { WorkingHours } from '../../lib/workingHours';
 import { DesktopSection } from './DesktopSection';
 import { IdleDetectionSection } from './IdleDetectionSection';
 import { SettingsProblemNotice } from './SettingsProblemNotice';
 import { SoundGallery } from './SoundGallery';
+import { WorkingHoursSection } from './WorkingHoursSection';
 
 export interface SettingsPanelProps {
   onBack: () => void;
@@ -23,6 +25,8 @@ export interface SettingsPanelProps {
   setIsRepeatEnabled: (enabled: boolean) => void;
   repeatLimit: RepeatLimit;
   setRepeatLimit: (limit: RepeatLimit) => void;
+  workingHours: WorkingHours;
+  setWorkingHours: (hours: WorkingHours) => void;
   activeSoundId: string;
   setActiveSoundId: (id: string) => void;
   sounds: readonly SoundEntry[];
@@ -104,6 +108,7 @@ export function SettingsPanel({ onBack, problem = null, ...choices }: SettingsPa
           notifyWithAlarm={choices.notifyWithAlarm}
           setNotifyWithAlarm={choices.setNotifyWithAlarm}
         />
+        <WorkingHoursSection workingHours={choices.workingHours} setWorkingHours={choices.setWorkingHours} />
         <DesktopSection
           quietWhileFullScreen={choices.quietWhileFullScreen}
           setQuietWhileFullScreen={choices.setQuietWhileFullScreen}
