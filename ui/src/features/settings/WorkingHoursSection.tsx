@@ -37,7 +37,7 @@ export function WorkingHoursSection({ workingHours, setWorkingHours }: WorkingHo
             {days.map((ranges, day) => {
               const dayName = weekdayName(day);
               return (
-                <fieldset key={day} className="flex flex-col gap-2 rounded-xl border border-zinc-800 px-3 py-2">
+                <fieldset key={day} className="flex min-w-0 flex-col gap-2 rounded-xl border border-zinc-800 px-3 py-2">
                   <legend className="px-1 text-xs font-bold text-zinc-300">{dayName}</legend>
                   {ranges.length === 0 && <p className="text-[11px] text-zinc-500">{t`No working hours`}</p>}
                   {ranges.map((range, index) => {
@@ -45,12 +45,12 @@ export function WorkingHoursSection({ workingHours, setWorkingHours }: WorkingHo
                     const change = (field: keyof TimeRange, value: string) =>
                       setDay(day, ranges.map((old, at) => (at === index ? { ...old, [field]: value } : old)));
                     return (
-                      <div key={index} className="flex items-center gap-2">
+                      <div key={index} className="flex items-center gap-1">
                         <input
                           type="time"
                           required
                           aria-label={t`${dayName}, range ${number}, start`}
-                          className="min-w-0 flex-1 rounded-lg border border-zinc-800 bg-zinc-900 px-2 py-1 text-xs text-zinc-200"
+                          className="w-0 min-w-0 flex-1 rounded-lg border border-zinc-800 bg-zinc-900 px-1.5 py-1 text-xs text-zinc-200 [&::-webkit-calendar-picker-indicator]:hidden"
                           value={range.start}
                           onChange={(event) => event.target.value && change('start', event.target.value)}
                         />
@@ -61,7 +61,7 @@ export function WorkingHoursSection({ workingHours, setWorkingHours }: WorkingHo
                           type="time"
                           required
                           aria-label={t`${dayName}, range ${number}, end`}
-                          className="min-w-0 flex-1 rounded-lg border border-zinc-800 bg-zinc-900 px-2 py-1 text-xs text-zinc-200"
+                          className="w-0 min-w-0 flex-1 rounded-lg border border-zinc-800 bg-zinc-900 px-1.5 py-1 text-xs text-zinc-200 [&::-webkit-calendar-picker-indicator]:hidden"
                           value={range.end}
                           onChange={(event) => event.target.value && change('end', event.target.value)}
                         />
