@@ -10,6 +10,8 @@ export function installFakeBridge() {
     settings: null,
     startMinimized: false,
     launchAtLogin: false,
+    // What keeps Hoonk quiet, as the back end's get_presence answers.
+    presence: { quiet: false, reasons: [], seen: [], idleHiddenByInhibitors: false },
     held: {},
     waiting: [],
     release(cmd) {
@@ -30,6 +32,7 @@ export function installFakeBridge() {
     const failure = state.failures[message.cmd];
     if (failure) return Promise.reject(new Error(failure));
     if (message.cmd === 'get_idle_time') return Promise.resolve(state.idle);
+    if (message.cmd === 'get_presence') return Promise.resolve(state.presence);
     if (message.cmd === 'plugin:dialog|open') return Promise.resolve(state.dialogReply);
     // No saved settings yet: the back end answers with the defaults, as on a first start.
     if (message.cmd === 'load_settings')

@@ -346,6 +346,46 @@ describe('AppRoot', () => {
     expect(console.error).toHaveBeenCalledWith('Failed to stop sound:', 'sending on a closed channel');
   });
 
+  describe('what keeps Hoonk quiet', () => {
+    it('shows the reason the back end gives at load, follows its messages, and the tray tooltip says the same', async () => {
+      const { backend } = await startPage((b) => {
+        b.state.presence = { quiet: true, reasons: [{ kind: 'call', appName: 'Zoom' }], seen: [] };
+      });
+      await advance(1200);
+      expect(screen.getByRole('status')).toHaveTextContent('Quiet: in a call (Zoom)');
+      expect(backend.calls('set_pause_state').at(-1)).toEqual({ paused: false, until: null, tooltip: 'Quiet: in a call (Zoom)' });
+
+      act(() => backend.emit('presence', { quiet: true, reasons: [{ kind: 'inhibitor', appName: 'Firefox', detail: 'Playing video' }], seen: [] }));
+      expect(screen.getByRole('status')).toHaveTextContent('Quiet: Firefox is playing video');
+      expect(backend.calls('set_pause_state').at(-1)).toMatchObject({ tooltip: 'Quiet: Firefox is playing video' });
+
+      act(() => backend.emit('presence', { quiet: false, reasons: [], seen: [] }));
+      expect(screen.queryByRole('status')).not.toBeInTheDocument();
+      expect(backend.calls('set_pause_state').at(-1)).toEqual({ paused: false, until: null, tooltip: 'Watching' });
+    });
+
+    it('lets a pause speak over the reason in the tooltip, and the reason back on resuming', async () => {
+      const { backend, user } = await startOnStatus();
+      act(() => backend.emit('presence', { quiet: true, reasons: [{ kind: 'dnd' }], seen: [] }));
+      await user.click(screen.getByRole('button', { name: 'Pause Session' }));
+      expect(backend.calls('set_pause_state').at(-1)).toEqual({ paused: true, until: null, tooltip: 'Paused' });
+      expect(screen.queryByText('Quiet: Do Not Disturb')).not.toBeInTheDocument();
+      await user.click(screen.getByRole('button', { name: 'Resume Monitoring' }));
+      expect(backend.calls('set_pause_state').at(-1)).toEqual({ paused: false, until: null, tooltip: 'Quiet: Do Not Disturb' });
+    });
+
+    it('keeps a message heard before the answer to get_presence over that older answer', async () => {
+      const answer = pending();
+      const { backend } = await startPage((b) => {
+        b.handlers.get_presence = () => answer.promise;
+      });
+      act(() => backend.emit('presence', { quiet: true, reasons: [{ kind: 'locked' }], seen: [] }));
+      await act(async () => answer.resolve({ quiet: false, reasons: [], seen: [] }));
+      await advance(1200);
+      expect(screen.getByRole('status')).toHaveTextContent('Quiet: the screen is locked');
+    });
+  });
+
   describe('timed pause', () => {
     const start = Date.parse('2026-05-12T14:00:00Z');
     const kept = (pausedUntil: number | null) => (b: ReturnType<typeof fakeBackend>) => {
@@ -511,7 +551,7 @@ describe('AppRoot', () => {
         expect(backend.calls('set_pause_state').at(-1)).toMatchObject({ paused: true, until });
         await act(() => backend.emit('resume', {}));
         expect(screen.getByRole('heading', { name: 'Current Status' })).toBeInTheDocument();
-        expect(backend.calls('set_pause_state').at(-1)).toMatchObject({ paused: false, until: null });
+        expect(backend.calls('set_pause_state').at(-1)).toEqual({ paused: false, until: null, tooltip: 'Watching' });
       });
 
       it.each([{ until: 'soon' }, { until: null }, {}, 42])(
@@ -617,6 +657,8 @@ describe('AppRoot', () => {
         quietDuringCalls: true,
         quietWhileDoNotDisturb: false,
         ignoredApps: [],
+        repeatLimit: 0,
+        workingHours: { enabled: false, days: expect.any(Array) },
       });
     });
 

@@ -4,6 +4,7 @@ import { Suspense, lazy, useEffect, useRef, useState } from 'react';
 import { SettingsPanel } from '../features/settings/SettingsPanel';
 import { StatusPanel } from '../features/status/StatusPanel';
 import { invokeCommand } from '../lib/invoke';
+import { idleHiddenNote, outsideHoursLine, quietReasonLine } from '../lib/presence';
 import { GENTLE_START_FADE_IN_MS } from '../lib/settings';
 import { findActiveSound } from '../lib/sounds';
 import { historyStatusText } from '../features/history/historyStatusText';
@@ -12,6 +13,7 @@ import { ViewBoundary } from './ViewBoundary';
 import { IdleMonitorStore } from './idleMonitorStore';
 import { useHistoryReporter, useHistoryStatus } from './useHistoryReporter';
 import { useIdleMonitor } from './useIdleMonitor';
+import { usePresence } from './usePresence';
 import { usePause } from './usePause';
 import { useSavedSettings } from './useSavedSettings';
 import { useSoundOutcomes } from './useSoundOutcomes';
@@ -39,17 +41,21 @@ export function AppRoot() {
   const history = useHistoryReporter(monitor, settings.keepHistory);
   const historyStatus = useHistoryStatus(history);
   const streak = useStreak(isReady && view === 'tray', history);
-  const { idleSeconds, nags, focusTime, isPaused, pausedUntil } = useIdleMonitor(
+  const { repeatLimit, workingHours } = settings;
+  const { idleSeconds, nags, focusTime, isPaused, pausedUntil, stoppedAfter, outsideHoursUntil } = useIdleMonitor(
     monitor,
     // Held back until the saved settings are in, so the first tick already works with them.
-    isLoading ? null : { idleThreshold, isRepeatEnabled, activeSoundId, sounds },
+    isLoading ? null : { idleThreshold, isRepeatEnabled, activeSoundId, sounds, repeatLimit, workingHours },
   );
+  const presence = usePresence();
+  const quietLine = outsideHoursUntil !== null ? outsideHoursLine(outsideHoursUntil) : quietReasonLine(presence);
   const pause = usePause({
     monitor,
     keptUntil: settings.pausedUntil,
     setKeptUntil: (until) => update('pausedUntil', until),
     isSettled: !isLoading,
     isPaused,
+    trayNote: quietLine,
   });
   const { alarmProblem, previewProblem } = useSoundOutcomes(monitor);
   const { volume, gentleStart } = settings;
@@ -104,6 +110,10 @@ export function AppRoot() {
                 setIdleThreshold={(seconds) => update('idleThreshold', seconds)}
                 isRepeatEnabled={isRepeatEnabled}
                 setIsRepeatEnabled={(enabled) => update('isRepeatEnabled', enabled)}
+                repeatLimit={settings.repeatLimit}
+                setRepeatLimit={(limit) => update('repeatLimit', limit)}
+                workingHours={settings.workingHours}
+                setWorkingHours={(hours) => update('workingHours', hours)}
                 activeSoundId={activeSoundId}
                 setActiveSoundId={(id) => update('activeSoundId', id)}
                 sounds={sounds}
@@ -112,6 +122,13 @@ export function AppRoot() {
                 setQuietWhileFullScreen={(quiet) => update('quietWhileFullScreen', quiet)}
                 quietWhileLocked={settings.quietWhileLocked}
                 setQuietWhileLocked={(quiet) => update('quietWhileLocked', quiet)}
+                quietDuringCalls={settings.quietDuringCalls}
+                setQuietDuringCalls={(quiet) => update('quietDuringCalls', quiet)}
+                quietWhileDoNotDisturb={settings.quietWhileDoNotDisturb}
+                setQuietWhileDoNotDisturb={(quiet) => update('quietWhileDoNotDisturb', quiet)}
+                ignoredApps={settings.ignoredApps}
+                setIgnoredApps={(apps) => update('ignoredApps', apps)}
+                seenApps={presence.seen}
                 volume={settings.volume}
                 setVolume={(volume) => update('volume', volume)}
                 gentleStart={settings.gentleStart}
@@ -140,6 +157,9 @@ export function AppRoot() {
                 alarmProblem={alarmProblem}
                 previewProblem={previewProblem}
                 onPause={pause.toggle}
+                quietReason={quietLine}
+                stoppedAfter={stoppedAfter}
+                quietNote={idleHiddenNote(presence)}
                 historyNotice={settings.keepHistory ? historyStatusText(historyStatus) : null}
               />
             )}

@@ -267,3 +267,85 @@ describe('the alarm sound', () => {
     store.stop();
   });
 });
+
+describe('the repeat limit', () => {
+  /** Walks the idle time up one second per tick from `from` to `to`, both included. */
+  async function idleFromTo(backend: ReturnType<typeof fakeBackend>, from: number, to: number) {
+    for (let idle = from; idle <= to; idle += 1) {
+      backend.state.idle = idle;
+      await advance(1000);
+    }
+  }
+
+  it.each([
+    { limit: 3, repeat: true, alarms: 3, stoppedAfter: 3 },
+    { limit: 0, repeat: true, alarms: 5, stoppedAfter: null },
+    // Without repeats there is one alarm a stretch anyway: the limit has nothing to stop.
+    { limit: 3, repeat: false, alarms: 1, stoppedAfter: null },
+  ])('with a limit of $limit and repeat $repeat sounds $alarms alarms in five thresholds away', async ({ limit, repeat, alarms, stoppedAfter }) => {
+    const backend = fakeBackend();
+    const { store } = startStore({ idleThreshold: 2, isRepeatEnabled: repeat, repeatLimit: limit });
+    await idleFromTo(backend, 1, 10);
+    expect(backend.calls('play_sound')).toHaveLength(alarms);
+    expect(store.getSnapshot()).toMatchObject({ nags: alarms, stoppedAfter });
+    store.stop();
+  });
+
+  it('counts again from the user coming back, and from a new stretch that began unseen', async () => {
+    const backend = fakeBackend();
+    const { store } = startStore({ idleThreshold: 2, repeatLimit: 3 });
+    await idleFromTo(backend, 1, 8);
+    expect(store.getSnapshot().stoppedAfter).toBe(3);
+    backend.state.idle = 0;
+    await advance(1000);
+    expect(store.getSnapshot().stoppedAfter).toBeNull();
+    await idleFromTo(backend, 1, 8);
+    expect(backend.calls('play_sound')).toHaveLength(6);
+    // A lower reading without a 0 between: the user was back between two reads.
+    await idleFromTo(backend, 1, 2);
+    expect(backend.calls('play_sound')).toHaveLength(7);
+    store.stop();
+  });
+});
+
+describe('working hours', () => {
+  const mondayToSix = {
+    enabled: true,
+    days: [[{ start: '09:00', end: '18:00' }], [{ start: '09:00', end: '18:00' }], [], [], [], [], []],
+  };
+
+  it('sounds no alarm and claims no time away once the range ends mid-stretch, and says when hours begin again', async () => {
+    vi.setSystemTime(new Date('2026-03-02T16:59:50Z')); // Monday 17:59:50 in Berlin
+    const backend = fakeBackend();
+    const store = new IdleMonitorStore(document, undefined, () => 'Europe/Berlin');
+    const ticks: { idle: number; threshold: number }[] = [];
+    store.listen((event) => event.type === 'tick' && ticks.push({ idle: event.idleSeconds, threshold: event.threshold }));
+    store.configure({ ...initial, idleThreshold: 2, workingHours: mondayToSix });
+    for (let idle = 1; idle <= 16; idle += 1) {
+      backend.state.idle = idle;
+      await advance(1000);
+    }
+    // Alarms at 2, 4, 6 and 8 s, the last at 17:59:58; from 18:00 on none, and no threshold to claim time away.
+    expect(backend.calls('play_sound')).toHaveLength(4);
+    expect(ticks.find(({ idle }) => idle === 9)).toEqual({ idle: 9, threshold: 2 });
+    expect(ticks.find(({ idle }) => idle === 10)).toEqual({ idle: 10, threshold: 0 });
+    expect(store.getSnapshot().outsideHoursUntil).toBe(Date.parse('2026-03-03T08:00:00Z'));
+    store.stop();
+  });
+
+  it('works the hours out again when the wall clock is set back past the boundary it knew', async () => {
+    vi.setSystemTime(new Date('2026-03-02T17:30:00Z')); // Monday 18:30, outside
+    const backend = fakeBackend();
+    const store = new IdleMonitorStore(document, undefined, () => 'Europe/Berlin');
+    store.configure({ ...initial, idleThreshold: 2, workingHours: mondayToSix });
+    backend.state.idle = 1;
+    await advance(1000);
+    expect(store.getSnapshot().outsideHoursUntil).not.toBeNull();
+    vi.setSystemTime(new Date('2026-03-02T12:00:00Z')); // 13:00, within
+    backend.state.idle = 2;
+    await advance(1000);
+    expect(store.getSnapshot().outsideHoursUntil).toBeNull();
+    expect(backend.calls('play_sound')).toHaveLength(1);
+    store.stop();
+  });
+});

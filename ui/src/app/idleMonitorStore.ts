@@ -1,6 +1,7 @@
 import { idleSecondsInPage, invokeCommand } from '../lib/invoke';
 import { type TickStep, decideTick } from '../lib/monitor';
 import { type SoundEntry, findActiveSound } from '../lib/sounds';
+import { type WorkingHours, currentTimeZone, isWithinWorkingHours, nextWorkingHoursChange } from '../lib/workingHours';
 import { type Instant, systemClock } from './historyReporter';
 
 export const MONITOR_INTERVAL_MS = 1000;
@@ -12,6 +13,10 @@ export interface MonitorSettings {
   isRepeatEnabled: boolean;
   activeSoundId: string;
   sounds: readonly SoundEntry[];
+  /** With repeat on, the alarms of one stretch away after which the monitor keeps quiet; 0 never stops. */
+  repeatLimit?: number;
+  /** Outside them no alarm sounds and no time away is claimed; off or absent: always within. */
+  workingHours?: WorkingHours;
 }
 
 export interface MonitorReadings {
@@ -21,6 +26,10 @@ export interface MonitorReadings {
   isPaused: boolean;
   /** When a timed pause ends by itself (Unix ms); null for a pause until resumed, and while running. */
   pausedUntil: number | null;
+  /** The repeat limit reached in this stretch away: no more alarms until the user is back. Null otherwise. */
+  stoppedAfter: number | null;
+  /** Outside working hours: when they begin again (Unix ms), or Infinity when no range is set. Null within. */
+  outsideHoursUntil: number | null;
 }
 
 /** How the alarm plays: its volume (0–100 %) and how long it takes to fade in (0: at once). */
@@ -77,7 +86,19 @@ interface Tick {
  * again; `getSnapshot` is always current. Event listeners (`listen`) hear every event at once.
  */
 export class IdleMonitorStore {
-  private readings: MonitorReadings = { idleSeconds: 0, nags: 0, focusTime: 0, isPaused: false, pausedUntil: null };
+  private readings: MonitorReadings = {
+    idleSeconds: 0,
+    nags: 0,
+    focusTime: 0,
+    isPaused: false,
+    pausedUntil: null,
+    stoppedAfter: null,
+    outsideHoursUntil: null,
+  };
+  /** Working hours as last worked out: whether within, until which instant that holds, and under which offset. */
+  private hours = { within: true, until: Number.NEGATIVE_INFINITY, since: Number.POSITIVE_INFINITY, offset: Number.NaN };
+  /** The alarms of the stretch away under way. */
+  private stretchAlarms = 0;
   /** Null until the first configure(): nothing runs before the saved settings are in. */
   private settings: MonitorSettings | null = null;
   /** The alarm latch: set when the monitor starts the alarm, released only by the monitor. */
@@ -100,6 +121,7 @@ export class IdleMonitorStore {
   constructor(
     private readonly visibility: VisibilitySource = document,
     private readonly clock: () => Instant = systemClock,
+    private readonly timeZone: () => string = currentTimeZone,
   ) {}
 
   // ── Public controls ─────────────────────────────────────────────────────────────────────────────────
@@ -107,6 +129,7 @@ export class IdleMonitorStore {
   /** Takes new settings and (re)starts the timer with them. */
   configure(settings: MonitorSettings): void {
     this.settings = settings;
+    this.hours.until = Number.NEGATIVE_INFINITY;
     this.isStopped = false;
     this.restart();
   }
@@ -244,10 +267,19 @@ export class IdleMonitorStore {
     }
     const { settings } = tick;
     const rule = { threshold: settings.idleThreshold, isRepeatEnabled: settings.isRepeatEnabled };
+    const now = this.clock();
+    const within = this.isWithinHours(settings, now.at);
     this.update({ idleSeconds: idle });
-    this.emit({ type: 'tick', ...this.clock(), idleSeconds: idle, threshold: settings.idleThreshold });
+    // Outside working hours nobody is expected at the keyboard: a threshold of 0 claims no time away.
+    this.emit({ type: 'tick', ...now, idleSeconds: idle, threshold: within ? settings.idleThreshold : 0 });
     const previousIdle = this.lastIdle;
-    const step = decideTick({ idle, previousIdle, rule, isPlaying: this.isPlaying });
+    // Back at the keyboard, or a new stretch that began unseen: the count of alarms starts again.
+    if (idle === 0 || (previousIdle !== null && idle < previousIdle)) {
+      this.stretchAlarms = 0;
+      this.update({ stoppedAfter: null });
+    }
+    let step = decideTick({ idle, previousIdle, rule, isPlaying: this.isPlaying });
+    if (step === 'play' && (!within || this.isOverLimit(settings))) step = 'none';
     // A release in the same stretch keeps the reading before it: a multiple skipped while the latch was
     // still set then lies between that reading and the next one, and the next tick sounds it.
     const keepsPrevious = step === 'release' && previousIdle !== null && idle > previousIdle;
@@ -291,7 +323,9 @@ export class IdleMonitorStore {
     if (!this.isStopped) {
       if (command === 'play') {
         this.isPlaying = true;
-        this.update({ nags: this.readings.nags + 1 });
+        this.stretchAlarms += 1;
+        const limit = this.settings?.repeatLimit ?? 0;
+        this.update({ nags: this.readings.nags + 1, ...(this.isOverLimit(this.settings) ? { stoppedAfter: limit } : {}) });
         this.emit({ type: 'alarm', ...this.clock() });
       } else {
         this.isPlaying = false;
@@ -299,6 +333,33 @@ export class IdleMonitorStore {
       }
     }
     this.endTick();
+  }
+
+  /**
+   * Whether `at` lies in working hours. The answer holds until a precomputed instant, so a tick costs one
+   * comparison; it is worked out again past that instant, when the wall clock went back, or when the zone's offset
+   * changed (a new time zone, or a clock change the boundary did not foresee).
+   */
+  private isWithinHours(settings: MonitorSettings, at: number): boolean {
+    const hours = settings.workingHours;
+    if (!hours?.enabled) {
+      this.update({ outsideHoursUntil: null });
+      return true;
+    }
+    const offset = new Date(at).getTimezoneOffset();
+    const known = this.hours;
+    if (at < known.until && at >= known.since && offset === known.offset) return known.within;
+    const zone = this.timeZone();
+    const within = isWithinWorkingHours(hours, at, zone);
+    const until = nextWorkingHoursChange(hours, at, zone) ?? Number.POSITIVE_INFINITY;
+    this.hours = { within, until, since: at, offset };
+    this.update({ outsideHoursUntil: within ? null : until });
+    return within;
+  }
+
+  private isOverLimit(settings: MonitorSettings | null): boolean {
+    const limit = settings?.repeatLimit ?? 0;
+    return settings !== null && settings.isRepeatEnabled && limit > 0 && this.stretchAlarms >= limit;
   }
 
   /** The tick is over; a failure says what failed. The next timer fire may start another. */

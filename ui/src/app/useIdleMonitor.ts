@@ -11,7 +11,7 @@ export function useIdleMonitor(store: IdleMonitorStore, settings: MonitorSetting
   // The settings object is new at every render; the monitor restarts only when one of its values changes.
   useEffect(() => {
     if (settings) store.configure(settings);
-  }, [store, settings?.idleThreshold, settings?.isRepeatEnabled, settings?.activeSoundId, settings?.sounds]);
+  }, [store, settings?.idleThreshold, settings?.isRepeatEnabled, settings?.activeSoundId, settings?.sounds, settings?.repeatLimit, settings?.workingHours]);
 
   useEffect(() => () => store.stop(), [store]);
 

@@ -12,6 +12,8 @@ export interface PauseOptions {
   /** True once the kept settings are in: a kept pause is taken up then, and the back end first hears the state. */
   isSettled: boolean;
   isPaused: boolean;
+  /** What keeps Hoonk quiet while it watches ("Quiet: in a call (Zoom)"): the tray's tooltip says it then. */
+  trayNote?: string | null;
 }
 
 export interface PauseControl {
@@ -19,9 +21,10 @@ export interface PauseControl {
   toggle: () => void;
 }
 
-function tellBackend(paused: boolean, until: number | null) {
-  // Sent with each change of the pause, which is when its words change: never once a second.
-  const tooltip = trayTooltip(paused, until, Date.now());
+function tellBackend(paused: boolean, until: number | null, note: string | null) {
+  // Sent with each change of the pause or of what keeps Hoonk quiet, which is when its words change: never once
+  // a second.
+  const tooltip = !paused && note ? note : trayTooltip(paused, until, Date.now());
   invokeCommand('set_pause_state', { paused, until, tooltip }).catch((error: unknown) => {
     console.error('Failed to tell the tray the pause state:', error);
   });
@@ -32,20 +35,28 @@ function tellBackend(paused: boolean, until: number | null) {
  * that instant whether or not anyone sees the page, and this hook then clears what is kept. The back end hears
  * every change, for the tray menu, and the state once at start.
  */
-export function usePause({ monitor, keptUntil, setKeptUntil, isSettled, isPaused }: PauseOptions): PauseControl {
+export function usePause(options: PauseOptions): PauseControl {
+  const { monitor, keptUntil, setKeptUntil, isSettled, isPaused, trayNote = null } = options;
   // Each new value must reach the listener below without subscribing it again.
   const setKept = useRef(setKeptUntil);
   setKept.current = setKeptUntil;
+  const note = useRef(trayNote);
+  note.current = trayNote;
+  const sentNote = useRef<string | null>(null);
+  const tell = useRef((paused: boolean, until: number | null) => {
+    sentNote.current = note.current;
+    tellBackend(paused, until, note.current);
+  }).current;
 
   useEffect(
     () =>
       monitor.listen((event) => {
         if (event.type === 'paused') {
           setKept.current(event.until);
-          tellBackend(true, event.until);
+          tell(true, event.until);
         } else if (event.type === 'resumed') {
           setKept.current(null);
-          tellBackend(false, null);
+          tell(false, null);
         }
       }),
     [monitor],
@@ -61,8 +72,15 @@ export function usePause({ monitor, keptUntil, setKeptUntil, isSettled, isPaused
     if (until !== null) monitor.pause(until);
     const { isPaused: paused, pausedUntil } = monitor.getSnapshot();
     if (until !== null && !paused) setKept.current(null); // it ended while the settings loaded
-    if (until === null || !paused) tellBackend(paused, pausedUntil);
-  }, [isSettled, monitor]);
+    if (until === null || !paused) tell(paused, pausedUntil);
+  }, [isSettled, monitor, tell]);
+
+  // The tooltip follows what keeps Hoonk quiet once the back end has heard the state at start.
+  useEffect(() => {
+    if (!isSettled || sentNote.current === trayNote) return;
+    const { isPaused: paused, pausedUntil } = monitor.getSnapshot();
+    tell(paused, pausedUntil);
+  }, [isSettled, trayNote, monitor, tell]);
 
   const toggle = useCallback(() => (isPaused ? monitor.resume() : monitor.pause()), [isPaused, monitor]);
 

@@ -4,6 +4,7 @@ import { msg, t } from '@lingui/core/macro';
 import { invokeCommand } from './invoke';
 import { pendingPauseEnd } from './pause';
 import { MAX_THRESHOLD_SECONDS, MIN_THRESHOLD_SECONDS, isValidThreshold } from './threshold';
+import { DEFAULT_WORKING_HOURS, type WorkingHours, readWorkingHours } from './workingHours';
 import { BUILT_IN_SOUND_IDS, DEFAULT_SOUNDS, type SoundEntry, newSoundId } from './sounds';
 
 /** The choices that outlive a run. Counters and a plain pause are per run and never kept; a timed pause is. */
@@ -33,7 +34,16 @@ export interface Settings {
   quietWhileDoNotDisturb: boolean;
   /** Applications whose idle inhibitor or recording never keeps Hoonk quiet. */
   ignoredApps: readonly IgnoredApp[];
+  /** With repeat on, the alarms of one stretch away after which Hoonk keeps quiet until the user is back; 0 never. */
+  repeatLimit: RepeatLimit;
+  /** Ranges per weekday outside which Hoonk keeps quiet and records no time away; off by default. */
+  workingHours: WorkingHours;
 }
+
+/** The choices of a repeat limit: never (0), or after this many alarms. */
+export const REPEAT_LIMITS = [0, 3, 5, 10] as const;
+export type RepeatLimit = (typeof REPEAT_LIMITS)[number];
+const isRepeatLimit = (value: unknown): value is RepeatLimit => REPEAT_LIMITS.includes(value as RepeatLimit);
 
 /** An application chosen never to keep Hoonk quiet: its id as the desktop names it, and its name as shown. */
 export interface IgnoredApp {
@@ -52,7 +62,14 @@ export interface StoredSound {
 export interface StoredSettings
   extends Omit<
     Settings,
-    'sounds' | 'keepHistory' | 'notifyWithAlarm' | 'quietDuringCalls' | 'quietWhileDoNotDisturb' | 'ignoredApps'
+    | 'sounds'
+    | 'keepHistory'
+    | 'notifyWithAlarm'
+    | 'quietDuringCalls'
+    | 'quietWhileDoNotDisturb'
+    | 'ignoredApps'
+    | 'repeatLimit'
+    | 'workingHours'
   > {
   sounds: StoredSound[];
   keepHistory?: boolean;
@@ -60,6 +77,8 @@ export interface StoredSettings
   quietDuringCalls?: boolean;
   quietWhileDoNotDisturb?: boolean;
   ignoredApps?: IgnoredApp[];
+  repeatLimit?: number;
+  workingHours?: WorkingHours;
 }
 
 const isIgnoredApp = (value: unknown): value is IgnoredApp =>
@@ -88,6 +107,8 @@ export const DEFAULT_SETTINGS: Settings = {
   quietDuringCalls: true,
   quietWhileDoNotDisturb: false,
   ignoredApps: [],
+  repeatLimit: 0,
+  workingHours: DEFAULT_WORKING_HOURS,
 };
 
 /** How long an alarm takes to fade in with gentle start on. */
@@ -133,6 +154,8 @@ export function fromStored(stored: StoredSettings, now = Date.now()): Settings {
       ? given.quietWhileDoNotDisturb
       : DEFAULT_SETTINGS.quietWhileDoNotDisturb,
     ignoredApps: Array.isArray(given.ignoredApps) ? given.ignoredApps.filter(isIgnoredApp) : DEFAULT_SETTINGS.ignoredApps,
+    repeatLimit: isRepeatLimit(given.repeatLimit) ? given.repeatLimit : DEFAULT_SETTINGS.repeatLimit,
+    workingHours: given.workingHours === undefined ? DEFAULT_SETTINGS.workingHours : readWorkingHours(given.workingHours),
   };
 }
 
@@ -154,6 +177,8 @@ export function toStored(settings: Settings): StoredSettings {
     quietDuringCalls: settings.quietDuringCalls,
     quietWhileDoNotDisturb: settings.quietWhileDoNotDisturb,
     ignoredApps: settings.ignoredApps.map(({ id, name }) => ({ id, name })),
+    repeatLimit: settings.repeatLimit,
+    workingHours: settings.workingHours,
   };
 }
 

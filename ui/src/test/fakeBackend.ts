@@ -19,6 +19,8 @@ export function fakeBackend(overrides: Record<string, Handler> = {}) {
     stored: toStored(DEFAULT_SETTINGS) as StoredSettings,
     startMinimized: false,
     launchAtLogin: false,
+    /** What the back end says keeps Hoonk quiet: the `presence` message's shape. */
+    presence: { quiet: false, reasons: [], seen: [], idleHiddenByInhibitors: false } as unknown,
     /** The kept history: day figures by date, each day's stretches and nags, and what the page recorded. */
     history: {
       recording: true,
@@ -50,6 +52,7 @@ export function fakeBackend(overrides: Record<string, Handler> = {}) {
     set_sound_volume: () => null,
     set_pause_state: () => null,
     dismiss_alarm_notice: () => null,
+    get_presence: () => state.presence,
     'plugin:dialog|open': () => state.dialogReply,
     load_settings: () => ({ settings: state.stored, startMinimized: state.startMinimized }),
     save_settings: (args) => {

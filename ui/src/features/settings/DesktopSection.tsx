@@ -5,12 +5,22 @@ import { useEffect, useRef, useState } from 'react';
 import { SectionHeading } from '../../components/ui/SectionHeading';
 import { SwitchRow } from '../../components/ui/SwitchRow';
 import { invokeCommand } from '../../lib/invoke';
+import type { SeenApp } from '../../lib/presence';
+import type { IgnoredApp } from '../../lib/settings';
+import { IgnoredAppsList } from './IgnoredAppsList';
 
 interface DesktopSectionProps {
   quietWhileFullScreen: boolean;
   setQuietWhileFullScreen: (quiet: boolean) => void;
   quietWhileLocked: boolean;
   setQuietWhileLocked: (quiet: boolean) => void;
+  quietDuringCalls: boolean;
+  setQuietDuringCalls: (quiet: boolean) => void;
+  quietWhileDoNotDisturb: boolean;
+  setQuietWhileDoNotDisturb: (quiet: boolean) => void;
+  ignoredApps: readonly IgnoredApp[];
+  setIgnoredApps: (apps: readonly IgnoredApp[]) => void;
+  seenApps: readonly SeenApp[];
   keepHistory: boolean;
   setKeepHistory: (keep: boolean) => void;
 }
@@ -22,6 +32,7 @@ interface DesktopSectionProps {
  */
 export function DesktopSection(props: DesktopSectionProps) {
   const { quietWhileFullScreen, setQuietWhileFullScreen, quietWhileLocked, setQuietWhileLocked } = props;
+  const { quietDuringCalls, setQuietDuringCalls, quietWhileDoNotDisturb, setQuietWhileDoNotDisturb } = props;
   const { keepHistory, setKeepHistory } = props;
   // Null until the login entry has been read.
   const [launchAtLogin, setLaunchAtLogin] = useState<boolean | null>(null);
@@ -104,6 +115,19 @@ export function DesktopSection(props: DesktopSectionProps) {
           on={quietWhileLocked}
           onToggle={() => setQuietWhileLocked(!quietWhileLocked)}
         />
+        <SwitchRow
+          label={t`Quiet during calls`}
+          description={t`No alarm while an application records from a microphone`}
+          on={quietDuringCalls}
+          onToggle={() => setQuietDuringCalls(!quietDuringCalls)}
+        />
+        <SwitchRow
+          label={t`Quiet while Do Not Disturb is on`}
+          description={t`No alarm while the desktop holds back notifications`}
+          on={quietWhileDoNotDisturb}
+          onToggle={() => setQuietWhileDoNotDisturb(!quietWhileDoNotDisturb)}
+        />
+        <IgnoredAppsList ignoredApps={props.ignoredApps} setIgnoredApps={props.setIgnoredApps} seen={props.seenApps} />
         <SwitchRow
           label={t`Keep a history`}
           description={t`Remember focus time, nags and time away day by day, on this computer only`}

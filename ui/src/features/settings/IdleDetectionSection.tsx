@@ -1,10 +1,11 @@
-import { t } from '@lingui/core/macro';
+import { plural, t } from '@lingui/core/macro';
 import { BellRing } from 'lucide-react';
 import { useEffect, useId, useRef, useState } from 'react';
 
 import { SectionHeading } from '../../components/ui/SectionHeading';
 import { Switch } from '../../components/ui/Switch';
 import { useGlide } from '../../components/ui/useGlide';
+import { REPEAT_LIMITS, type RepeatLimit } from '../../lib/settings';
 import { THRESHOLD_PRESETS, readCustomSeconds, thresholdLabel, thresholdMessage } from '../../lib/threshold';
 
 interface IdleDetectionSectionProps {
@@ -12,6 +13,8 @@ interface IdleDetectionSectionProps {
   setIdleThreshold: (seconds: number) => void;
   isRepeatEnabled: boolean;
   setIsRepeatEnabled: (enabled: boolean) => void;
+  repeatLimit: RepeatLimit;
+  setRepeatLimit: (limit: RepeatLimit) => void;
 }
 
 const repeatPillLooks = {
@@ -35,7 +38,7 @@ const customBoxLooks = {
 
 
 export function IdleDetectionSection(props: IdleDetectionSectionProps) {
-  const { idleThreshold, setIdleThreshold, isRepeatEnabled, setIsRepeatEnabled } = props;
+  const { idleThreshold, setIdleThreshold, isRepeatEnabled, setIsRepeatEnabled, repeatLimit, setRepeatLimit } = props;
   const [presetButtons] = useState(() => new Map<number, HTMLButtonElement>());
   const highlight = useRef<HTMLSpanElement>(null);
   const selectedPreset = THRESHOLD_PRESETS.find((seconds) => seconds === idleThreshold);
@@ -162,6 +165,22 @@ export function IdleDetectionSection(props: IdleDetectionSectionProps) {
         <p id={refusalId} role="alert" className="-mt-3 px-1 text-[11px] font-medium break-words text-red-400">
           {refusal}
         </p>
+      )}
+      {isRepeatEnabled && (
+        <label className="flex items-center justify-between gap-3 px-1 text-xs font-medium text-zinc-400">
+          {t`Stop repeating`}
+          <select
+            className="cursor-pointer rounded-lg border border-zinc-800 bg-zinc-900 px-2 py-1.5 text-xs text-zinc-200"
+            value={repeatLimit}
+            onChange={(event) => setRepeatLimit(Number(event.target.value) as RepeatLimit)}
+          >
+            {REPEAT_LIMITS.map((limit) => (
+              <option key={limit} value={limit}>
+                {limit === 0 ? t`Never` : plural(limit, { one: 'After # alarm', other: 'After # alarms' })}
+              </option>
+            ))}
+          </select>
+        </label>
       )}
     </section>
   );

@@ -3,7 +3,10 @@ import userEvent from '@testing-library/user-event';
 import { useState } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
+import type { SeenApp } from '../../lib/presence';
+import type { IgnoredApp, RepeatLimit } from '../../lib/settings';
 import { DEFAULT_SOUNDS, type SoundEntry } from '../../lib/sounds';
+import { DEFAULT_WORKING_HOURS } from '../../lib/workingHours';
 import { type Settle, fails, fakeBackend, pending } from '../../test/fakeBackend';
 import { CUSTOM_COMMIT_PAUSE_MS } from './IdleDetectionSection';
 import { SettingsPanel } from './SettingsPanel';
@@ -19,6 +22,10 @@ interface Choices {
   sounds: readonly SoundEntry[];
   quietWhileFullScreen: boolean;
   quietWhileLocked: boolean;
+  quietDuringCalls: boolean;
+  quietWhileDoNotDisturb: boolean;
+  ignoredApps: readonly IgnoredApp[];
+  seenApps: readonly SeenApp[];
   volume: number;
   gentleStart: boolean;
   keepHistory: boolean;
@@ -31,18 +38,30 @@ function renderSettings(initial: Partial<Choices> = {}) {
     onBack: vi.fn(),
     threshold: vi.fn<(seconds: number) => void>(),
     repeat: vi.fn<(enabled: boolean) => void>(),
+    repeatLimit: vi.fn<(limit: number) => void>(),
     active: vi.fn<(id: string) => void>(),
     volume: vi.fn<(volume: number) => void>(),
   };
-  const latest: { sounds: readonly SoundEntry[] } = { sounds: [] };
+  const latest = {
+    sounds: [] as readonly SoundEntry[],
+    ignoredApps: [] as readonly IgnoredApp[],
+    workingHours: DEFAULT_WORKING_HOURS,
+  };
 
   function Harness() {
     const [idleThreshold, setIdleThreshold] = useState(initial.idleThreshold ?? 180);
     const [isRepeatEnabled, setIsRepeatEnabled] = useState(initial.isRepeatEnabled ?? true);
+    const [repeatLimit, setRepeatLimit] = useState<RepeatLimit>(0);
+    const [workingHours, setWorkingHours] = useState(DEFAULT_WORKING_HOURS);
+    latest.workingHours = workingHours;
     const [activeSoundId, setActiveSoundId] = useState(initial.activeSoundId ?? 'default');
     const [sounds, setSounds] = useState(initial.sounds ?? DEFAULT_SOUNDS);
     const [quiet, setQuiet] = useState(initial.quietWhileFullScreen ?? true);
     const [quietLocked, setQuietLocked] = useState(initial.quietWhileLocked ?? false);
+    const [quietCalls, setQuietCalls] = useState(initial.quietDuringCalls ?? true);
+    const [quietDnd, setQuietDnd] = useState(initial.quietWhileDoNotDisturb ?? false);
+    const [ignoredApps, setIgnoredApps] = useState(initial.ignoredApps ?? []);
+    latest.ignoredApps = ignoredApps;
     const [volume, setVolume] = useState(initial.volume ?? 100);
     const [gentleStart, setGentleStart] = useState(initial.gentleStart ?? false);
     const [keepHistory, setKeepHistory] = useState(initial.keepHistory ?? true);
@@ -55,6 +74,10 @@ function renderSettings(initial: Partial<Choices> = {}) {
         setIdleThreshold={(seconds) => (changes.threshold(seconds), setIdleThreshold(seconds))}
         isRepeatEnabled={isRepeatEnabled}
         setIsRepeatEnabled={(enabled) => (changes.repeat(enabled), setIsRepeatEnabled(enabled))}
+        repeatLimit={repeatLimit}
+        setRepeatLimit={(limit) => (changes.repeatLimit(limit), setRepeatLimit(limit))}
+        workingHours={workingHours}
+        setWorkingHours={setWorkingHours}
         activeSoundId={activeSoundId}
         setActiveSoundId={(id) => (changes.active(id), setActiveSoundId(id))}
         sounds={sounds}
@@ -63,6 +86,13 @@ function renderSettings(initial: Partial<Choices> = {}) {
         setQuietWhileFullScreen={setQuiet}
         quietWhileLocked={quietLocked}
         setQuietWhileLocked={setQuietLocked}
+        quietDuringCalls={quietCalls}
+        setQuietDuringCalls={setQuietCalls}
+        quietWhileDoNotDisturb={quietDnd}
+        setQuietWhileDoNotDisturb={setQuietDnd}
+        ignoredApps={ignoredApps}
+        setIgnoredApps={setIgnoredApps}
+        seenApps={initial.seenApps ?? []}
         volume={volume}
         setVolume={(next) => (changes.volume(next), setVolume(next))}
         gentleStart={gentleStart}
@@ -488,6 +518,8 @@ describe('desktop', () => {
   it.each([
     ['Quiet while full screen', 'quietWhileFullScreen'],
     ['Quiet while the screen is locked', 'quietWhileLocked'],
+    ['Quiet during calls', 'quietDuringCalls'],
+    ['Quiet while Do Not Disturb is on', 'quietWhileDoNotDisturb'],
     ['Keep a history', 'keepHistory'],
   ] as const)('turns "%s" off and on', async (name, key) => {
     fakeBackend();
@@ -498,6 +530,90 @@ describe('desktop', () => {
     expect(toggle).toHaveAttribute('aria-checked', 'false');
     await userEvent.click(toggle);
     expect(toggle).toHaveAttribute('aria-checked', 'true');
+  });
+});
+
+describe('applications that never keep Hoonk quiet', () => {
+  const seenApps = [
+    { id: 'org.mozilla.firefox', name: 'Firefox' },
+    { id: 'us.zoom.Zoom', name: 'Zoom' },
+    { id: 'spotify', name: 'Spotify' },
+  ];
+  const picker = () => screen.getByRole('combobox', { name: 'Application seen keeping Hoonk quiet' });
+
+  it('adds an application seen by keyboard, offers only those not listed yet, and removes one by name', async () => {
+    fakeBackend();
+    const { latest } = renderSettings({ seenApps, ignoredApps: [{ id: 'spotify', name: 'Spotify' }] });
+    const list = screen.getByRole('group', { name: 'Never quiet for these applications' });
+    expect(within(picker()).getAllByRole('option').map((option) => option.textContent)).toEqual(['Firefox', 'Zoom']);
+    picker().focus();
+    await userEvent.selectOptions(picker(), 'Zoom');
+    await userEvent.click(within(list).getByRole('button', { name: 'Add' }));
+    expect(latest.ignoredApps).toEqual([
+      { id: 'spotify', name: 'Spotify' },
+      { id: 'us.zoom.Zoom', name: 'Zoom' },
+    ]);
+    expect(within(list).getByText('Zoom no longer keeps Hoonk quiet')).toHaveAttribute('aria-live', 'polite');
+    expect(within(picker()).getAllByRole('option').map((option) => option.textContent)).toEqual(['Firefox']);
+
+    await userEvent.click(within(list).getByRole('button', { name: 'Remove Spotify' }));
+    expect(latest.ignoredApps).toEqual([{ id: 'us.zoom.Zoom', name: 'Zoom' }]);
+    expect(within(list).getByText('Spotify keeps Hoonk quiet again')).toHaveAttribute('aria-live', 'polite');
+  });
+
+  it('says there is nothing to pick until an application has kept Hoonk quiet, and keeps those listed removable', () => {
+    fakeBackend();
+    renderSettings({ seenApps: [{ id: 'vlc', name: 'VLC' }], ignoredApps: [{ id: 'vlc', name: 'VLC' }] });
+    expect(screen.queryByRole('combobox', { name: 'Application seen keeping Hoonk quiet' })).not.toBeInTheDocument();
+    expect(screen.getByText('No other application has kept Hoonk quiet since it started.')).toBeInTheDocument();
+    expect(screen.getByRole('button', { name: 'Remove VLC' })).toBeInTheDocument();
+  });
+});
+
+describe('working hours', () => {
+  it('is off by default and proposes Monday to Friday, 09:00–12:30 and 13:30–18:00 when turned on', async () => {
+    fakeBackend();
+    const { latest } = renderSettings();
+    expect(screen.queryByRole('group', { name: 'Monday' })).not.toBeInTheDocument();
+    await userEvent.click(screen.getByRole('switch', { name: 'Keep to working hours' }));
+    expect(latest.workingHours.enabled).toBe(true);
+    const monday = screen.getByRole('group', { name: 'Monday' });
+    expect(within(monday).getByLabelText('Monday, range 1, start')).toHaveValue('09:00');
+    expect(within(monday).getByLabelText('Monday, range 2, end')).toHaveValue('18:00');
+    expect(within(screen.getByRole('group', { name: 'Sunday' })).getByText('No working hours')).toBeInTheDocument();
+  });
+
+  it('changes, adds and removes ranges by name, and copies Monday to the other weekdays', async () => {
+    fakeBackend();
+    const { latest } = renderSettings();
+    await userEvent.click(screen.getByRole('switch', { name: 'Keep to working hours' }));
+    fireEvent.change(screen.getByLabelText('Monday, range 1, start'), { target: { value: '08:15' } });
+    await userEvent.click(screen.getByRole('button', { name: 'Remove Monday, range 2' }));
+    await userEvent.click(screen.getByRole('button', { name: 'Add a range on Saturday' }));
+    fireEvent.change(screen.getByLabelText('Saturday, range 1, end'), { target: { value: '02:00' } });
+    // An emptied field (a half-typed time) keeps the last whole one.
+    fireEvent.change(screen.getByLabelText('Saturday, range 1, start'), { target: { value: '' } });
+    await userEvent.click(screen.getByRole('button', { name: 'Copy Monday to the other weekdays' }));
+    const monday = [{ start: '08:15', end: '12:30' }];
+    expect(latest.workingHours.days).toEqual([monday, monday, monday, monday, monday, [{ start: '09:00', end: '02:00' }], []]);
+  });
+});
+
+describe('repeat limit', () => {
+  it('offers never, 3, 5 or 10 alarms while repeats are on, and hides the choice with repeats off', async () => {
+    fakeBackend();
+    const { changes } = renderSettings();
+    const limit = screen.getByRole('combobox', { name: 'Stop repeating' });
+    expect(within(limit).getAllByRole('option').map((option) => option.textContent)).toEqual([
+      'Never',
+      'After 3 alarms',
+      'After 5 alarms',
+      'After 10 alarms',
+    ]);
+    await userEvent.selectOptions(limit, 'After 5 alarms');
+    expect(changes.repeatLimit).toHaveBeenLastCalledWith(5);
+    await userEvent.click(screen.getByRole('switch', { name: 'Repeats' }));
+    expect(screen.queryByRole('combobox', { name: 'Stop repeating' })).not.toBeInTheDocument();
   });
 });
 

@@ -7,12 +7,15 @@ import type { Dispatch, SetStateAction } from 'react';
 import { Button } from '../../components/ui/Button';
 import { invokeCommand } from '../../lib/invoke';
 import { riseIn } from '../../lib/motion';
-import type { SettingsProblem } from '../../lib/settings';
+import type { SeenApp } from '../../lib/presence';
+import type { IgnoredApp, RepeatLimit, SettingsProblem } from '../../lib/settings';
 import type { SoundEntry } from '../../lib/sounds';
+import type { WorkingHours } from '../../lib/workingHours';
 import { DesktopSection } from './DesktopSection';
 import { IdleDetectionSection } from './IdleDetectionSection';
 import { SettingsProblemNotice } from './SettingsProblemNotice';
 import { SoundGallery } from './SoundGallery';
+import { WorkingHoursSection } from './WorkingHoursSection';
 
 export interface SettingsPanelProps {
   onBack: () => void;
@@ -20,6 +23,10 @@ export interface SettingsPanelProps {
   setIdleThreshold: (seconds: number) => void;
   isRepeatEnabled: boolean;
   setIsRepeatEnabled: (enabled: boolean) => void;
+  repeatLimit: RepeatLimit;
+  setRepeatLimit: (limit: RepeatLimit) => void;
+  workingHours: WorkingHours;
+  setWorkingHours: (hours: WorkingHours) => void;
   activeSoundId: string;
   setActiveSoundId: (id: string) => void;
   sounds: readonly SoundEntry[];
@@ -28,6 +35,13 @@ export interface SettingsPanelProps {
   setQuietWhileFullScreen: (quiet: boolean) => void;
   quietWhileLocked: boolean;
   setQuietWhileLocked: (quiet: boolean) => void;
+  quietDuringCalls: boolean;
+  setQuietDuringCalls: (quiet: boolean) => void;
+  quietWhileDoNotDisturb: boolean;
+  setQuietWhileDoNotDisturb: (quiet: boolean) => void;
+  ignoredApps: readonly IgnoredApp[];
+  setIgnoredApps: (apps: readonly IgnoredApp[]) => void;
+  seenApps: readonly SeenApp[];
   volume: number;
   setVolume: (volume: number) => void;
   gentleStart: boolean;
@@ -79,6 +93,8 @@ export function SettingsPanel({ onBack, problem = null, ...choices }: SettingsPa
           setIdleThreshold={choices.setIdleThreshold}
           isRepeatEnabled={choices.isRepeatEnabled}
           setIsRepeatEnabled={choices.setIsRepeatEnabled}
+          repeatLimit={choices.repeatLimit}
+          setRepeatLimit={choices.setRepeatLimit}
         />
         <SoundGallery
           activeSoundId={choices.activeSoundId}
@@ -92,11 +108,19 @@ export function SettingsPanel({ onBack, problem = null, ...choices }: SettingsPa
           notifyWithAlarm={choices.notifyWithAlarm}
           setNotifyWithAlarm={choices.setNotifyWithAlarm}
         />
+        <WorkingHoursSection workingHours={choices.workingHours} setWorkingHours={choices.setWorkingHours} />
         <DesktopSection
           quietWhileFullScreen={choices.quietWhileFullScreen}
           setQuietWhileFullScreen={choices.setQuietWhileFullScreen}
           quietWhileLocked={choices.quietWhileLocked}
           setQuietWhileLocked={choices.setQuietWhileLocked}
+          quietDuringCalls={choices.quietDuringCalls}
+          setQuietDuringCalls={choices.setQuietDuringCalls}
+          quietWhileDoNotDisturb={choices.quietWhileDoNotDisturb}
+          setQuietWhileDoNotDisturb={choices.setQuietWhileDoNotDisturb}
+          ignoredApps={choices.ignoredApps}
+          setIgnoredApps={choices.setIgnoredApps}
+          seenApps={choices.seenApps}
           keepHistory={choices.keepHistory}
           setKeepHistory={choices.setKeepHistory}
         />

@@ -53,4 +53,28 @@ describe('StatusPanel', () => {
     renderPanel({ streak });
     expect(within(tile('Streak')).getByText(shown)).toBeInTheDocument();
   });
+
+  it('shows what keeps Hoonk quiet on one line, the whole text kept for a long name, and hides it while paused', () => {
+    const line = 'Quiet: Extraordinarily Long Application Name For Video Conferencing is playing video';
+    renderPanel({ quietReason: line, quietNote: 'The desktop holds the idle time at zero while Spotify keeps the screen awake.' });
+    const reason = screen.getByRole('status');
+    expect(reason).toHaveTextContent(line);
+    expect(reason).toHaveAttribute('title', line);
+    expect(reason).toHaveClass('truncate');
+    expect(screen.getByText(/holds the idle time at zero/)).toBeInTheDocument();
+  });
+
+  it('says nothing of quiet while paused', () => {
+    renderPanel({ isPaused: true, quietReason: 'Quiet: Do Not Disturb', quietNote: 'note' });
+    expect(screen.queryByText('Quiet: Do Not Disturb')).not.toBeInTheDocument();
+    expect(screen.queryByText('note')).not.toBeInTheDocument();
+  });
+
+  it.each([
+    [1, 'Stopped after 1 alarm'],
+    [5, 'Stopped after 5 alarms'],
+  ])('says the repeat limit of %s was reached', (stoppedAfter, line) => {
+    renderPanel({ stoppedAfter });
+    expect(screen.getByRole('status')).toHaveTextContent(line);
+  });
 });

@@ -1,5 +1,5 @@
 import { i18n } from '@lingui/core';
-import { msg, t } from '@lingui/core/macro';
+import { msg, plural, t } from '@lingui/core/macro';
 import { CalendarDays, ChartColumn, Clock, Pause, Play, Settings, Volume2, Zap } from 'lucide-react';
 import * as motion from 'motion/react-m';
 
@@ -26,6 +26,12 @@ export interface StatusPanelProps {
   onPause: () => void;
   /** Said under the counters: why the history is not being kept, or that it is again. */
   historyNotice?: string | null;
+  /** What keeps Hoonk quiet now ("Quiet: in a call (Zoom)"); null while nothing does. */
+  quietReason?: string | null;
+  /** The repeat limit reached in this stretch away; null otherwise. */
+  stoppedAfter?: number | null;
+  /** Why the desktop itself reports no idle time now; null when it does. */
+  quietNote?: string | null;
   /** Why the last alarm could not be heard; null once one is. */
   alarmProblem?: SoundProblem | null;
   /** Why the sound the user last listened to could not be heard; null when it was. */
@@ -67,6 +73,7 @@ const timedPauseLook = 'text-xs tracking-normal whitespace-nowrap text-zinc-400'
 export function StatusPanel(props: StatusPanelProps) {
   const { idleSeconds, nags, focusTime, isPaused, pausedUntil = null, streak, historyNotice = null } = props;
   const { onOpenSettings, onOpenHistory, onPreview, onPause, alarmProblem = null, previewProblem = null } = props;
+  const { quietReason = null, quietNote = null, stoppedAfter = null } = props;
   const look = isPaused ? looks.paused : looks.running;
   const idleTime = formatIdleTime(idleSeconds);
   const pauseEnd = pausedUntil === null ? '' : formatPauseEnd(pausedUntil, Date.now());
@@ -119,6 +126,18 @@ export function StatusPanel(props: StatusPanelProps) {
             <CalendarDays size={18} aria-hidden />
           </button>
         </div>
+        {/* One line even for a long application name: the ellipsis cuts what is shown, never what is read. */}
+        {!isPaused && quietReason && (
+          <p role="status" title={quietReason} className="mt-3 truncate text-xs font-semibold text-sky-300">
+            {quietReason}
+          </p>
+        )}
+        {!isPaused && stoppedAfter !== null && (
+          <p role="status" className="mt-3 text-xs font-semibold text-amber-300">
+            {plural(stoppedAfter, { one: 'Stopped after # alarm', other: 'Stopped after # alarms' })}
+          </p>
+        )}
+        {!isPaused && quietNote && <p className="mt-1 text-[11px] leading-snug text-zinc-400">{quietNote}</p>}
       </header>
 
       <section aria-label={t`Counters`} className="grid grid-cols-3 gap-2 border-b border-zinc-800 p-4">

@@ -1,0 +1,28 @@
+import { useEffect, useState } from 'react';
+
+import { invokeCommand, listenToBackend } from '../lib/invoke';
+import { NOT_QUIET, type Presence, parsePresence } from '../lib/presence';
+
+/** Why the back end counts the user as there: asked once when the page (re)loads, then heard on every change. */
+export function usePresence(): Presence {
+  const [presence, setPresence] = useState<Presence>(NOT_QUIET);
+  useEffect(() => {
+    let live = true;
+    // A message that comes before the answer is newer than it: the answer is dropped then.
+    let heard = false;
+    const stop = listenToBackend('presence', (payload) => {
+      heard = true;
+      setPresence(parsePresence(payload));
+    });
+    invokeCommand<unknown>('get_presence')
+      .then((payload) => {
+        if (live && !heard) setPresence(parsePresence(payload));
+      })
+      .catch((error: unknown) => console.error('Failed to read what keeps Hoonk quiet:', error));
+    return () => {
+      live = false;
+      stop();
+    };
+  }, []);
+  return presence;
+}

@@ -1,0 +1,105 @@
+import { i18n } from '@lingui/core';
+import { t } from '@lingui/core/macro';
+import { Briefcase, Plus, X } from 'lucide-react';
+
+import { SectionHeading } from '../../components/ui/SectionHeading';
+import { SwitchRow } from '../../components/ui/SwitchRow';
+import { DEFAULT_WORKING_HOURS, type TimeRange, type WorkingHours } from '../../lib/workingHours';
+
+interface WorkingHoursSectionProps {
+  workingHours: WorkingHours;
+  setWorkingHours: (hours: WorkingHours) => void;
+}
+
+/** Monday first, in the user's language: 2026-03-02 is a Monday. */
+function weekdayName(day: number): string {
+  return new Intl.DateTimeFormat(i18n.locale, { weekday: 'long', timeZone: 'UTC' }).format(Date.UTC(2026, 2, 2 + day));
+}
+
+/** Ranges per weekday, each with a start and an end field named for the screen reader by day and number. */
+export function WorkingHoursSection({ workingHours, setWorkingHours }: WorkingHoursSectionProps) {
+  const { enabled, days } = workingHours;
+  const setDay = (day: number, ranges: TimeRange[]) =>
+    setWorkingHours({ ...workingHours, days: days.map((old, index) => (index === day ? ranges : old)) });
+
+  return (
+    <section className="flex flex-col gap-6">
+      <SectionHeading icon={<Briefcase size={18} />} title={t`Working hours`} subtitle={t`No alarm outside them`} />
+      <div className="flex flex-col gap-3">
+        <SwitchRow
+          label={t`Keep to working hours`}
+          description={t`Outside them no alarm sounds and no time away is recorded`}
+          on={enabled}
+          onToggle={() => setWorkingHours({ ...(days.length === 7 ? workingHours : DEFAULT_WORKING_HOURS), enabled: !enabled })}
+        />
+        {enabled && (
+          <>
+            {days.map((ranges, day) => {
+              const dayName = weekdayName(day);
+              return (
+                <fieldset key={day} className="flex min-w-0 flex-col gap-2 rounded-xl border border-zinc-800 px-3 py-2">
+                  <legend className="px-1 text-xs font-bold text-zinc-300">{dayName}</legend>
+                  {ranges.length === 0 && <p className="text-[11px] text-zinc-500">{t`No working hours`}</p>}
+                  {ranges.map((range, index) => {
+                    const number = index + 1;
+                    const change = (field: keyof TimeRange, value: string) =>
+                      setDay(day, ranges.map((old, at) => (at === index ? { ...old, [field]: value } : old)));
+                    return (
+                      <div key={index} className="flex items-center gap-1">
+                        <input
+                          type="time"
+                          required
+                          aria-label={t`${dayName}, range ${number}, start`}
+                          className="w-0 min-w-0 flex-1 rounded-lg border border-zinc-800 bg-zinc-900 px-1.5 py-1 text-xs text-zinc-200 [&::-webkit-calendar-picker-indicator]:hidden"
+                          value={range.start}
+                          onChange={(event) => event.target.value && change('start', event.target.value)}
+                        />
+                        <span aria-hidden className="text-zinc-600">
+                          –
+                        </span>
+                        <input
+                          type="time"
+                          required
+                          aria-label={t`${dayName}, range ${number}, end`}
+                          className="w-0 min-w-0 flex-1 rounded-lg border border-zinc-800 bg-zinc-900 px-1.5 py-1 text-xs text-zinc-200 [&::-webkit-calendar-picker-indicator]:hidden"
+                          value={range.end}
+                          onChange={(event) => event.target.value && change('end', event.target.value)}
+                        />
+                        <button
+                          type="button"
+                          aria-label={t`Remove ${dayName}, range ${number}`}
+                          className="shrink-0 cursor-pointer rounded p-1 text-zinc-500 hover:bg-white/10 hover:text-zinc-200"
+                          onClick={() => setDay(day, ranges.filter((_, at) => at !== index))}
+                        >
+                          <X size={14} aria-hidden />
+                        </button>
+                      </div>
+                    );
+                  })}
+                  <button
+                    type="button"
+                    aria-label={t`Add a range on ${dayName}`}
+                    className="flex cursor-pointer items-center gap-1 self-start rounded-lg px-2 py-1 text-[11px] font-semibold text-zinc-400 hover:bg-white/10 hover:text-zinc-200"
+                    onClick={() => setDay(day, [...ranges, { start: '09:00', end: '17:00' }])}
+                  >
+                    <Plus size={12} aria-hidden />
+                    {t`Add a range`}
+                  </button>
+                </fieldset>
+              );
+            })}
+            <button
+              type="button"
+              className="cursor-pointer self-start rounded-lg border border-zinc-700 px-3 py-1.5 text-xs font-semibold text-zinc-200 hover:bg-white/10"
+              onClick={() =>
+                setWorkingHours({ ...workingHours, days: days.map((ranges, day) => (day >= 1 && day <= 4 ? (days[0] ?? []).map((r) => ({ ...r })) : ranges)) })
+              }
+            >
+              {t`Copy Monday to the other weekdays`}
+            </button>
+          </>
+        )}
+      </div>
+    </section>
+  );
+}
