@@ -211,6 +211,57 @@ json write_ignored_apps(const Settings& from) {
   return apps;
 }
 
+Problem read_repeat_limit(const json& value, Settings& into, Mending, std::vector<std::string>&) {
+  auto n = whole_number(value);
+  if (!n || (*n != 0 && *n != 3 && *n != 5 && *n != 10)) return std::string("repeatLimit is not 0, 3, 5 or 10");
+  into.repeat_limit = *n;
+  return std::nullopt;
+}
+
+// "HH:MM" on a 24-hour clock.
+bool is_clock_time(const json& value) {
+  if (!value.is_string()) return false;
+  const std::string text = value.get<std::string>();
+  if (text.size() != 5 || text[2] != ':') return false;
+  for (std::size_t i : {0u, 1u, 3u, 4u})
+    if (text[i] < '0' || text[i] > '9') return false;
+  return std::stoi(text.substr(0, 2)) < 24 && std::stoi(text.substr(3, 2)) < 60;
+}
+
+// At most a handful of ranges a day: a working day is not cut into more pieces than a person would set.
+constexpr std::size_t kMaxRangesADay = 12;
+
+Problem read_working_hours(const json& value, Settings& into, Mending, std::vector<std::string>&) {
+  constexpr const char* key = "workingHours";
+  if (value.is_null()) {
+    into.working_hours = nullptr;
+    return std::nullopt;
+  }
+  auto enabled = value.is_object() ? value.find("enabled") : value.end();
+  auto days = value.is_object() ? value.find("days") : value.end();
+  if (!value.is_object() || enabled == value.end() || !enabled->is_boolean() || days == value.end() ||
+      !days->is_array() || days->size() != 7)
+    return std::string(key) + " is not {enabled, days: seven lists of ranges}";
+  json kept = {{"enabled", enabled->get<bool>()}, {"days", json::array()}};
+  for (const json& day : *days) {
+    if (!day.is_array() || day.size() > kMaxRangesADay)
+      return std::string(key) + " has a day that is not a list of at most " + std::to_string(kMaxRangesADay) +
+             " ranges";
+    json ranges = json::array();
+    for (const json& range : day) {
+      auto start = range.is_object() ? range.find("start") : range.end();
+      auto end = range.is_object() ? range.find("end") : range.end();
+      if (!range.is_object() || start == range.end() || end == range.end() || !is_clock_time(*start) ||
+          !is_clock_time(*end))
+        return std::string(key) + " has a range that is not {start, end} as HH:MM";
+      ranges.push_back({{"start", *start}, {"end", *end}});
+    }
+    kept["days"].push_back(std::move(ranges));
+  }
+  into.working_hours = std::move(kept);
+  return std::nullopt;
+}
+
 // Every value that is kept, in the order the file lists them. A new value is one line here and a member of
 // Settings.
 const std::vector<Field>& fields() {
@@ -230,6 +281,8 @@ const std::vector<Field>& fields() {
       boolean_field("quietDuringCalls", &Settings::quiet_during_calls),
       boolean_field("quietWhileDoNotDisturb", &Settings::quiet_while_do_not_disturb),
       Field{"ignoredApps", read_ignored_apps, write_ignored_apps},
+      Field{"repeatLimit", read_repeat_limit, [](const Settings& from) { return json(from.repeat_limit); }},
+      Field{"workingHours", read_working_hours, [](const Settings& from) { return from.working_hours; }},
   };
   return table;
 }

@@ -63,6 +63,11 @@ struct Settings {
   // Whether the desktop's Do Not Disturb counts as the user being there.
   bool quiet_while_do_not_disturb = false;
   std::vector<IgnoredApp> ignored_apps;
+  // With Repeats on, the alarms of one stretch away after which it stops repeating: 0 (never), 3, 5 or 10.
+  std::int64_t repeat_limit = 0;
+  // The page's working hours, checked here and kept as the page wrote them: {enabled, days: seven lists
+  // (Monday first) of {start, end} as "HH:MM"}. Null: none kept (the page's default, off).
+  json working_hours = nullptr;
   bool operator==(const Settings&) const = default;
 };
 

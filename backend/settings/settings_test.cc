@@ -66,6 +66,22 @@ INSTANTIATE_TEST_SUITE_P(
                  R"({"idleThreshold":86401})",
                  Settings{},
                  {"idleThreshold"}},
+        ReadCase{"a repeat limit of the choices", R"({"repeatLimit":5})",
+                 with([](Settings& s) { s.repeat_limit = 5; }), {}},
+        ReadCase{"a repeat limit the panel does not offer", R"({"repeatLimit":4})", Settings{},
+                 {"repeatLimit is not 0, 3, 5 or 10"}},
+        ReadCase{"working hours: a range across midnight, an empty weekend",
+                 R"({"workingHours":{"enabled":true,"days":[[{"start":"22:00","end":"02:00"}],[],[],[],[],[],[]]}})",
+                 with([](Settings& s) {
+                   s.working_hours = json::parse(
+                       R"({"enabled":true,"days":[[{"start":"22:00","end":"02:00"}],[],[],[],[],[],[]]})");
+                 }),
+                 {}},
+        ReadCase{"working hours with six days", R"({"workingHours":{"enabled":true,"days":[[],[],[],[],[],[]]}})",
+                 Settings{}, {"workingHours is not"}},
+        ReadCase{"working hours with a time no clock shows",
+                 R"({"workingHours":{"enabled":false,"days":[[{"start":"24:00","end":"25:61"}],[],[],[],[],[],[]]}})",
+                 Settings{}, {"workingHours has a range"}},
         ReadCase{"the threshold's edges",
                  R"({"idleThreshold":86400})",
                  with([](Settings& s) { s.idle_threshold = 86400; }),
