@@ -5,7 +5,7 @@ import { useEffect, useId, useRef, useState } from 'react';
 import { SectionHeading } from '../../components/ui/SectionHeading';
 import { Switch } from '../../components/ui/Switch';
 import { useGlide } from '../../components/ui/useGlide';
-import { THRESHOLD_PRESETS, readCustomSeconds, thresholdLabel, thresholdMessage } from '../../lib/threshold';
+import { THRESHOLD_PRESETS, readCustomSeconds, thresholdLabel, thresholdMessage, thresholdName } from '../../lib/threshold';
 
 interface IdleDetectionSectionProps {
   idleThreshold: number;
@@ -44,6 +44,7 @@ export function IdleDetectionSection(props: IdleDetectionSectionProps) {
   // The custom field keeps its own text; a saved threshold that is no preset shows there when the panel opens.
   const [customText, setCustomText] = useState(() => (selectedPreset === undefined ? String(idleThreshold) : ''));
   const [refusal, setRefusal] = useState<string | null>(null);
+  const repeatsName = t({ message: 'Repeats', comment: 'a switch: the alarm sounds again while you stay away' });
   const placeholder = t({ message: 'Custom', comment: 'placeholder of a field for a wait in seconds' });
   const refusalId = useId();
   const pendingCommit = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
@@ -87,15 +88,17 @@ export function IdleDetectionSection(props: IdleDetectionSectionProps) {
           type="button"
           role="switch"
           aria-checked={isRepeatEnabled}
+          // Named apart from its capitals, which a screen reader would spell out.
+          aria-label={repeatsName}
           className={`flex shrink-0 cursor-pointer items-center gap-2 rounded-full border px-3 py-1.5 transition-colors ${repeatPillLooks[isRepeatEnabled ? 'on' : 'off']}`}
           onClick={() => setIsRepeatEnabled(!isRepeatEnabled)}
         >
-          <span className="text-[10px] font-black tracking-widest uppercase">{t({ message: 'Repeats', comment: 'a switch: the alarm sounds again while you stay away' })}</span>
+          <span className="text-[10px] font-black tracking-widest uppercase">{repeatsName}</span>
           <Switch on={isRepeatEnabled} />
         </button>
       </SectionHeading>
 
-      <div className="flex flex-wrap gap-2">
+      <div role="group" aria-label={t`Wait time before triggering the sound`} className="flex flex-wrap gap-2">
         {THRESHOLD_PRESETS.map((seconds) => {
           const selected = seconds === idleThreshold;
           return (
@@ -107,6 +110,7 @@ export function IdleDetectionSection(props: IdleDetectionSectionProps) {
               }}
               type="button"
               aria-pressed={selected}
+              aria-label={thresholdName(seconds)}
               className={`relative cursor-pointer rounded-2xl px-4 py-3 text-sm font-bold transition ${presetLooks[selected ? 'selected' : 'other']}`}
               onClick={() => choosePreset(seconds)}
             >
@@ -117,7 +121,9 @@ export function IdleDetectionSection(props: IdleDetectionSectionProps) {
                   className="pointer-events-none absolute -inset-px z-10 rounded-2xl bg-white/10"
                 />
               )}
-              <span className="relative">{thresholdLabel(seconds)}</span>
+              <span aria-hidden className="relative">
+                {thresholdLabel(seconds)}
+              </span>
             </button>
           );
         })}
@@ -155,7 +161,7 @@ export function IdleDetectionSection(props: IdleDetectionSectionProps) {
               if (pendingCommit.current !== undefined) commitCustom(event.currentTarget.value);
             }}
           />
-          <span className="text-[10px] font-black text-zinc-600">{t({ message: 'SEC', comment: 'short for seconds, after the custom wait field' })}</span>
+          <span aria-hidden className="text-[10px] font-black text-zinc-600">{t({ message: 'SEC', comment: 'short for seconds, after the custom wait field' })}</span>
         </label>
       </div>
       {refusal && (

@@ -2,6 +2,7 @@ import { render, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { describe, expect, it, vi } from 'vitest';
 
+import { expectNoCapitalsInNames } from '../../test/a11y';
 import { type StatusPanelProps, StatusPanel } from './StatusPanel';
 
 function renderPanel(props: Partial<StatusPanelProps> = {}) {
@@ -12,12 +13,6 @@ function renderPanel(props: Partial<StatusPanelProps> = {}) {
 
 const tile = (label: string) => within(screen.getByRole('region', { name: 'Counters' })).getByRole('group', { name: label });
 
-/** Text drawn in capitals by CSS must not be what a screen reader reads: hidden from it, or read through a name. */
-function expectNoCapitalsInNames(container: HTMLElement) {
-  for (const element of container.querySelectorAll('.uppercase')) {
-    expect(element.closest('[aria-hidden="true"], [aria-label]'), element.outerHTML).not.toBeNull();
-  }
-}
 
 describe('StatusPanel', () => {
   it('shows the running look with the idle time and the counters', () => {

@@ -154,11 +154,13 @@ export function StatusPanel(props: StatusPanelProps) {
         )}
         <button
           type="button"
-          className={`flex cursor-pointer items-center gap-2 rounded-full border px-6 py-2 text-[11px] font-bold tracking-widest transition-colors ${look.pill}`}
+          // Named apart from its capitals, which a screen reader would spell out.
+          aria-label={i18n._(look.pillText)}
+          className={`flex cursor-pointer items-center gap-2 rounded-full border px-6 py-2 text-[11px] font-bold tracking-widest uppercase transition-colors ${look.pill}`}
           onClick={onPause}
         >
           <PillIcon size={12} fill="currentColor" aria-hidden />
-          <Caps text={i18n._(look.pillText)} />
+          {i18n._(look.pillText)}
         </button>
       </section>
 
