@@ -128,7 +128,8 @@ export function IdleDetectionSection(props: IdleDetectionSectionProps) {
           );
         })}
         <label
-          className={`flex items-center gap-1 rounded-2xl border bg-zinc-900/50 px-3 py-1 transition-colors ${customBoxLooks[refusal ? 'refused' : 'valid']}`}
+          // The field draws no ring of its own: the box around it takes the page's focus ring.
+          className={`flex items-center gap-1 rounded-2xl border bg-zinc-900/50 px-3 py-1 transition-colors focus-within:outline-2 focus-within:outline-offset-2 focus-within:outline-white ${customBoxLooks[refusal ? 'refused' : 'valid']}`}
         >
           <input
             // Text, not a number field: a number field hides what was typed when it is not a number, and the
