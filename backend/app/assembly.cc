@@ -255,6 +255,8 @@ int run(LaunchOptions options, const UiLanguage& language) {
   presence->on_change(follow_presence);
   std::shared_ptr<IdleSource> idle =
       choose_idle_source(platform_idle_sources(), *console, presence->describe());
+  // The page says so where the desktop holds the idle time at zero under any inhibitor, ignored or not.
+  presence->set_idle_hidden_by_inhibitors(idle->hides_idle_under_inhibitors());
   AppConfig config = app_config();
   auto resolver =
       std::make_shared<SoundResolver>(sound_paths(*platform, config.identifier), &read_env, console);

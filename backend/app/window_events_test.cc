@@ -56,8 +56,9 @@ TEST(HandleWindowEvent, AMinimizeTheDesktopIgnoredHidesTheWindowAndSaysHowToGetI
     EXPECT_EQ(window.minimize_patience, kMinimizePatience);
     window.minimize_done(minimized);
     EXPECT_EQ(window.visible, minimized);
-    EXPECT_EQ(window.calls, minimized ? std::vector<std::string>{"minimize"}
-                                      : std::vector<std::string>{"minimize", "hide"});
+    const std::vector<std::string> expected =
+        minimized ? std::vector<std::string>{"minimize"} : std::vector<std::string>{"minimize", "hide"};
+    EXPECT_EQ(window.calls, expected);
     ASSERT_EQ(log.notifications.size(), minimized ? 0u : 1u);
     if (minimized) continue;
     EXPECT_EQ(log.notifications[0].tag, kWindowHiddenNotification);

@@ -22,6 +22,10 @@ class IdleSource {
 
   // Human-readable name of the back end, for the start-up line.
   virtual std::string_view name() const = 0;
+
+  // Whether the desktop stops reporting idleness while any application holds an idle inhibitor, so that the
+  // idle time reads zero whatever Hoonk's own rules say (KWin's and wlroots' idle notifications).
+  virtual bool hides_idle_under_inhibitors() const { return false; }
 };
 
 }  // namespace hoonk

@@ -1,6 +1,6 @@
 // The Debian package: built with CPack, unpacked into a folder of its own (no installation on this machine),
-// its desktop files valid, its dependencies declared, and its executable run from there: the resource folder
-// it finds is the package's share/hoonk, which holds the built-in sounds.
+// its desktop files valid, its catalogs in share/locale, its dependencies declared, and its executable run
+// from there: the resource folder it finds is the package's share/hoonk, which holds the built-in sounds.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
@@ -42,6 +42,9 @@ test('the package holds the executable, the sounds, the launcher, the metainfo, 
     `usr/share/icons/hicolor/128x128/apps/${APP_ID}.png`,
     `usr/share/icons/hicolor/256x256/apps/${APP_ID}.png`,
     'usr/share/man/man1/hoonk.1.gz',
+    'usr/share/locale/de/LC_MESSAGES/hoonk.mo',
+    'usr/share/locale/pt_BR/LC_MESSAGES/hoonk.mo',
+    'usr/share/locale/ar/LC_MESSAGES/hoonk.mo',
   ];
   for (const f of files) assert.ok(existsSync(join(root, f)), f);
   assert.ok(statSync(join(root, 'usr/bin/hoonk')).mode & 0o111, 'executable');

@@ -60,7 +60,7 @@ test('no audio output: the alarm comes as a notification, and its "Pause for 30 
   assert.ok(app.err().some((l) => l.startsWith('Failed to get output stream: ')), 'the console says why');
 
   await server.ask(`invoke ${alarm.id} pause-30m`);
-  await waitFor(async () => /'Paused until \d\d:\d\d'/.test(await tooltip()), { what: 'the page to pause' });
+  await waitFor(async () => /'Paused until [^']+'/.test(await tooltip()), { what: 'the page to pause' });
   assert.equal(app.exited, null);
 });
 

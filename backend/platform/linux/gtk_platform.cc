@@ -57,8 +57,9 @@ Result<void> GtkPlatform::init(const AppConfig& config) {
   m_product_name = config.product_name;
   g_set_prgname(config.identifier.c_str());
   g_set_application_name(config.product_name.c_str());
-  gdk_set_program_class(config.product_name.c_str());
   if (!gtk_init_check(nullptr, nullptr)) return make_error("cannot open the display (is DISPLAY set?)");
+  // After the init, which sets the class from the program name ("Io.github.hoonk.Hoonk").
+  gdk_set_program_class(config.product_name.c_str());
   // kill, Ctrl+C in a terminal and the session's stop at logout end the application the way Quit does.
   for (int signal : {SIGTERM, SIGINT}) {
     m_signal_sources.push_back(g_unix_signal_add(

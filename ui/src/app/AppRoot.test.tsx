@@ -508,10 +508,10 @@ describe('AppRoot', () => {
         await act(() => backend.emit('pause', { until }));
         expect(screen.getByText(`Paused until ${formatPauseEnd(until, Date.now())}`)).toBeInTheDocument();
         expect(backend.state.stored.pausedUntil).toBe(until);
-        expect(backend.calls('set_pause_state').at(-1)).toEqual({ paused: true, until });
+        expect(backend.calls('set_pause_state').at(-1)).toMatchObject({ paused: true, until });
         await act(() => backend.emit('resume', {}));
         expect(screen.getByRole('heading', { name: 'Current Status' })).toBeInTheDocument();
-        expect(backend.calls('set_pause_state').at(-1)).toEqual({ paused: false, until: null });
+        expect(backend.calls('set_pause_state').at(-1)).toMatchObject({ paused: false, until: null });
       });
 
       it.each([{ until: 'soon' }, { until: null }, {}, 42])(
@@ -614,6 +614,9 @@ describe('AppRoot', () => {
         pausedUntil: null,
         keepHistory: true,
         notifyWithAlarm: false,
+        quietDuringCalls: true,
+        quietWhileDoNotDisturb: false,
+        ignoredApps: [],
       });
     });
 

@@ -82,18 +82,23 @@ describe('loading the kept settings', () => {
     expect(loaded.launch.refused.map((refusal) => refusal.key)).toEqual(refusedKey ? [refusedKey] : []);
   });
 
-  it('passes on every value the back end refused in the kept file, once each', async () => {
+  it('passes on every problem the back end found in the kept file, once each', async () => {
     const backend = fakeBackend();
-    const refused = [
+    const problems = [
       { key: 'activeSoundId', reason: 'no sound has the id "gone"' },
       { key: 'idleThreshold', reason: 'below 1 second' },
+      { key: null, reason: 'the file was damaged and set aside' },
     ];
     backend.handlers.load_settings = () => ({
       settings: { ...backend.state.stored, idleThreshold: 180 },
       startMinimized: false,
-      refused,
+      problems,
     });
     const loaded = await loadLaunchState();
-    expect(loaded.ok && loaded.launch.refused).toEqual(refused);
+    expect(loaded.ok && loaded.launch.refused).toEqual([
+      problems[0],
+      problems[1],
+      { key: '', reason: 'the file was damaged and set aside' },
+    ]);
   });
 });

@@ -168,10 +168,11 @@ const THRESHOLD_RANGE = `not a whole number of seconds from ${MIN_THRESHOLD_SECO
  */
 export async function loadLaunchState(): Promise<LoadOutcome> {
   try {
-    const reply = await invokeCommand<{ settings: StoredSettings; startMinimized: boolean; refused?: unknown }>(
+    const reply = await invokeCommand<{ settings: StoredSettings; startMinimized: boolean; problems?: unknown }>(
       'load_settings',
     );
-    const refused = refusalsIn(reply);
+    // What a hand-edited file held that was not taken; a null key is the file as a whole (damaged, unreadable).
+    const refused = refusalsIn(reply, 'problems');
     let stored = reply.settings;
     if (!isValidThreshold(stored.idleThreshold)) {
       stored = { ...stored, idleThreshold: DEFAULT_SETTINGS.idleThreshold };
@@ -197,12 +198,14 @@ export interface Refusal {
 
 export type SaveOutcome = { ok: true; refused: Refusal[] } | { ok: false; reason: string };
 
-function refusalsIn(reply: unknown): Refusal[] {
-  const list = (reply as { refused?: unknown } | null)?.refused;
+function refusalsIn(reply: unknown, field: 'refused' | 'problems' = 'refused'): Refusal[] {
+  const list = (reply as Record<string, unknown> | null)?.[field];
   if (!Array.isArray(list)) return [];
   return list.flatMap((item: unknown) => {
-    const { key, reason } = (item ?? {}) as Partial<Refusal>;
-    return typeof key === 'string' ? [{ key, reason: typeof reason === 'string' ? reason : '' }] : [];
+    const { key, reason } = (item ?? {}) as { key?: unknown; reason?: unknown };
+    const text = typeof reason === 'string' ? reason : '';
+    if (typeof key === 'string') return [{ key, reason: text }];
+    return key === null ? [{ key: '', reason: text }] : [];
   });
 }
 

@@ -16,8 +16,13 @@ constexpr ext_idle_notification_v1_listener kListener = {
 const WaylandIdleConnection::Protocol kProtocol = {
     &ext_idle_notifier_v1_interface,
     [](wl_proxy* manager, wl_seat* seat, std::uint32_t timeout_ms, WaylandIdleConnection* connection) {
-      auto* notification = ext_idle_notifier_v1_get_idle_notification(
-          reinterpret_cast<ext_idle_notifier_v1*>(manager), timeout_ms, seat);
+      auto* notifier = reinterpret_cast<ext_idle_notifier_v1*>(manager);
+      // Version 2 offers notifications of input alone, which no application's idle inhibitor holds back:
+      // Hoonk applies its own rules (and the user's ignore list) to inhibitors on top.
+      auto* notification =
+          wl_proxy_get_version(manager) >= EXT_IDLE_NOTIFIER_V1_GET_INPUT_IDLE_NOTIFICATION_SINCE_VERSION
+              ? ext_idle_notifier_v1_get_input_idle_notification(notifier, timeout_ms, seat)
+              : ext_idle_notifier_v1_get_idle_notification(notifier, timeout_ms, seat);
       ext_idle_notification_v1_add_listener(notification, &kListener, connection);
       return reinterpret_cast<wl_proxy*>(notification);
     },
@@ -25,6 +30,7 @@ const WaylandIdleConnection::Protocol kProtocol = {
       ext_idle_notification_v1_destroy(reinterpret_cast<ext_idle_notification_v1*>(notification));
     },
     [](wl_proxy* manager) { ext_idle_notifier_v1_destroy(reinterpret_cast<ext_idle_notifier_v1*>(manager)); },
+    2,
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Idle time on Wayland compositors that offer ext-idle-notify-v1 (KDE Plasma 5.27+, Sway 1.8+, Hyprland,
-// labwc and other wlroots compositors). The protocol gives no duration, only two events; see
+// labwc and other wlroots compositors). Where the compositor offers version 2, its input-idle notification
+// is used, which no idle inhibitor holds back. The protocol gives no duration, only two events; see
 // wayland_idle_connection.cc for how a duration is derived from them and how precise it is.
 //
 // No thread of its own: each query reads whatever the compositor has sent since the last one, without
@@ -33,6 +34,10 @@ class ExtIdleNotifySource final : public IdleSource {
 
   Result<std::chrono::nanoseconds> idle_time() override { return m_connection->idle_time(); }
   std::string_view name() const override { return kName; }
+  // Version 1's idle notification is held back by every idle inhibitor; version 2's input-idle one is not.
+  bool hides_idle_under_inhibitors() const override { return m_connection->manager_version() < 2; }
+  // Whether the compositor offers version 2 and its input-idle notification is used.
+  bool input_idle() const { return m_connection->manager_version() >= 2; }
 
  private:
   explicit ExtIdleNotifySource(std::unique_ptr<WaylandIdleConnection> connection)

@@ -51,6 +51,30 @@ TEST_F(ExtIdleNotifySourceTest, AsksForOneOneSecondNotification) {
   EXPECT_TRUE(m_compositor->notification_timeouts().empty());
 }
 
+// Under an application's idle inhibitor, version 1's notification never goes idle (the desktop holds the idle
+// time at zero); where the compositor offers version 2, the input-idle notification does, and Hoonk's own rules
+// decide about the inhibitor.
+TEST(ExtIdleNotifyVersionTest, VersionTwoSeesIdlenessUnderAnInhibitor) {
+  for (std::uint32_t version : {1u, 2u}) {
+    FakeIdleCompositor::Options options;
+    options.idle_notifier_version = version;
+    auto compositor = FakeIdleCompositor::start(options);
+    ASSERT_TRUE(compositor.ok()) << compositor.error();
+    auto now = std::chrono::steady_clock::time_point() + 1000h;
+    auto source = ExtIdleNotifySource::create(compositor.value()->socket_path(), [&now] { return now; });
+    ASSERT_TRUE(source.ok()) << source.error();
+    EXPECT_EQ(source.value()->input_idle(), version == 2);
+    EXPECT_EQ(source.value()->hides_idle_under_inhibitors(), version == 1);
+
+    compositor.value()->set_inhibited(true);
+    compositor.value()->go_idle();
+    now += 5s;
+    auto idle = source.value()->idle_time();
+    ASSERT_TRUE(idle.ok()) << idle.error();
+    EXPECT_EQ(idle.value(), version == 2 ? std::chrono::nanoseconds(1s) : 0ns) << "version " << version;
+  }
+}
+
 // With a clock the test moves, the derived duration is exact: the timeout counts as already idle when `idled`
 // is read, and the count restarts from 0 at `resumed`.
 TEST_F(ExtIdleNotifySourceTest, CountsFromIdledPlusTheTimeoutAndDropsToZeroOnResume) {

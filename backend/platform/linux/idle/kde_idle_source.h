@@ -27,6 +27,8 @@ class KdeIdleSource final : public IdleSource {
 
   Result<std::chrono::nanoseconds> idle_time() override { return m_connection->idle_time(); }
   std::string_view name() const override { return kName; }
+  // The compositor's idle notification is held back by every idle inhibitor.
+  bool hides_idle_under_inhibitors() const override { return true; }
 
  private:
   explicit KdeIdleSource(std::unique_ptr<WaylandIdleConnection> connection)

@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <wayland-client.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -57,12 +58,14 @@ struct WaylandIdleConnection::Parts {
     }
   }
 
-  static void on_global(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t) {
+  static void on_global(void* data, wl_registry* registry, uint32_t name, const char* interface,
+                        uint32_t version) {
     auto* self = static_cast<Parts*>(data);
     if (!self->seat && std::strcmp(interface, wl_seat_interface.name) == 0) {
       self->seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
     } else if (!self->manager && std::strcmp(interface, self->protocol->manager->name) == 0) {
-      self->manager = static_cast<wl_proxy*>(wl_registry_bind(registry, name, self->protocol->manager, 1));
+      self->manager = static_cast<wl_proxy*>(
+          wl_registry_bind(registry, name, self->protocol->manager, std::min(version, self->protocol->max_version)));
     }
   }
   static void on_global_remove(void*, wl_registry*, uint32_t) {}
@@ -155,6 +158,8 @@ Result<std::unique_ptr<WaylandIdleConnection>> WaylandIdleConnection::open(const
   if (auto r = parts.roundtrip(kSetupTimeout); !r) return forward_error(r);
   return connection;
 }
+
+std::uint32_t WaylandIdleConnection::manager_version() const { return wl_proxy_get_version(m_parts->manager); }
 
 void WaylandIdleConnection::idled() { m_parts->idled_at = m_parts->clock(); }
 void WaylandIdleConnection::resumed() { m_parts->idled_at.reset(); }

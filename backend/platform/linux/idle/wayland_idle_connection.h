@@ -37,6 +37,8 @@ class WaylandIdleConnection {
                            WaylandIdleConnection* connection);
     void (*release_notification)(wl_proxy* notification);
     void (*release_manager)(wl_proxy* manager);
+    // The newest version of the manager this side speaks; bound at the lower of it and the compositor's.
+    std::uint32_t max_version = 1;
   };
 
   // display_name as in WAYLAND_DISPLAY: a socket name in XDG_RUNTIME_DIR or an absolute path. Fails when it
@@ -57,6 +59,10 @@ class WaylandIdleConnection {
   struct Parts;
   explicit WaylandIdleConnection(std::unique_ptr<Parts> parts);
   std::unique_ptr<Parts> m_parts;
+
+ public:
+  // The version the manager was bound at.
+  std::uint32_t manager_version() const;
 };
 
 }  // namespace hoonk

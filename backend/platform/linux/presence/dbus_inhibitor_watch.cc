@@ -93,11 +93,7 @@ DBusInhibitorWatch::~DBusInhibitorWatch() {
   m_connection.reset();
 }
 
-bool DBusInhibitorWatch::active() const {
-  for (const auto& watched : m_watched)
-    if (watched->inhibited) return true;
-  return false;
-}
+bool DBusInhibitorWatch::active() const { return !reasons().empty(); }
 
 void DBusInhibitorWatch::start_watching(Watched& watched) {
   const auto& s = watched.service;

@@ -27,6 +27,7 @@ struct Notification {
   std::uint32_t timeout_ms;
   bool kde = false;  // org_kde_kwin_idle_timeout rather than ext_idle_notification_v1
   bool idle = false;
+  bool input_only = false;  // from get_input_idle_notification: no inhibitor holds it back
 };
 
 void send_idle(Notification& n) {
@@ -53,6 +54,7 @@ struct FakeIdleCompositor::Server {
   std::string dir;
   std::thread thread;
   std::list<Notification> notifications;  // server thread only
+  bool inhibited = false;                 // server thread only
 
   std::mutex mutex;  // guards `tasks`
   std::vector<std::pair<std::function<void()>, std::promise<void>>> tasks;
@@ -116,8 +118,14 @@ struct FakeIdleCompositor::Server {
     wl_resource_set_implementation(resource, &kNotificationImpl, self, &notification_gone);
     self->notifications.push_back({resource, timeout});
   }
-  static constexpr struct ext_idle_notifier_v1_interface kNotifierImpl = {&destroy_request,
-                                                                          &get_idle_notification};
+  static void get_input_idle_notification(wl_client* client, wl_resource* manager, std::uint32_t id,
+                                          std::uint32_t timeout, wl_resource* seat) {
+    get_idle_notification(client, manager, id, timeout, seat);
+    auto* self = static_cast<Server*>(wl_resource_get_user_data(manager));
+    if (!self->notifications.empty()) self->notifications.back().input_only = true;
+  }
+  static constexpr struct ext_idle_notifier_v1_interface kNotifierImpl = {&destroy_request, &get_idle_notification,
+                                                                          &get_input_idle_notification};
   static void bind_notifier(wl_client* client, void* data, std::uint32_t version, std::uint32_t id) {
     wl_resource* resource =
         wl_resource_create(client, &ext_idle_notifier_v1_interface, static_cast<int>(version), id);
@@ -179,7 +187,8 @@ Result<std::unique_ptr<FakeIdleCompositor>> FakeIdleCompositor::start(Options op
   if (options.offer_seat && !wl_global_create(s.display, &wl_seat_interface, 7, &s, &Server::bind_seat))
     return make_error("wl_seat global failed");
   if (options.offer_idle_notifier &&
-      !wl_global_create(s.display, &ext_idle_notifier_v1_interface, 1, &s, &Server::bind_notifier))
+      !wl_global_create(s.display, &ext_idle_notifier_v1_interface, static_cast<int>(options.idle_notifier_version),
+                        &s, &Server::bind_notifier))
     return make_error("ext_idle_notifier_v1 global failed");
   if (options.offer_kde_idle &&
       !wl_global_create(s.display, &org_kde_kwin_idle_interface, 1, &s, &Server::bind_kde_idle))
@@ -212,8 +221,13 @@ void FakeIdleCompositor::go_idle() {
   Server& s = *m_server;
   s.run([&s] {
     for (auto& n : s.notifications)
-      if (!n.idle) send_idle(n);
+      if (!n.idle && (n.input_only || !s.inhibited)) send_idle(n);
   });
+}
+
+void FakeIdleCompositor::set_inhibited(bool inhibited) {
+  Server& s = *m_server;
+  s.run([&s, inhibited] { s.inhibited = inhibited; });
 }
 
 void FakeIdleCompositor::resume() {

@@ -21,6 +21,7 @@ class FakeIdleCompositor {
     bool offer_seat = true;
     bool offer_idle_notifier = true;
     bool offer_kde_idle = false;
+    std::uint32_t idle_notifier_version = 1;  // 2 offers input-idle notifications
   };
 
   static Result<std::unique_ptr<FakeIdleCompositor>> start(Options options);
@@ -30,11 +31,14 @@ class FakeIdleCompositor {
   // Absolute path of the socket, usable as WAYLAND_DISPLAY.
   const std::string& socket_path() const { return m_socket_path; }
 
-  // Marks every live notification idle (sending `idled` to those not idle yet), or active again (sending
+  // Marks every live notification idle (sending `idled` to those not idle yet; under an inhibitor only those of
+  // input alone), or active again (sending
   // `resumed` to those that were idle), like a compositor whose timer ran out or that saw input. Returns once
   // the events are written to the clients' sockets.
   void go_idle();
   void resume();
+  // An application holds an idle inhibitor: go_idle() then only reaches input-idle notifications.
+  void set_inhibited(bool inhibited);
 
   // The timeouts (ms) of the notifications clients hold now (of both protocols), in creation order.
   std::vector<std::uint32_t> notification_timeouts();

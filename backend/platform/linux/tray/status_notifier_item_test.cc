@@ -97,17 +97,32 @@ GDBusConnection* connect(const std::string& address) {
       nullptr, nullptr, nullptr);
 }
 
-// A host sees an item greyed out or choosable as the application says, without asking the menu anew.
-TEST(StatusNotifierItemTest, AnItemsEnabledStateReachesTheExportedMenu) {
-  auto bus = testing::SessionBus::start();
-  ASSERT_TRUE(bus.ok()) << bus.error();
-  // dbusmenu exports the menu on the process's shared session bus, as the application's item is: both are
-  // this test's own bus.
-  ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.value()->address().c_str(), 1);
-  GObjectPtr<GDBusConnection> app(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
-  GObjectPtr<GDBusConnection> host(connect(bus.value()->address()));
-  ASSERT_TRUE(app && host);
+// dbusmenu exports the menu on the process's shared session bus, as the application's item is: both are the
+// suite's own bus, started once, since GIO keeps the shared connection for the rest of the process.
+class StatusNotifierItemTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    auto bus = testing::SessionBus::start();
+    ASSERT_TRUE(bus.ok()) << bus.error();
+    s_bus = std::move(bus).value().release();
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", s_bus->address().c_str(), 1);
+    s_app = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  }
+  void SetUp() override {
+    ASSERT_TRUE(s_bus && s_app);
+    app.reset(G_DBUS_CONNECTION(g_object_ref(s_app)));
+    host.reset(connect(s_bus->address()));
+    ASSERT_TRUE(host);
+  }
 
+  static inline testing::SessionBus* s_bus = nullptr;  // lives as long as the process
+  static inline GDBusConnection* s_app = nullptr;
+  GObjectPtr<GDBusConnection> app;
+  GObjectPtr<GDBusConnection> host;
+};
+
+// A host sees an item greyed out or choosable as the application says, without asking the menu anew.
+TEST_F(StatusNotifierItemTest, AnItemsEnabledStateReachesTheExportedMenu) {
   static const std::uint8_t kPixel[4] = {255, 255, 255, 255};
   TrayIconSpec spec{"1", "io.example.Test", "Test", Icon{1, 1, kPixel}, Menu{}};
   ASSERT_TRUE(spec.menu.append(MenuItem{"show", "Show"}));
@@ -128,16 +143,9 @@ TEST(StatusNotifierItemTest, AnItemsEnabledStateReachesTheExportedMenu) {
 
 // Separators reach the host as dbusmenu separators; the icon comes at every size the application has, once
 // each, smallest first; the tooltip is the title over the application's words, and hosts hear when it changes.
-TEST(StatusNotifierItemTest, SeparatorsSizesAndTheToolTipAsAHostReadsThem) {
-  auto bus = testing::SessionBus::start();
-  ASSERT_TRUE(bus.ok()) << bus.error();
-  ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.value()->address().c_str(), 1);
-  GObjectPtr<GDBusConnection> app(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
-  GObjectPtr<GDBusConnection> host(connect(bus.value()->address()));
-  ASSERT_TRUE(app && host);
-
+TEST_F(StatusNotifierItemTest, SeparatorsSizesAndTheToolTipAsAHostReadsThem) {
   static const std::vector<std::uint8_t> k16(16 * 16 * 4, 0xff), k32(32 * 32 * 4, 0xff), k64(64 * 64 * 4, 0xff);
-  TrayIconSpec spec{"1", "io.example.Test", "Test", Icon{32, 32, k32}, Menu{}};
+  TrayIconSpec spec{"2", "io.example.Test", "Test", Icon{32, 32, k32}, Menu{}};
   spec.icon_sizes = {Icon{64, 64, k64}, Icon{16, 16, k16}, Icon{32, 32, k32}, Icon{48, 48, k16}};
   const std::initializer_list<std::pair<const char*, const char*>> items = {
       {"show", "Show"}, {"", ""}, {"pause", "Pause"}, {"", ""}, {"quit", "Quit"}};
