@@ -26,8 +26,8 @@ test('a 10 s threshold sounds at 10 s and 20 s while hidden, and stops once the 
   await app.waitForText('Sounds Gallery');
   await app.atRest();
   await app.screenshot(join(ARTIFACTS, 'settings.png'));
-  await app.click(button(/^10s$/));
-  await app.waitForElement(`${button(/^10s$/)}?.getAttribute('aria-pressed') === 'true' ? document.body : null`);
+  await app.click(button(/^10 seconds$/));
+  await app.waitForElement(`${button(/^10 seconds$/)}?.getAttribute('aria-pressed') === 'true' ? document.body : null`);
   await app.click(button(/^save changes$/i));
   await app.waitForElement(button(/^settings$/i));
   // The last input: the pointer is still from here on. Closing the window sends no input.

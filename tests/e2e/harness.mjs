@@ -464,11 +464,13 @@ export async function launchApp(xvfb, { env = {}, audio = 'disk', args = [], bus
     return Date.now();
   };
   // Chooses a threshold preset in the settings panel with the real pointer, with repeat left as it is,
-  // and saves: the status panel shows again. `label` is the preset's text, e.g. '10s'.
+  // and saves: the status panel shows again. `label` is the preset's text as shown, e.g. '10s' (its name
+  // says the unit in full: "10 seconds").
   app.chooseThreshold = async (label) => {
+    const preset = `[...document.querySelectorAll('button[aria-pressed]')].find((b) => b.textContent.trim() === ${JSON.stringify(label)})`;
     await app.click(button(/^settings$/i));
-    await app.click(button(new RegExp(`^${label}$`)));
-    await app.waitForElement(`${button(new RegExp(`^${label}$`))}?.getAttribute('aria-pressed') === 'true' ? document.body : null`);
+    await app.click(preset);
+    await app.waitForElement(`${preset}?.getAttribute('aria-pressed') === 'true' ? document.body : null`);
     await app.click(button(/^save changes$/i));
     await app.waitForElement(button(/^settings$/i));
   };

@@ -43,7 +43,7 @@ const week = (today = Date.now()) => ({ from: localDate(today - 6 * 86400000), t
 // The status panel's tile `label`, as the user reads it.
 const tile = (page, label) =>
   page.evaluate(
-    `[...document.querySelectorAll('span')].find((e) => e.children.length === 0 && e.textContent.trim() === ${JSON.stringify(label)})?.nextElementSibling?.textContent.trim()`,
+    `document.querySelector(${JSON.stringify(`[role=group][aria-label="${label}"] p:not([aria-hidden])`)})?.textContent.trim()`,
   );
 const focusSeconds = (text) => {
   const m = /^(\d+(?:\.\d)?)(s|m|h)$/.exec(text);

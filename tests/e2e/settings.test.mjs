@@ -57,7 +57,7 @@ test('changes made with the pointer survive a restart, an imported sound include
 
   const { app: first, page } = await startInSettings(config);
   try {
-    await first.click(button(/^45s$/));
+    await first.click(button(/^45 seconds$/));
     await first.click(button(/^repeats$/i));
     await first.click(button(/click to upload/i));
     await focusWindowByTitle(xvfb.display, 'Open File');
@@ -84,7 +84,7 @@ test('changes made with the pointer survive a restart, an imported sound include
 
   const { app: second, page: again } = await startInSettings(config);
   try {
-    assert.equal(await pressed(again, '45s'), 'true');
+    assert.equal(await pressed(again, '45 seconds'), 'true');
     assert.equal(await switchState(again, 'Repeats'), 'false');
     assert.equal(await activeSoundName(again), 'Bell Song.mp3');
     assert.deepEqual(second.err().filter((line) => /settings/i.test(line)), []);
@@ -110,7 +110,7 @@ test('a damaged settings file is moved aside and the app starts with the default
     assert.equal(await pressed(page, '3m'), 'true');
 
     // The next change writes a sound file beside the one set aside.
-    await app.click(button(/^10s$/));
+    await app.click(button(/^10 seconds$/));
     await waitFor(() => existsSync(settingsFile(config)) && readSettings(config).idleThreshold === 10, {
       what: 'the new settings file',
     });

@@ -114,7 +114,7 @@ describe('AppRoot', () => {
   it('keeps the choices made in the settings and plays the newly active sound', async () => {
     const { backend, user } = await startOnStatus();
     await user.click(screen.getByRole('button', { name: 'Settings' }));
-    await user.click(screen.getByRole('button', { name: '10s' }));
+    await user.click(screen.getByRole('button', { name: '10 seconds' }));
     const uoooo = screen.getByRole('listitem', { name: 'Uoooo Motivation' });
     await user.click(within(uoooo).getByRole('button', { name: 'Set Uoooo Motivation as default' }));
     await user.click(screen.getByRole('button', { name: 'Save Changes' }));
@@ -130,7 +130,7 @@ describe('AppRoot', () => {
 
     // Opening the settings again shows the chosen preset; the panel's own state starts afresh.
     await user.click(screen.getByRole('button', { name: 'Settings' }));
-    expect(screen.getByRole('button', { name: '10s' })).toHaveAttribute('aria-pressed', 'true');
+    expect(screen.getByRole('button', { name: '10 seconds' })).toHaveAttribute('aria-pressed', 'true');
     expect(screen.getByRole('textbox', { name: 'Custom seconds' })).toHaveValue('');
   });
 
@@ -606,7 +606,7 @@ describe('AppRoot', () => {
       expect(backend.calls('play_sound')).toEqual([{ name: '/m/ding.wav', volume: 40, fadeInMs: 3000, alarm: true }]);
       await advance(200);
       await user.click(screen.getByRole('button', { name: 'Settings' }));
-      expect(screen.getByRole('button', { name: '10s' })).toHaveAttribute('aria-pressed', 'true');
+      expect(screen.getByRole('button', { name: '10 seconds' })).toHaveAttribute('aria-pressed', 'true');
       expect(screen.getByRole('switch', { name: 'Repeats' })).toHaveAttribute('aria-checked', 'false');
       expect(within(screen.getByRole('listitem', { name: 'ding.wav' })).getByText('Active')).toBeInTheDocument();
       expect(screen.getByRole('switch', { name: 'Quiet while full screen' })).toHaveAttribute('aria-checked', 'false');
@@ -627,7 +627,7 @@ describe('AppRoot', () => {
       expect(backend.calls('save_settings')).toEqual([]);
 
       await user.click(screen.getByRole('button', { name: 'Settings' }));
-      await user.click(screen.getByRole('button', { name: '45s' }));
+      await user.click(screen.getByRole('button', { name: '45 seconds' }));
       expect(backend.state.stored).toMatchObject({ idleThreshold: 45 });
       await user.click(screen.getByRole('switch', { name: 'Repeats' }));
       await user.click(screen.getByRole('switch', { name: 'Quiet while full screen' }));
@@ -687,8 +687,8 @@ describe('AppRoot', () => {
       expect(console.error).toHaveBeenCalledWith('Failed to load settings:', 'Command load_settings not found');
       expect(backend.calls('show_main_window')).toEqual([{}]);
       await user.click(screen.getByRole('button', { name: 'Settings' }));
-      expect(screen.getByRole('button', { name: '3m' })).toHaveAttribute('aria-pressed', 'true');
-      await user.click(screen.getByRole('button', { name: '10s' }));
+      expect(screen.getByRole('button', { name: '3 minutes' })).toHaveAttribute('aria-pressed', 'true');
+      await user.click(screen.getByRole('button', { name: '10 seconds' }));
       expect(backend.calls('save_settings')).toEqual([]);
     });
 
@@ -713,7 +713,7 @@ describe('AppRoot', () => {
         const { backend, user } = await startOnStatus();
         await user.click(screen.getByRole('button', { name: 'Settings' }));
         backend.handlers.save_settings = fails('settings are not saved: No space left on device');
-        await user.click(screen.getByRole('button', { name: '45s' }));
+        await user.click(screen.getByRole('button', { name: '45 seconds' }));
         await user.click(screen.getByRole('switch', { name: 'Repeats' }));
         await advance(0);
         expect(screen.getByRole('alert')).toHaveTextContent(
@@ -753,9 +753,9 @@ describe('AppRoot', () => {
         await user.click(screen.getByRole('button', { name: 'Settings' }));
         const first = pending();
         backend.handlers.save_settings = () => first.promise;
-        await user.click(screen.getByRole('button', { name: '45s' }));
+        await user.click(screen.getByRole('button', { name: '45 seconds' }));
         backend.handlers.save_settings = (args) => args.settings;
-        await user.click(screen.getByRole('button', { name: '10s' }));
+        await user.click(screen.getByRole('button', { name: '10 seconds' }));
         await act(async () => first.reject('settings are not saved: No space left on device'));
         expect(screen.queryByRole('alert')).not.toBeInTheDocument();
       });

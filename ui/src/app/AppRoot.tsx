@@ -11,6 +11,7 @@ import { historyStatusText } from '../features/history/historyStatusText';
 import { SplashScreen } from './SplashScreen';
 import { ViewBoundary } from './ViewBoundary';
 import { IdleMonitorStore } from './idleMonitorStore';
+import { useFocusWrap } from './useFocusWrap';
 import { useHistoryReporter, useHistoryStatus } from './useHistoryReporter';
 import { useIdleMonitor } from './useIdleMonitor';
 import { usePresence } from './usePresence';
@@ -38,6 +39,7 @@ export function AppRoot() {
   const isLoading = status === 'loading';
   const isReady = isSplashOver && !isLoading;
   const viewArea = useRef<HTMLDivElement>(null);
+  useFocusWrap();
   const history = useHistoryReporter(monitor, settings.keepHistory);
   const historyStatus = useHistoryStatus(history);
   const streak = useStreak(isReady && view === 'tray', history);

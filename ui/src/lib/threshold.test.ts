@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 
-import { isValidThreshold, readCustomSeconds } from './threshold';
+import { isValidThreshold, readCustomSeconds, thresholdName } from './threshold';
 
 describe('readCustomSeconds', () => {
   it.each([
@@ -51,5 +51,19 @@ describe('isValidThreshold', () => {
     ['60', false],
   ])('%j: %s', (value, valid) => {
     expect(isValidThreshold(value)).toBe(valid);
+  });
+});
+
+describe('thresholdName', () => {
+  // What a screen reader says for a preset: the unit in full, in each language's plural form.
+  it.each([
+    [10, 'en', '10 seconds'],
+    [60, 'en', '1 minute'],
+    [180, 'en', '3 minutes'],
+    [90, 'en', '90 seconds'],
+    [180, 'pl', '3 minuty'],
+    [300, 'pl', '5 minut'],
+  ])('%i s in %s is "%s"', (seconds, locale, name) => {
+    expect(thresholdName(seconds, locale)).toBe(name);
   });
 });

@@ -17,6 +17,16 @@ export function thresholdLabel(seconds: number, locale: string | undefined = pag
   }).format(minutes ? seconds / 60 : seconds);
 }
 
+/** A preset's name as a screen reader says it: "10 seconds", "3 minutes", in the page's language. */
+export function thresholdName(seconds: number, locale: string | undefined = pageLocale()): string {
+  const minutes = seconds >= 60 && seconds % 60 === 0;
+  return new Intl.NumberFormat(locale, {
+    style: 'unit',
+    unit: minutes ? 'minute' : 'second',
+    unitDisplay: 'long',
+  }).format(minutes ? seconds / 60 : seconds);
+}
+
 /**
  * The longest wait a typed threshold may have, in seconds: one day. A back-to-work alarm has no use for
  * more, and a day stays far inside what every idle source can count (X11 counts idle milliseconds in 32

@@ -6,15 +6,20 @@ interface StatTileProps {
   value: ReactNode;
 }
 
-/** One counter of the status panel: a symbol over its label and value. */
+/**
+ * One counter of the status panel: a symbol over its label and value. A group named by the label, and blocks
+ * rather than flex items inside it: WebKitGTK leaves text in flex boxes out of what screen readers get.
+ */
 export function StatTile({ symbol, label, value }: StatTileProps) {
   return (
-    <div className="flex flex-col items-center rounded-xl border border-white/5 bg-zinc-900/50 p-2">
-      <span className="mb-1 flex items-center" aria-hidden>
+    <div role="group" aria-label={label} className="rounded-xl border border-white/5 bg-zinc-900/50 p-2 text-center">
+      <span className="mb-1 flex items-center justify-center" aria-hidden>
         {symbol}
       </span>
-      <span className="text-[10px] font-bold text-zinc-600 uppercase">{label}</span>
-      <span className="text-sm font-bold tracking-tighter">{value}</span>
+      <p aria-hidden className="text-[10px] font-bold text-zinc-600 uppercase">
+        {label}
+      </p>
+      <p className="text-sm font-bold tracking-tighter">{value}</p>
     </div>
   );
 }

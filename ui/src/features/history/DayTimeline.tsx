@@ -2,6 +2,7 @@ import { i18n } from '@lingui/core';
 import { msg, t } from '@lingui/core/macro';
 import { type KeyboardEvent, useRef, useState } from 'react';
 
+import { Caps } from '../../components/ui/Caps';
 import { formatDuration } from '../../lib/duration';
 import type { StretchState } from '../../lib/history';
 import { formatClock, formatDay } from '../../lib/localDay';
@@ -65,8 +66,8 @@ export function DayTimeline({ date, segments, nags, isToday }: DayTimelineProps)
   const first = segments[0]?.start;
   const last = segments.at(-1)?.end;
   const heading = (
-    <h2 id="history-day" className="text-xs font-black tracking-widest text-orange-400 uppercase">
-      {isToday ? t`Today’s timeline` : t`Timeline, ${shortDay}`}
+    <h2 id="history-day" className="text-xs font-black tracking-widest text-orange-400">
+      <Caps text={isToday ? t`Today’s timeline` : t`Timeline, ${shortDay}`} />
     </h2>
   );
   if (first === undefined || last === undefined) {
@@ -165,13 +166,14 @@ export function DayTimeline({ date, segments, nags, isToday }: DayTimelineProps)
       </p>
       <ul aria-label={t({ message: 'Colours', comment: 'the key of the timeline’s colours' })} className="flex flex-wrap gap-x-3 gap-y-1 text-[10px] text-zinc-500">
         {STATES.map((state) => (
-          <li key={state} className="flex items-center gap-1">
-            <span aria-hidden className={`inline-block size-2 rounded-sm ${stateLooks[state].swatch}`} />
+          // A block, not a flex row: WebKitGTK leaves text in a flex box out of what screen readers get.
+          <li key={state}>
+            <span aria-hidden className={`me-1 inline-block size-2 rounded-sm ${stateLooks[state].swatch}`} />
             {stateName(state)}
           </li>
         ))}
-        <li className="flex items-center gap-1">
-          <span aria-hidden className="inline-block h-2 w-0.5 bg-orange-300" />
+        <li>
+          <span aria-hidden className="me-1 inline-block h-2 w-0.5 bg-orange-300" />
           {t({ message: 'Nag', comment: 'one sounding of the alarm, a tick on the timeline' })}
         </li>
       </ul>

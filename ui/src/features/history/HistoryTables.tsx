@@ -1,6 +1,7 @@
 import { t } from '@lingui/core/macro';
 import { useId, useState } from 'react';
 
+import { Caps } from '../../components/ui/Caps';
 import { formatDuration } from '../../lib/duration';
 import { formatCount } from '../../lib/format';
 import type { DaySummary } from '../../lib/history';
@@ -19,7 +20,7 @@ interface HistoryTablesProps {
 const cell = 'px-1 py-1 text-start font-medium whitespace-nowrap';
 const wrappingCell = 'px-1 py-1 text-start font-medium';
 // A heading may break anywhere: a long language's word must not push the figures out of the window.
-const headCell = 'px-1 py-1 text-start align-bottom text-[9px] font-bold wrap-anywhere text-zinc-500 uppercase';
+const headCell = 'px-1 py-1 text-start align-bottom text-[9px] font-bold wrap-anywhere text-zinc-500';
 
 /**
  * The numbers of the week chart and of the day's timeline as tables. A screen reader always finds them; the
@@ -60,11 +61,11 @@ export function HistoryTables({ days, date, segments, nags }: HistoryTablesProps
           </caption>
           <thead>
             <tr>
-              <th scope="col" className={headCell}>{t({ message: 'Day', comment: 'table heading' })}</th>
-              <th scope="col" className={headCell}>{t({ message: 'Focus', comment: 'a counter: time spent working' })}</th>
-              <th scope="col" className={headCell}>{t({ message: 'Nags', comment: 'a counter: how many times the alarm sounded' })}</th>
-              <th scope="col" className={headCell}>{t({ message: 'Away', comment: 'time away from the machine' })}</th>
-              <th scope="col" className={headCell}>{t`Longest stretch`}</th>
+              <th scope="col" className={headCell}><Caps text={t({ message: 'Day', comment: 'table heading' })} /></th>
+              <th scope="col" className={headCell}><Caps text={t({ message: 'Focus', comment: 'a counter: time spent working' })} /></th>
+              <th scope="col" className={headCell}><Caps text={t({ message: 'Nags', comment: 'a counter: how many times the alarm sounded' })} /></th>
+              <th scope="col" className={headCell}><Caps text={t({ message: 'Away', comment: 'time away from the machine' })} /></th>
+              <th scope="col" className={headCell}><Caps text={t`Longest stretch`} /></th>
             </tr>
           </thead>
           <tbody>
@@ -85,10 +86,10 @@ export function HistoryTables({ days, date, segments, nags }: HistoryTablesProps
           </caption>
           <thead>
             <tr>
-              <th scope="col" className={headCell}>{t({ message: 'From', comment: 'table heading: start time' })}</th>
-              <th scope="col" className={headCell}>{t({ message: 'To', comment: 'table heading: end time' })}</th>
-              <th scope="col" className={headCell}>{t({ message: 'What', comment: 'table heading: at the machine, away, paused…' })}</th>
-              <th scope="col" className={headCell}>{t({ message: 'Length', comment: 'table heading: how long' })}</th>
+              <th scope="col" className={headCell}><Caps text={t({ message: 'From', comment: 'table heading: start time' })} /></th>
+              <th scope="col" className={headCell}><Caps text={t({ message: 'To', comment: 'table heading: end time' })} /></th>
+              <th scope="col" className={headCell}><Caps text={t({ message: 'What', comment: 'table heading: at the machine, away, paused…' })} /></th>
+              <th scope="col" className={headCell}><Caps text={t({ message: 'Length', comment: 'table heading: how long' })} /></th>
             </tr>
           </thead>
           <tbody>

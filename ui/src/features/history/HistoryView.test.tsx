@@ -5,6 +5,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { formatDuration } from '../../lib/duration';
 import type { Stretch } from '../../lib/history';
 import { formatClock } from '../../lib/localDay';
+import { expectNoCapitalsInNames } from '../../test/a11y';
 import { fails, fakeBackend } from '../../test/fakeBackend';
 import { HistoryReporter } from '../../app/historyReporter';
 import HistoryView, { type HistoryViewProps } from './HistoryView';
@@ -33,12 +34,32 @@ function renderView(props: Partial<HistoryViewProps> = {}) {
   return { onBack, user: userEvent.setup() };
 }
 
-const figure = (label: string) => screen.getByText(label, { selector: 'dt' }).nextElementSibling;
+const figure = (label: string) => screen.getByText(label, { selector: 'dt span' }).closest('dt')!.nextElementSibling;
 /** The line under the strip that tells the segment under the pointer or the focus. */
 const told = (text: string) => screen.getByText((_, element) => element?.tagName === 'P' && element.textContent === text);
 const bar = (name: RegExp) => within(screen.getByRole('group', { name: 'Focus time per day' })).getByRole('button', { name });
 
 describe('HistoryView', () => {
+  it('reads in its own case, names each bar once, and keeps its texts out of flex rows', async () => {
+    const backend = fakeBackend();
+    backend.state.history.days['2026-12-16'] = { focusSeconds: 3600, nags: 2, awaySeconds: 60, longestActiveSeconds: 600 };
+    backend.state.history.details['2026-12-16'] = { stretches: [stretch('active', at(9), at(10))], nags: [{ at: at(9, 30), utcOffset: 0 }] };
+    renderView();
+    await waitFor(() => expect(figure('Focus')).toHaveTextContent('1 h 00 min'));
+    expect(screen.getByRole('heading', { level: 2, name: 'This week' })).toBeInTheDocument();
+    expect(screen.getByRole('heading', { level: 2, name: 'Today’s timeline' })).toBeInTheDocument();
+    expectNoCapitalsInNames(document.body);
+    for (const day of within(screen.getByRole('group', { name: 'Focus time per day' })).getAllByRole('button')) {
+      expect(day).not.toHaveAttribute('title');
+      expect(day).not.toHaveAccessibleDescription();
+    }
+    // WebKitGTK leaves text that sits straight in a flex box out of what screen readers get.
+    for (const item of within(screen.getByRole('list', { name: 'Colours' })).getAllByRole('listitem')) {
+      expect(item.className).not.toMatch(/\bflex\b/);
+    }
+    for (const term of document.querySelectorAll('dt')) expect(term.className).not.toMatch(/\bflex\b/);
+  });
+
   it('shows an empty history as zeros, an empty week and an empty day, with the focus on its heading', async () => {
     const backend = fakeBackend();
     renderView();

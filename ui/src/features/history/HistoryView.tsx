@@ -5,6 +5,7 @@ import * as motion from 'motion/react-m';
 import { useEffect, useRef, useState } from 'react';
 
 import { Button } from '../../components/ui/Button';
+import { Caps } from '../../components/ui/Caps';
 import {
   type DaySummary,
   type HistoryDay,
@@ -183,7 +184,9 @@ export default function HistoryView({ onBack, keepHistory, live, status, now = D
           <h1 ref={heading} tabIndex={-1} className="gradient-text text-3xl leading-[1.25] font-black tracking-tight break-words hyphens-auto outline-none">
             {t`History`}
           </h1>
-          <p className="mt-1 text-[10px] font-medium tracking-[0.2em] text-zinc-500 uppercase">{t`Your days at the machine`}</p>
+          <p className="mt-1 text-[10px] font-medium tracking-[0.2em] text-zinc-500">
+            <Caps text={t`Your days at the machine`} />
+          </p>
         </div>
         <Button variant="framed" className="shrink-0" aria-label={t`Back`} onClick={onBack}>
           <ChevronLeft size={20} aria-hidden className="rtl:-scale-x-100" />

@@ -2,6 +2,7 @@ import { t } from '@lingui/core/macro';
 import { Clock, Coffee, Flame, Zap } from 'lucide-react';
 import type { ReactNode } from 'react';
 
+import { Caps } from '../../components/ui/Caps';
 import { formatDuration } from '../../lib/duration';
 import { formatCount } from '../../lib/format';
 import type { DaySummary } from '../../lib/history';
@@ -15,11 +16,12 @@ interface FigureProps {
 function Figure({ symbol, label, value }: FigureProps) {
   return (
     <div className="flex flex-col justify-between gap-1 rounded-xl border border-white/5 bg-zinc-900/50 px-3 py-2">
-      <dt className="flex items-center gap-1.5 text-[10px] font-bold text-zinc-500 uppercase">
-        <span aria-hidden className="flex">
+      {/* A block, not a flex row: WebKitGTK leaves text in a flex box out of what screen readers get. */}
+      <dt className="text-[10px] font-bold text-zinc-500">
+        <span aria-hidden className="me-1.5 inline-block align-[-1px]">
           {symbol}
         </span>
-        {label}
+        <Caps text={label} />
       </dt>
       <dd className="text-sm font-bold tracking-tight text-zinc-100">{value}</dd>
     </div>
@@ -31,8 +33,8 @@ export function TodaySummary({ summary }: { summary: DaySummary | null }) {
   const show = (value: (day: DaySummary) => string) => (summary ? value(summary) : '–');
   return (
     <section aria-labelledby="history-today" className="flex flex-col gap-3">
-      <h2 id="history-today" className="text-xs font-black tracking-widest text-orange-400 uppercase">
-        {t`Today`}
+      <h2 id="history-today" className="text-xs font-black tracking-widest text-orange-400">
+        <Caps text={t`Today`} />
       </h2>
       <dl className="grid grid-cols-2 gap-2">
         <Figure

@@ -1,6 +1,7 @@
 import { plural, t } from '@lingui/core/macro';
 import { ChevronLeft, ChevronRight, Zap } from 'lucide-react';
 
+import { Caps } from '../../components/ui/Caps';
 import { formatDuration } from '../../lib/duration';
 import { formatCount } from '../../lib/format';
 import type { DaySummary } from '../../lib/history';
@@ -72,8 +73,8 @@ export function WeekChart({ days, today, selected, onSelect, onPreviousWeek, onN
     <section aria-labelledby="history-week" className="flex flex-col gap-3">
       <div className="flex items-center justify-between gap-2">
         <div>
-          <h2 id="history-week" className="text-xs font-black tracking-widest text-orange-400 uppercase">
-            {onNextWeek ? t`Week` : t`This week`}
+          <h2 id="history-week" className="text-xs font-black tracking-widest text-orange-400">
+            <Caps text={onNextWeek ? t`Week` : t`This week`} />
           </h2>
           <p className="text-[11px] text-zinc-500">{range}</p>
         </div>
@@ -108,7 +109,6 @@ export function WeekChart({ days, today, selected, onSelect, onPreviousWeek, onN
               type="button"
               aria-pressed={isSelected}
               aria-label={dayLabel(day, today)}
-              title={dayLabel(day, today)}
               className={`flex min-w-0 cursor-pointer flex-col items-center gap-1 rounded-xl border px-0.5 pt-1 pb-1.5 transition-colors ${isSelected ? 'border-white/15 bg-white/10' : 'border-transparent hover:bg-white/5'}`}
               onClick={() => onSelect(day.date)}
             >

@@ -6,7 +6,7 @@ import { SectionHeading } from '../../components/ui/SectionHeading';
 import { Switch } from '../../components/ui/Switch';
 import { useGlide } from '../../components/ui/useGlide';
 import { REPEAT_LIMITS, type RepeatLimit } from '../../lib/settings';
-import { THRESHOLD_PRESETS, readCustomSeconds, thresholdLabel, thresholdMessage } from '../../lib/threshold';
+import { THRESHOLD_PRESETS, readCustomSeconds, thresholdLabel, thresholdMessage, thresholdName } from '../../lib/threshold';
 
 interface IdleDetectionSectionProps {
   idleThreshold: number;
@@ -47,6 +47,7 @@ export function IdleDetectionSection(props: IdleDetectionSectionProps) {
   // The custom field keeps its own text; a saved threshold that is no preset shows there when the panel opens.
   const [customText, setCustomText] = useState(() => (selectedPreset === undefined ? String(idleThreshold) : ''));
   const [refusal, setRefusal] = useState<string | null>(null);
+  const repeatsName = t({ message: 'Repeats', comment: 'a switch: the alarm sounds again while you stay away' });
   const placeholder = t({ message: 'Custom', comment: 'placeholder of a field for a wait in seconds' });
   const refusalId = useId();
   const pendingCommit = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
@@ -90,15 +91,17 @@ export function IdleDetectionSection(props: IdleDetectionSectionProps) {
           type="button"
           role="switch"
           aria-checked={isRepeatEnabled}
+          // Named apart from its capitals, which a screen reader would spell out.
+          aria-label={repeatsName}
           className={`flex shrink-0 cursor-pointer items-center gap-2 rounded-full border px-3 py-1.5 transition-colors ${repeatPillLooks[isRepeatEnabled ? 'on' : 'off']}`}
           onClick={() => setIsRepeatEnabled(!isRepeatEnabled)}
         >
-          <span className="text-[10px] font-black tracking-widest uppercase">{t({ message: 'Repeats', comment: 'a switch: the alarm sounds again while you stay away' })}</span>
+          <span className="text-[10px] font-black tracking-widest uppercase">{repeatsName}</span>
           <Switch on={isRepeatEnabled} />
         </button>
       </SectionHeading>
 
-      <div className="flex flex-wrap gap-2">
+      <div role="group" aria-label={t`Wait time before triggering the sound`} className="flex flex-wrap gap-2">
         {THRESHOLD_PRESETS.map((seconds) => {
           const selected = seconds === idleThreshold;
           return (
@@ -110,6 +113,7 @@ export function IdleDetectionSection(props: IdleDetectionSectionProps) {
               }}
               type="button"
               aria-pressed={selected}
+              aria-label={thresholdName(seconds)}
               className={`relative cursor-pointer rounded-2xl px-4 py-3 text-sm font-bold transition ${presetLooks[selected ? 'selected' : 'other']}`}
               onClick={() => choosePreset(seconds)}
             >
@@ -120,12 +124,15 @@ export function IdleDetectionSection(props: IdleDetectionSectionProps) {
                   className="pointer-events-none absolute -inset-px z-10 rounded-2xl bg-white/10"
                 />
               )}
-              <span className="relative">{thresholdLabel(seconds)}</span>
+              <span aria-hidden className="relative">
+                {thresholdLabel(seconds)}
+              </span>
             </button>
           );
         })}
         <label
-          className={`flex items-center gap-1 rounded-2xl border bg-zinc-900/50 px-3 py-1 transition-colors ${customBoxLooks[refusal ? 'refused' : 'valid']}`}
+          // The field draws no ring of its own: the box around it takes the page's focus ring.
+          className={`flex items-center gap-1 rounded-2xl border bg-zinc-900/50 px-3 py-1 transition-colors focus-within:outline-2 focus-within:outline-offset-2 focus-within:outline-white ${customBoxLooks[refusal ? 'refused' : 'valid']}`}
         >
           <input
             // Text, not a number field: a number field hides what was typed when it is not a number, and the
@@ -158,7 +165,7 @@ export function IdleDetectionSection(props: IdleDetectionSectionProps) {
               if (pendingCommit.current !== undefined) commitCustom(event.currentTarget.value);
             }}
           />
-          <span className="text-[10px] font-black text-zinc-600">{t({ message: 'SEC', comment: 'short for seconds, after the custom wait field' })}</span>
+          <span aria-hidden className="text-[10px] font-black text-zinc-600">{t({ message: 'SEC', comment: 'short for seconds, after the custom wait field' })}</span>
         </label>
       </div>
       {refusal && (

@@ -7,6 +7,7 @@ import type { SeenApp } from '../../lib/presence';
 import type { IgnoredApp, RepeatLimit } from '../../lib/settings';
 import { DEFAULT_SOUNDS, type SoundEntry } from '../../lib/sounds';
 import { DEFAULT_WORKING_HOURS } from '../../lib/workingHours';
+import { expectNoCapitalsInNames } from '../../test/a11y';
 import { type Settle, fails, fakeBackend, pending } from '../../test/fakeBackend';
 import { CUSTOM_COMMIT_PAUSE_MS } from './IdleDetectionSection';
 import { SettingsPanel } from './SettingsPanel';
@@ -127,10 +128,10 @@ describe('threshold', () => {
 
   it('selects the preset that equals the threshold, and a click chooses another', async () => {
     renderSettings();
-    expect(pressed('3m')).toBe('true');
-    await userEvent.click(screen.getByRole('button', { name: '10s' }));
-    expect(pressed('10s')).toBe('true');
-    expect(pressed('3m')).toBe('false');
+    expect(pressed('3 minutes')).toBe('true');
+    await userEvent.click(screen.getByRole('button', { name: '10 seconds' }));
+    expect(pressed('10 seconds')).toBe('true');
+    expect(pressed('3 minutes')).toBe('false');
   });
 
   const customField = () => screen.getByRole('textbox', { name: 'Custom seconds' });
@@ -192,7 +193,7 @@ describe('threshold', () => {
       expect(screen.getByRole('alert')).toHaveTextContent(message);
       expect(customField()).toHaveAttribute('aria-invalid', 'true');
       expect(customField()).toHaveAccessibleDescription(message);
-      expect(pressed('3m')).toBe('true');
+      expect(pressed('3 minutes')).toBe('true');
 
       await user.clear(customField());
       await user.type(customField(), '90{Enter}');
@@ -226,11 +227,11 @@ describe('threshold', () => {
       const user = typist();
       await user.type(customField(), '42');
       // Leaving the field for the preset commits 42 first; the preset then wins.
-      await user.click(screen.getByRole('button', { name: '30s' }));
+      await user.click(screen.getByRole('button', { name: '30 seconds' }));
       expect(customField()).toHaveValue('30');
       await act(() => vi.advanceTimersByTimeAsync(2 * CUSTOM_COMMIT_PAUSE_MS));
       expect(changes.threshold).toHaveBeenLastCalledWith(30);
-      expect(pressed('30s')).toBe('true');
+      expect(pressed('30 seconds')).toBe('true');
     });
 
     it('commits a value still waiting when the panel closes', async () => {
@@ -239,6 +240,28 @@ describe('threshold', () => {
       unmount();
       expect(changes.threshold.mock.calls).toEqual([[75]]);
     });
+  });
+
+  it('names the presets with their unit in full, in a group named for the wait', () => {
+    renderSettings({ idleThreshold: 45 });
+    const group = screen.getByRole('group', { name: 'Wait time before triggering the sound' });
+    const presets = within(group).getAllByRole('button');
+    expect(presets.map((button) => [button.getAttribute('aria-label'), button.getAttribute('aria-pressed')])).toEqual([
+      ['10 seconds', 'false'],
+      ['30 seconds', 'false'],
+      ['45 seconds', 'true'],
+      ['1 minute', 'false'],
+      ['3 minutes', 'false'],
+      ['5 minutes', 'false'],
+      ['10 minutes', 'false'],
+    ]);
+    expect(within(group).getByRole('textbox', { name: 'Custom seconds' })).toBeInTheDocument();
+  });
+
+  it('reads every name in its own case, whatever the capitals shown', () => {
+    renderSettings({ sounds: [...DEFAULT_SOUNDS, ding] });
+    expect(screen.getByRole('switch', { name: 'Repeats' })).toBeInTheDocument();
+    expectNoCapitalsInNames(document.body);
   });
 
   it('turns repeat over with the pill', async () => {

@@ -5,6 +5,7 @@ import * as motion from 'motion/react-m';
 import type { Dispatch, SetStateAction } from 'react';
 
 import { Button } from '../../components/ui/Button';
+import { Caps } from '../../components/ui/Caps';
 import { invokeCommand } from '../../lib/invoke';
 import { riseIn } from '../../lib/motion';
 import type { SeenApp } from '../../lib/presence';
@@ -78,7 +79,9 @@ export function SettingsPanel({ onBack, problem = null, ...choices }: SettingsPa
           <h1 tabIndex={-1} className="gradient-text text-4xl leading-[1.2] font-black tracking-tight break-words hyphens-auto outline-none">
             {t`Settings`}
           </h1>
-          <p className="mt-1 text-xs font-medium tracking-[0.2em] text-zinc-500 uppercase">{t`Configure your experience`}</p>
+          <p className="mt-1 text-xs font-medium tracking-[0.2em] text-zinc-500">
+            <Caps text={t`Configure your experience`} />
+          </p>
         </div>
         <Button variant="framed" className="shrink-0" aria-label={t`Back`} onClick={() => void closeSettings()}>
           <ChevronLeft size={20} aria-hidden className="rtl:-scale-x-100" />

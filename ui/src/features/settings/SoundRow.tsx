@@ -1,6 +1,7 @@
 import { t } from '@lingui/core/macro';
 import { CircleCheckBig, Pause, Play, Trash2 } from 'lucide-react';
 
+import { Caps } from '../../components/ui/Caps';
 import { StatusDot } from '../../components/ui/StatusDot';
 import { type SoundEntry, soundTexts } from '../../lib/sounds';
 
@@ -56,14 +57,18 @@ export function SoundRow(props: SoundRowProps) {
         </button>
         <div className="min-w-0">
           <p className={`font-bold break-words ${nameLooks[look]}`}>{name}</p>
-          <p className="text-[10px] font-medium tracking-wider break-words text-zinc-500 uppercase">{desc}</p>
+          <p className="text-[10px] font-medium tracking-wider break-words text-zinc-500">
+            <Caps text={desc} />
+          </p>
         </div>
       </div>
 
       {isActive ? (
         <span className="flex shrink-0 items-center gap-1.5 rounded-full border border-orange-500/30 bg-orange-500/20 px-2.5 py-1">
           <StatusDot variant="active" />
-          <span className="text-[9px] font-black tracking-widest text-orange-400 uppercase">{t({ message: 'Active', comment: 'marks the sound the alarm plays' })}</span>
+          <span className="text-[9px] font-black tracking-widest text-orange-400">
+            <Caps text={t({ message: 'Active', comment: 'marks the sound the alarm plays' })} />
+          </span>
         </span>
       ) : (
         // Shown while the pointer is over the row or the keyboard focus is anywhere in it.

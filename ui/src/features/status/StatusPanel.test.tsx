@@ -2,6 +2,7 @@ import { render, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { describe, expect, it, vi } from 'vitest';
 
+import { expectNoCapitalsInNames } from '../../test/a11y';
 import { type StatusPanelProps, StatusPanel } from './StatusPanel';
 
 function renderPanel(props: Partial<StatusPanelProps> = {}) {
@@ -10,7 +11,8 @@ function renderPanel(props: Partial<StatusPanelProps> = {}) {
   return actions;
 }
 
-const tile = (label: string) => screen.getByText(label).parentElement!;
+const tile = (label: string) => within(screen.getByRole('region', { name: 'Counters' })).getByRole('group', { name: label });
+
 
 describe('StatusPanel', () => {
   it('shows the running look with the idle time and the counters', () => {
@@ -21,7 +23,7 @@ describe('StatusPanel', () => {
     expect(within(tile('Nags')).getByText('3')).toBeInTheDocument();
     expect(within(tile('Focus')).getByText('1.0h')).toBeInTheDocument();
     expect(screen.getByRole('button', { name: 'Pause Session' })).toBeInTheDocument();
-    expect(screen.getByText('Hoonk v0.1.0 – Beta')).toBeInTheDocument();
+    expect(screen.getByRole('contentinfo')).toHaveTextContent('Hoonk v0.1.0 – Beta');
   });
 
   it('shows the paused look at once, whatever idle time it was given', () => {
@@ -76,5 +78,40 @@ describe('StatusPanel', () => {
   ])('says the repeat limit of %s was reached', (stoppedAfter, line) => {
     renderPanel({ stoppedAfter });
     expect(screen.getByRole('status')).toHaveTextContent(line);
+  });
+
+  describe('for screen readers', () => {
+    it.each([
+      ['running', { idleSeconds: 14 }, 'Current Status', 'Idle for 00:00:14', 'Pause Session'],
+      ['paused', { isPaused: true }, 'System Paused', 'Timer inactive', 'Resume Monitoring'],
+      ['paused until', { isPaused: true, pausedUntil: Date.now() + 3_600_000 }, 'System Paused', /^Paused until /, 'Resume Monitoring'],
+    ] as const)('%s: the readout is a paragraph, names in their own case', (_, props, heading, line, pill) => {
+      const { container } = render(
+        <StatusPanel idleSeconds={0} nags={0} focusTime={0} isPaused={false} streak={null} onOpenSettings={vi.fn()} onOpenHistory={vi.fn()} onPreview={vi.fn()} onPause={vi.fn()} {...props} />,
+      );
+      expect(screen.getByRole('heading', { level: 1, name: heading })).toBeInTheDocument();
+      // WebKitGTK drops text that sits straight in a flex box; a paragraph keeps it.
+      expect(screen.getByText(line).tagName).toBe('P');
+      expect(screen.getByRole('button', { name: pill })).toBeInTheDocument();
+      expectNoCapitalsInNames(container);
+      for (const svg of container.querySelectorAll('svg')) expect(svg.closest('[aria-hidden="true"]')).not.toBeNull();
+    });
+
+    it('reads each counter as a group named by its label, with its value', () => {
+      renderPanel({ nags: 7, focusTime: 5400, streak: 4 });
+      const counters = within(screen.getByRole('region', { name: 'Counters' })).getAllByRole('group');
+      expect(counters.map((group) => [group.getAttribute('aria-label'), group.querySelector('p:not([aria-hidden])')?.textContent])).toEqual([
+        ['Nags', '7'],
+        ['Focus', '1.5h'],
+        ['Streak', '4d'],
+      ]);
+    });
+
+    it('names the History button once, with no tooltip left over the next view', () => {
+      renderPanel();
+      const history = screen.getByRole('button', { name: 'History' });
+      expect(history).not.toHaveAttribute('title');
+      expect(history).not.toHaveAccessibleDescription();
+    });
   });
 });

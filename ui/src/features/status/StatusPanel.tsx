@@ -4,6 +4,7 @@ import { CalendarDays, ChartColumn, Clock, Pause, Play, Settings, Volume2, Zap }
 import * as motion from 'motion/react-m';
 
 import { Button } from '../../components/ui/Button';
+import { Caps } from '../../components/ui/Caps';
 import { StatTile } from '../../components/ui/StatTile';
 import { StatusDot } from '../../components/ui/StatusDot';
 import { formatFocusTime, formatIdleTime, formatStreak } from '../../lib/format';
@@ -90,12 +91,11 @@ export function StatusPanel(props: StatusPanelProps) {
       <header className={`border-b border-zinc-800 p-6 transition-colors duration-500 ${look.header}`}>
         <div className="mb-4 flex items-start justify-between">
           <div>
-            <h1 tabIndex={-1} className={`mb-1 text-xs font-black tracking-widest uppercase outline-none ${look.titleColor}`}>
-              {i18n._(look.title)}
+            <h1 tabIndex={-1} className={`mb-1 text-xs font-black tracking-widest outline-none ${look.titleColor}`}>
+              <Caps text={i18n._(look.title)} />
             </h1>
-            <p className="flex items-center gap-2 text-xl font-bold">
-              {i18n._(look.status)}
-              <StatusDot variant={look.dot} />
+            <p className="text-xl font-bold">
+              {i18n._(look.status)} <StatusDot variant={look.dot} />
             </p>
           </div>
           <motion.button
@@ -112,14 +112,14 @@ export function StatusPanel(props: StatusPanelProps) {
         <div className="flex gap-2">
           <div className="flex min-w-0 flex-1 items-center gap-2 rounded-xl border border-white/5 bg-black/40 p-3 inset-shadow-sm">
             <Clock size={16} className={`shrink-0 ${look.clock}`} aria-hidden />
-            <span className={`font-mono ${isTimedPause ? timedPauseLook : `text-sm tracking-wider ${look.idleColor}`}`}>
+            {/* A paragraph, not a bare span: WebKitGTK leaves text in a flex box out of what screen readers get. */}
+            <p className={`font-mono ${isTimedPause ? timedPauseLook : `text-sm tracking-wider ${look.idleColor}`}`}>
               {clockLine}
-            </span>
+            </p>
           </div>
           <button
             type="button"
             aria-label={t`History`}
-            title={t`History`}
             className="flex shrink-0 cursor-pointer items-center rounded-xl border border-white/5 bg-black/40 px-3 text-zinc-600 inset-shadow-sm transition-colors hover:bg-white/10 hover:text-zinc-300"
             onClick={onOpenHistory}
           >
@@ -141,9 +141,9 @@ export function StatusPanel(props: StatusPanelProps) {
       </header>
 
       <section aria-label={t`Counters`} className="grid grid-cols-3 gap-2 border-b border-zinc-800 p-4">
-        <StatTile symbol={<Zap size={14} className="text-orange-400" />} label={t({ message: 'Nags', comment: 'a counter: how many times the alarm sounded' })} value={nags} />
+        <StatTile symbol={<Zap size={14} className="text-orange-400" aria-hidden />} label={t({ message: 'Nags', comment: 'a counter: how many times the alarm sounded' })} value={nags} />
         <StatTile
-          symbol={<ChartColumn size={14} className="text-rose-400" />}
+          symbol={<ChartColumn size={14} className="text-rose-400" aria-hidden />}
           label={t({ message: 'Focus', comment: 'a counter: time spent working' })}
           value={formatFocusTime(focusTime)}
         />
@@ -173,6 +173,8 @@ export function StatusPanel(props: StatusPanelProps) {
         )}
         <button
           type="button"
+          // Named apart from its capitals, which a screen reader would spell out.
+          aria-label={i18n._(look.pillText)}
           className={`flex cursor-pointer items-center gap-2 rounded-full border px-6 py-2 text-[11px] font-bold tracking-widest uppercase transition-colors ${look.pill}`}
           onClick={onPause}
         >
@@ -181,8 +183,8 @@ export function StatusPanel(props: StatusPanelProps) {
         </button>
       </section>
 
-      <footer className="border-t border-white/5 bg-zinc-900/40 px-6 py-3 text-center text-[9px] font-black tracking-[0.2em] text-zinc-700 uppercase">
-        {t`Hoonk v0.1.0 – Beta`}
+      <footer className="border-t border-white/5 bg-zinc-900/40 px-6 py-3 text-center text-[9px] font-black tracking-[0.2em] text-zinc-700">
+        <Caps text={t`Hoonk v0.1.0 – Beta`} />
       </footer>
     </div>
   );

@@ -1,0 +1,18 @@
+interface CapsProps {
+  text: string;
+  className?: string;
+}
+
+/**
+ * A text shown in capitals but read in its own case: screen readers take the capitals CSS draws for the words
+ * themselves and spell "ACTIVE" out letter by letter. The capitals are drawn from an attribute, hidden from
+ * them, and the words in the page are an unseen copy in normal case, so the text is in the page once.
+ */
+export function Caps({ text, className = '' }: CapsProps) {
+  return (
+    <>
+      <span aria-hidden data-caps={text} className={`uppercase before:content-[attr(data-caps)] ${className}`} />
+      <span className="sr-only">{text}</span>
+    </>
+  );
+}
