@@ -164,9 +164,14 @@ test('long values: 10 hours, 99 nags, a busy strip, tables, confirm and a long p
 
 test('history not kept: the view says why', { timeout: TEST_TIMEOUT_MS }, async () => {
   const { page } = await openHistory({ streak: 0, days: [], today: [], nags: [] });
-  await page.evaluate(() => Object.assign(window.__hoonk.history, { recording: false, reason: 'the disk is full' }));
+  // The back end says so as it happens: its reply to the next read, and its message on the channel.
+  await page.evaluate(() => {
+    Object.assign(window.__hoonk.history, { recording: false, reason: 'disk-full' });
+    const detail = { name: 'history-status', payload: { kept: false, reason: 'disk-full' } };
+    window.dispatchEvent(new CustomEvent('hoonk:backend', { detail }));
+  });
   await page.getByRole('button', { name: 'History' }).click();
-  await page.getByText('History is not being kept: the disk is full.').waitFor();
+  await page.getByText(/^History is not being kept: the disk is full\. It starts again/).first().waitFor();
   await page.waitForTimeout(700);
   await shot(page, 'history-not-kept');
   await page.close();

@@ -79,7 +79,7 @@ test('the status panel fits the window, counts, pauses and previews', { timeout:
 
   await setBridge(page, { idle: 180 });
   await page.waitForFunction(() => window.__hoonk.calls.some((call) => call.cmd === 'play_sound'));
-  assert.deepEqual((await calls(page, 'play_sound')).at(-1).args, { name: 'hoooonk.mp3', volume: 100 });
+  assert.deepEqual((await calls(page, 'play_sound')).at(-1).args, { name: 'hoooonk.mp3', volume: 100, alarm: true });
   // The jump to 01:02:05 passed twenty multiples of the threshold and may have sounded too, depending on
   // when the ticks fell: the counter shows as many nags as alarms sounded.
   await setBridge(page, { idle: 1 }); // a new stretch, far from the threshold: no alarm from here on
@@ -118,20 +118,20 @@ test('the settings panel: presets, repeat, gallery, import and leaving', { timeo
   });
   assert.ok(scroller.scrollHeight > scroller.clientHeight, 'the panel scrolls in a 350x500 window');
 
-  const preset = page.getByRole('button', { name: '30s' });
+  const preset = page.getByRole('button', { name: '30 seconds' });
   await preset.click();
   await page.waitForTimeout(100);
   await shot(page, 'settings-preset-gliding');
   await page.waitForTimeout(500);
   assert.equal(await preset.getAttribute('aria-pressed'), 'true');
-  assert.equal(await page.getByRole('button', { name: '3m' }).getAttribute('aria-pressed'), 'false');
+  assert.equal(await page.getByRole('button', { name: '3 minutes' }).getAttribute('aria-pressed'), 'false');
 
   const repeat = page.getByRole('switch', { name: 'Repeats' });
   await repeat.click();
   assert.equal(await repeat.getAttribute('aria-checked'), 'false');
   await page.getByRole('textbox', { name: 'Custom seconds' }).fill('45');
   await page.getByRole('textbox', { name: 'Custom seconds' }).press('Enter');
-  assert.equal(await page.getByRole('button', { name: '45s' }).getAttribute('aria-pressed'), 'true');
+  assert.equal(await page.getByRole('button', { name: '45 seconds' }).getAttribute('aria-pressed'), 'true');
   await page.waitForTimeout(600);
   await shot(page, 'settings-repeat-off-custom');
 
@@ -252,7 +252,7 @@ test('with reduced motion asked for, nothing pulses, moves or turns', { timeout:
   assert.deepEqual(moved, []);
 
   // A new preset's highlight fades in place rather than gliding from the old one.
-  await page.getByRole('button', { name: '30s' }).click();
+  await page.getByRole('button', { name: '30 seconds' }).click();
   const glide = await page.evaluate(() =>
     document.getAnimations().flatMap((animation) => animation.effect?.getKeyframes?.() ?? []).some((frame) => 'transform' in frame),
   );

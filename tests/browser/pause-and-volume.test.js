@@ -113,12 +113,15 @@ test('a kept timed pause says until when, and Resume ends it early', { timeout: 
   await page.getByText(new RegExp(`^Paused until (\\w{3} )?${expected.format(soon)}$`)).waitFor();
   await page.waitForTimeout(600);
   await shot(page, 'status-timed-pause');
-  assert.deepEqual(await calls(page, 'set_pause_state'), [{ paused: true, until: soon }]);
+  assert.deepEqual(
+    (await calls(page, 'set_pause_state')).map(({ paused, until }) => ({ paused, until })),
+    [{ paused: true, until: soon }],
+  );
 
   await page.getByRole('button', { name: 'Resume Monitoring' }).click();
   await page.getByRole('heading', { name: 'Current Status' }).waitFor();
   assert.equal(await page.evaluate(() => window.__hoonk.settings.pausedUntil), null);
-  assert.deepEqual((await calls(page, 'set_pause_state')).at(-1), { paused: false, until: null });
+  assert.deepEqual((await calls(page, 'set_pause_state')).at(-1), { paused: false, until: null, tooltip: 'Watching' });
   assert.deepEqual(errors, []);
   await page.close();
 });
@@ -138,13 +141,14 @@ test('the tray pauses until tomorrow morning, and its Resume ends the pause', { 
   const berlin = new Intl.DateTimeFormat('en-GB', { timeZone: 'Europe/Berlin', hour: '2-digit', minute: '2-digit' });
   assert.equal(berlin.format(until), '06:00');
   assert.ok(until - Date.now() > 0 && until - Date.now() <= 30 * 3_600_000, 'ends within the next 30 hours');
-  assert.deepEqual((await calls(page, 'set_pause_state')).at(-1), { paused: true, until });
+  const { paused, until: told } = (await calls(page, 'set_pause_state')).at(-1);
+  assert.deepEqual({ paused, until: told }, { paused: true, until });
   await page.waitForTimeout(600);
   await shot(page, 'status-paused-until-tomorrow');
 
   await tray('resume');
   await page.getByRole('heading', { name: 'Current Status' }).waitFor();
-  assert.deepEqual((await calls(page, 'set_pause_state')).at(-1), { paused: false, until: null });
+  assert.deepEqual((await calls(page, 'set_pause_state')).at(-1), { paused: false, until: null, tooltip: 'Watching' });
   assert.deepEqual(errors, []);
   await page.close();
 });

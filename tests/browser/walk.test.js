@@ -55,7 +55,7 @@ test('a walk through both panels with failing commands leaves no promise unhandl
   // The settings panel: every control once.
   await page.getByRole('button', { name: 'Settings' }).click();
   await page.getByRole('heading', { name: 'Settings' }).waitFor();
-  await page.getByRole('button', { name: '30s' }).click();
+  await page.getByRole('button', { name: '30 seconds' }).click();
   await page.getByRole('switch', { name: 'Repeats' }).click();
   const custom = page.getByRole('textbox', { name: 'Custom seconds' });
   await custom.fill('100000');
@@ -72,7 +72,7 @@ test('a walk through both panels with failing commands leaves no promise unhandl
 
   // A save that fails shows in the panel.
   await setBridge(page, { failures: { ...failures, save_settings: 'settings are not saved: No space left on device' } });
-  await page.getByRole('button', { name: '45s' }).click();
+  await page.getByRole('button', { name: '45 seconds' }).click();
   const notice = page.getByRole('alert').filter({ hasText: 'Not saved:' });
   await notice.waitFor();
   assert.match(await notice.textContent(), /Threshold — settings are not saved: No space left on device/);

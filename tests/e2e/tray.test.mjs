@@ -78,7 +78,7 @@ async function menuEnabled(bus, service) {
 async function menuLayout(bus, service) {
   const layout = await bus.call(service, '/MenuBar', 'com.canonical.dbusmenu.GetLayout', '0', '-1', '@as []');
   return [...layout.matchAll(/<\((\d+), (\{[^}]*\})/g)]
-    .slice(1) // the root
+    .filter((m) => m[1] !== '0') // the root, where gdbus writes it that way
     .map((m) => (/'type': <'separator'>/.test(m[2]) ? '---' : m[2].match(/'label': <'([^']*)'>/)?.[1]));
 }
 
@@ -97,14 +97,18 @@ test('a StatusNotifierItem host: Activate toggles the window, the menu shows it 
     assert.equal(await property('ItemIsMenu'), '(<false>,)');
     assert.equal(await property('Status'), "(<'Active'>,)");
     assert.equal(await property('Id'), "(<'io.github.hoonk.Hoonk'>,)");
-    // The default window icon, ARGB in network byte order.
-    const pixmap = (await property('IconPixmap')).match(/^\(<\[\(32, 32, \[byte ([^\]]*)\]\)\]>,\)$/);
-    assert.ok(pixmap, 'one 32x32 pixmap');
-    const argb = pixmap[1].split(', ').map(Number);
-    const rgba = readFileSync(join(ROOT, 'backend/icons/32x32.rgba'));
-    const expected = [];
-    for (let i = 0; i < rgba.length; i += 4) expected.push(rgba[i + 3], rgba[i], rgba[i + 1], rgba[i + 2]);
-    assert.deepEqual(argb, expected);
+    // The icon at the sizes hosts ask for, each ARGB in network byte order, drawn (not empty).
+    const pixmaps = [...(await property('IconPixmap')).matchAll(/\((\d+), (\d+), \[byte ([^\]]*)\]\)/g)].map((m) => ({
+      width: Number(m[1]),
+      height: Number(m[2]),
+      argb: m[3].split(', ').map(Number),
+    }));
+    const sizes = pixmaps.map((p) => `${p.width}x${p.height}`);
+    for (const size of [16, 22, 24, 32, 48, 64]) assert.ok(sizes.includes(`${size}x${size}`), `a ${size} px pixmap in ${sizes}`);
+    for (const { width, height, argb } of pixmaps) {
+      assert.equal(argb.length, width * height * 4, `${width}x${height}: four bytes a pixel`);
+      assert.ok(argb.some((byte, i) => i % 4 === 0 && byte === 255), `${width}x${height}: opaque pixels`);
+    }
 
     // The page shows the window after its splash; close it, then toggle it from the tray.
     await app.waitViewable(true, 30000);

@@ -27,9 +27,10 @@ export function useSoundOutcomes(monitor: IdleMonitorStore): SoundOutcomes {
         if (!result.ok) console.error(`The ${result.kind === 'alarm' ? 'alarm' : 'sound'} could not be heard:`, result.reason, result.detail);
         if (result.kind === 'alarm') {
           alarmSinceReturn.current = true;
-          setOutcomes((now) => ({ ...now, alarmProblem: result.reason }));
+          // The same word again renders nothing: an alarm heard while the window is hidden must not wake it.
+          setOutcomes((now) => (now.alarmProblem === result.reason ? now : { ...now, alarmProblem: result.reason }));
         } else {
-          setOutcomes((now) => ({ ...now, previewProblem: result.reason }));
+          setOutcomes((now) => (now.previewProblem === result.reason ? now : { ...now, previewProblem: result.reason }));
         }
       }),
     [],

@@ -174,10 +174,10 @@ export function IdleDetectionSection(props: IdleDetectionSectionProps) {
         </p>
       )}
       {isRepeatEnabled && (
-        <label className="flex items-center justify-between gap-3 px-1 text-xs font-medium text-zinc-400">
-          {t`Stop repeating`}
+        <label className="flex flex-wrap items-center justify-between gap-x-3 gap-y-1 px-1 text-xs font-medium text-zinc-400">
+          <span className="min-w-0">{t`Stop repeating`}</span>
           <select
-            className="cursor-pointer rounded-lg border border-zinc-800 bg-zinc-900 px-2 py-1.5 text-xs text-zinc-200"
+            className="max-w-full cursor-pointer rounded-lg border border-zinc-800 bg-zinc-900 px-2 py-1.5 text-xs text-zinc-200"
             value={repeatLimit}
             onChange={(event) => setRepeatLimit(Number(event.target.value) as RepeatLimit)}
           >
