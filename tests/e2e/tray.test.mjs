@@ -98,7 +98,7 @@ test('a StatusNotifierItem host: Activate toggles the window, the menu shows it 
     assert.equal(await property('Status'), "(<'Active'>,)");
     assert.equal(await property('Id'), "(<'io.github.hoonk.Hoonk'>,)");
     // The icon at the sizes hosts ask for, each ARGB in network byte order, drawn (not empty).
-    const pixmaps = [...(await property('IconPixmap')).matchAll(/\((\d+), (\d+), \[byte ([^\]]*)\]\)/g)].map((m) => ({
+    const pixmaps = [...(await property('IconPixmap')).matchAll(/\((\d+), (\d+), \[(?:byte )?([^\]]*)\]\)/g)].map((m) => ({
       width: Number(m[1]),
       height: Number(m[2]),
       argb: m[3].split(', ').map(Number),
