@@ -184,6 +184,16 @@ export class IdleMonitorStore {
 
   readonly getSnapshot = (): MonitorReadings => this.readings;
 
+  /**
+   * For the views: the readings as last shown. While the page is hidden a render that something else causes (a
+   * word of the back end) shows what was on screen, not the counts that went on; they appear at once when the
+   * page is visible again.
+   */
+  readonly getShownSnapshot = (): MonitorReadings =>
+    this.visibility.visibilityState === 'visible' ? this.readings : this.shownReadings;
+
+  private shownReadings: MonitorReadings = this.readings;
+
   /** Hears every tick, alarm, pause and resume as it happens, visible or not. Returns the unsubscribe. */
   listen(listener: (event: MonitorEvent) => void): () => void {
     this.eventListeners.add(listener);
@@ -396,6 +406,7 @@ export class IdleMonitorStore {
 
   private notify(): void {
     this.hasUnseenChange = false;
+    this.shownReadings = this.readings;
     for (const listener of this.listeners) listener();
   }
 }

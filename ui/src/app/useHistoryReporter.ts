@@ -48,6 +48,11 @@ export interface HistoryNotice extends HistoryStatus {
  * `history-status` message at each change. When it is kept again, what the reporter holds goes out at once.
  * Null until the first word.
  */
+// The same word again renders nothing: a word heard while the window is hidden must not wake the page.
+function same(now: HistoryNotice | null, next: HistoryStatus, again: boolean): boolean {
+  return now !== null && now.kept === next.kept && now.reason === next.reason && now.again === again;
+}
+
 export function useHistoryStatus(reporter: Pick<HistoryReporter, 'retryNow'>): HistoryNotice | null {
   const [status, setStatus] = useState<HistoryNotice | null>(null);
 
@@ -63,13 +68,13 @@ export function useHistoryStatus(reporter: Pick<HistoryReporter, 'retryNow'>): H
       if (again) void reporter.retryNow();
       heard = true;
       last = next;
-      setStatus({ ...next, again });
+      setStatus((now) => same(now, next, again) ? now : { ...next, again });
     });
     loadHistoryStatus().then(
       (first) => {
         if (!isLive || heard || !first) return;
         last = first;
-        setStatus({ ...first, again: false });
+        setStatus((now) => same(now, first, false) ? now : { ...first, again: false });
       },
       (error: unknown) => console.error('Failed to read the history status:', error),
     );

@@ -15,5 +15,5 @@ export function useIdleMonitor(store: IdleMonitorStore, settings: MonitorSetting
 
   useEffect(() => () => store.stop(), [store]);
 
-  return useSyncExternalStore(store.subscribe, store.getSnapshot);
+  return useSyncExternalStore(store.subscribe, store.getShownSnapshot);
 }

@@ -10,13 +10,16 @@ export function usePresence(): Presence {
     let live = true;
     // A message that comes before the answer is newer than it: the answer is dropped then.
     let heard = false;
+    // The same picture again renders nothing: the page stays asleep while its window is hidden.
+    const keep = (next: Presence) =>
+      setPresence((now) => (JSON.stringify(now) === JSON.stringify(next) ? now : next));
     const stop = listenToBackend('presence', (payload) => {
       heard = true;
-      setPresence(parsePresence(payload));
+      keep(parsePresence(payload));
     });
     invokeCommand<unknown>('get_presence')
       .then((payload) => {
-        if (live && !heard) setPresence(parsePresence(payload));
+        if (live && !heard) keep(parsePresence(payload));
       })
       .catch((error: unknown) => console.error('Failed to read what keeps Hoonk quiet:', error));
     return () => {
