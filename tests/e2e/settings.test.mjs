@@ -107,7 +107,7 @@ test('a damaged settings file is moved aside and the app starts with the default
     const aside = readdirSync(join(config, 'hoonk'));
     assert.equal(aside.length, 1);
     assert.equal(readFileSync(join(config, 'hoonk', aside[0]), 'utf8'), damaged);
-    assert.equal(await pressed(page, '3m'), 'true');
+    assert.equal(await pressed(page, '3 minutes'), 'true');
 
     // The next change writes a sound file beside the one set aside.
     await app.click(button(/^10 seconds$/));
@@ -135,7 +135,7 @@ for (const [what, make, reason] of [
       assert.equal(line.length, 1, line.join('\n'));
       assert.ok(line[0].includes(`is damaged (${reason}): moved it to`), line[0]);
       assert.equal(readdirSync(join(config, 'hoonk')).length, 1);
-      assert.equal(await pressed(page, '3m'), 'true');
+      assert.equal(await pressed(page, '3 minutes'), 'true');
     } finally {
       await app.stop();
     }
@@ -155,7 +155,7 @@ test('a write cut short before its rename never loses the settings before it', {
 
   const { app, page } = await startInSettings(config);
   try {
-    assert.equal(await pressed(page, '10m'), 'true');
+    assert.equal(await pressed(page, '10 minutes'), 'true');
     assert.equal(await activeSoundName(page), 'Uoooo Motivation');
     assert.deepEqual(readdirSync(join(config, 'hoonk')), ['settings.json']);
     assert.deepEqual(app.err().filter((line) => /settings/i.test(line)), []);
