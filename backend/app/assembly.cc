@@ -140,13 +140,6 @@ bool claim_instance(Platform& platform, StartMode start, std::shared_ptr<App*> a
 
 // What other programs of the session (the command line, scripts, status bars) see of this instance and may
 // ask of it. The page decides on pauses; the presence monitor and the settings give the rest.
-// The reason other programs read: the presence line without its "Quiet: ", which they put themselves.
-std::string quiet_reason_phrase(const PresenceReport& report) {
-  std::string line = quiet_reason_line(report);
-  constexpr std::string_view prefix = "Quiet: ";
-  return line.starts_with(prefix) ? line.substr(prefix.size()) : line;
-}
-
 std::shared_ptr<InstanceControl> make_instance_control(std::shared_ptr<App*> app, std::shared_ptr<IdleSource> idle,
                                                        std::shared_ptr<PresenceMonitor> presence,
                                                        std::shared_ptr<SettingsStore> settings,

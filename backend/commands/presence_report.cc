@@ -35,24 +35,24 @@ std::string lower_first(std::string text) {
   return text;
 }
 
-std::string line_for(const PresenceReason& reason) {
+std::string phrase_for(const PresenceReason& reason) {
   const std::string& name = reason.app_name.empty() ? reason.app_id : reason.app_name;
   switch (reason.kind) {
     case PresenceKind::Call:
-      return name.empty() ? "Quiet: in a call" : "Quiet: in a call (" + name + ")";
+      return name.empty() ? "in a call" : "in a call (" + name + ")";
     case PresenceKind::Inhibitor:
-      if (name.empty()) return "Quiet: an application keeps the screen awake";
-      if (reads_as_activity(reason.detail)) return "Quiet: " + name + " is " + lower_first(reason.detail);
-      if (!reason.detail.empty()) return "Quiet: " + name + " keeps the screen awake (" + reason.detail + ")";
-      return "Quiet: " + name + " keeps the screen awake";
+      if (name.empty()) return "an application keeps the screen awake";
+      if (reads_as_activity(reason.detail)) return name + " is " + lower_first(reason.detail);
+      if (!reason.detail.empty()) return name + " keeps the screen awake (" + reason.detail + ")";
+      return name + " keeps the screen awake";
     case PresenceKind::FullScreen:
-      return "Quiet: a full-screen window";
+      return "a full-screen window";
     case PresenceKind::Locked:
-      return "Quiet: the screen is locked";
+      return "the screen is locked";
     case PresenceKind::DoNotDisturb:
-      return "Quiet: Do Not Disturb";
+      return "Do Not Disturb";
   }
-  return "Quiet";
+  return "";
 }
 
 }  // namespace
@@ -74,7 +74,7 @@ json presence_json(const PresenceReport& report) {
           {"idleHiddenByInhibitors", report.idle_hidden_by_inhibitors}};
 }
 
-std::string quiet_reason_line(const PresenceReport& report) {
+std::string quiet_reason_phrase(const PresenceReport& report) {
   if (!report.quiet || report.reasons.empty()) return "";
   // The reason that says most: a lock over everything, a named application over an anonymous window.
   auto rank = [](const PresenceReason& r) {
@@ -87,7 +87,7 @@ std::string quiet_reason_line(const PresenceReport& report) {
     }
     return 6;
   };
-  return line_for(*std::min_element(report.reasons.begin(), report.reasons.end(),
+  return phrase_for(*std::min_element(report.reasons.begin(), report.reasons.end(),
                                     [&](const auto& a, const auto& b) { return rank(a) < rank(b); }));
 }
 

@@ -24,8 +24,9 @@ inline constexpr char kGetPresenceCommand[] = "get_presence";
 
 json presence_json(const PresenceReport& report);
 
-// "Quiet: in a call (Zoom)", "Quiet: Firefox is playing video", ... for the first reason; empty while not
+// "in a call (Zoom)", "Firefox is playing video", ...: what keeps it quiet, for other programs of the session
+// (they put their own "Quiet: " before it); the reason that says most when there are several, empty while not
 // quiet. English only: the page words its own line through its catalog.
-std::string quiet_reason_line(const PresenceReport& report);
+std::string quiet_reason_phrase(const PresenceReport& report);
 
 }  // namespace hoonk

@@ -13,25 +13,25 @@ TEST(PresenceReportTest, OneLineSaysTheReasonThatSaysMost) {
     std::string expected;
   };
   const Case cases[] = {
-      {{{K::Call, "zoom", "Zoom", ""}}, "Quiet: in a call (Zoom)"},
-      {{{K::Call, "", "", ""}}, "Quiet: in a call"},
-      {{{K::Inhibitor, "firefox", "Firefox", "Playing video"}}, "Quiet: Firefox is playing video"},
+      {{{K::Call, "zoom", "Zoom", ""}}, "in a call (Zoom)"},
+      {{{K::Call, "", "", ""}}, "in a call"},
+      {{{K::Inhibitor, "firefox", "Firefox", "Playing video"}}, "Firefox is playing video"},
       {{{K::Inhibitor, "caffeine", "Caffeine", "Manually enabled"}},
-       "Quiet: Caffeine keeps the screen awake (Manually enabled)"},
-      {{{K::Inhibitor, "org.example.App", "", ""}}, "Quiet: org.example.App keeps the screen awake"},
-      {{{K::Inhibitor, "", "", ""}}, "Quiet: an application keeps the screen awake"},
-      {{{K::FullScreen}}, "Quiet: a full-screen window"},
-      {{{K::DoNotDisturb}}, "Quiet: Do Not Disturb"},
+       "Caffeine keeps the screen awake (Manually enabled)"},
+      {{{K::Inhibitor, "org.example.App", "", ""}}, "org.example.App keeps the screen awake"},
+      {{{K::Inhibitor, "", "", ""}}, "an application keeps the screen awake"},
+      {{{K::FullScreen}}, "a full-screen window"},
+      {{{K::DoNotDisturb}}, "Do Not Disturb"},
       // Several at once: the lock first, then a call, then a named application over an anonymous one.
-      {{{K::FullScreen}, {K::Call, "zoom", "Zoom", ""}, {K::Locked}}, "Quiet: the screen is locked"},
-      {{{K::DoNotDisturb}, {K::FullScreen}, {K::Call, "zoom", "Zoom", ""}}, "Quiet: in a call (Zoom)"},
-      {{{K::Inhibitor, "", "", ""}, {K::Inhibitor, "mpv", "mpv", "Playing"}}, "Quiet: mpv is playing"},
+      {{{K::FullScreen}, {K::Call, "zoom", "Zoom", ""}, {K::Locked}}, "the screen is locked"},
+      {{{K::DoNotDisturb}, {K::FullScreen}, {K::Call, "zoom", "Zoom", ""}}, "in a call (Zoom)"},
+      {{{K::Inhibitor, "", "", ""}, {K::Inhibitor, "mpv", "mpv", "Playing"}}, "mpv is playing"},
   };
   for (const Case& c : cases) {
     PresenceReport report{true, c.reasons, {}, false};
-    EXPECT_EQ(quiet_reason_line(report), c.expected);
+    EXPECT_EQ(quiet_reason_phrase(report), c.expected);
   }
-  EXPECT_EQ(quiet_reason_line(PresenceReport{}), "") << "not quiet: no line";
+  EXPECT_EQ(quiet_reason_phrase(PresenceReport{}), "") << "not quiet: no line";
 }
 
 TEST(PresenceReportTest, MessageLeavesOutWhatTheDesktopDidNotSay) {

@@ -2,6 +2,7 @@
 // ext-idle-notify-v1; Sway 1.7: only KDE's older org_kde_kwin_idle), stays quiet while the user works and
 // sounds on time once the user leaves. The user is played by a client of ours that asks the compositor to
 // simulate activity on the seat.
+// e2e: runs alone (the alarm's lateness is held to 1.6 s)
 import { test } from 'node:test';
 import { startDesktop, unavailable } from './desktops.mjs';
 import { alarmAfter, idleSourceLine, startHoonk, workFor25Seconds } from './desktop-idle.mjs';

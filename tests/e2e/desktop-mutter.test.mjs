@@ -2,6 +2,7 @@
 // while the user works, sounds on time, and never greets a user who comes back just before the threshold. Then
 // Mutter as the window manager of a desktop without a tray (XWayland): closing the window minimizes it, and
 // once a tray host comes, hides it.
+// e2e: runs alone (the alarm's lateness is held to 1.6 s, and a return 0.5 s before the threshold must stay silent)
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { sleep, startSniWatcher, launchApp, x, waitFor } from './harness.mjs';
