@@ -153,6 +153,35 @@ describe('AppRoot', () => {
     expect(await screen.findByRole('heading', { name: 'Current Status' })).toHaveFocus();
   });
 
+  it('drops the history view with its data when it closes: nothing of it listens on, a late reply is let go', async () => {
+    await import('../features/history/HistoryView');
+    const { backend, user } = await startOnStatus();
+    const channels = ['history-status', 'presence', 'play-result', 'pause', 'resume', 'flush-history'];
+    const listening = () => channels.map((name) => backend.listening(name));
+    const onStatus = listening();
+    // The day's read is still on its way when the user goes back.
+    let answerDay: (day: unknown) => void = () => {};
+    backend.handlers.load_history_day = () => new Promise((resolve) => (answerDay = resolve));
+    await user.click(screen.getByRole('button', { name: 'History' }));
+    await waitFor(() => expect(backend.calls('load_history_day')).toHaveLength(1));
+    await user.click(screen.getByRole('button', { name: 'Back' }));
+    expect(await screen.findByRole('heading', { name: 'Current Status' })).toBeInTheDocument();
+    expect(listening()).toEqual(onStatus);
+
+    const errors = vi.spyOn(console, 'error').mockImplementation(() => {});
+    await act(async () => answerDay({ date: '2026-01-01', stretches: [{ state: 'away', start: 0, end: 1 }], nags: [] }));
+    expect(errors).not.toHaveBeenCalled();
+    expect(screen.queryByRole('heading', { name: 'History', level: 1 })).not.toBeInTheDocument();
+    errors.mockRestore();
+
+    // Opened again, it reads afresh: nothing was kept from before.
+    fakeBackendDay(backend);
+    const weeks = backend.calls('load_history_days').length;
+    await user.click(screen.getByRole('button', { name: 'History' }));
+    await waitFor(() => expect(backend.calls('load_history_days')).toHaveLength(weeks + 1));
+    expect(backend.calls('load_history_day')).toHaveLength(2);
+  });
+
   it.each([
     ['the kept run of days', (b: Backend) => void (b.state.history.streak = 4), '4d'],
     ['a dash while the history is not kept', (b: Backend) => Object.assign(b.state.history, { recording: false, reason: 'off' }), '–'],
