@@ -342,7 +342,7 @@ describe('working hours', () => {
   }
 
   const awayThenBack = [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0, 0, 1, 2, 3];
-  // Reads one a second from 17:59:50.5 on: the range ends between the 11th and the 12th. In the first two cases the
+  // Reads one a second from 17:59:50.5 on: the range ends between the 10th and the 11th. In the first two cases the
   // user is away from the start, back at 18:00:05.5 and gone again after 18:00:06.5.
   it.each([
     {
