@@ -5,29 +5,18 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <vector>
 
+#include "testing/temp_folder.h"
 #include "testing/unprivileged.h"
 
 namespace hoonk {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void put(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path) << text;
-}
+using testing::put;
+using testing::slurp;
 
 mode_t mode_of(const fs::path& path) {
   struct stat s {};
@@ -52,20 +41,14 @@ class Umask {
   mode_t m_old;
 };
 
-class FilesTest : public ::testing::Test {
+class FilesTest : public testing::TempFolderTest {
  protected:
+  FilesTest() : TempFolderTest("hoonk-files") {}
   void SetUp() override {
-    char name[] = "/tmp/hoonk-files-XXXXXX";
-    ASSERT_NE(::mkdtemp(name), nullptr);
-    m_root = name;
+    TempFolderTest::SetUp();
     m_file = m_root / "hoonk" / "settings.json";
   }
-  void TearDown() override {
-    std::error_code ec;
-    fs::permissions(m_root / "hoonk", fs::perms::owner_all, ec);
-    fs::remove_all(m_root, ec);
-  }
-  fs::path m_root, m_file;
+  fs::path m_file;
 };
 
 // A user who keeps a tight umask gets a private file; a file whose mode the user chose keeps it.

@@ -4,32 +4,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
+#include "testing/temp_folder.h"
 
 namespace hoonk {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::put;
 
-void put(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path) << text;
-}
-
-class SettingsFileTest : public ::testing::Test {
+class SettingsFileTest : public testing::TempFolderTest {
  protected:
+  SettingsFileTest() : TempFolderTest("hoonk-settings-file") {}
   void SetUp() override {
-    char name[] = "/tmp/hoonk-settings-file-XXXXXX";
-    ASSERT_NE(::mkdtemp(name), nullptr);
-    m_root = name;
+    TempFolderTest::SetUp();
     m_file = m_root / "hoonk" / "settings.json";
   }
-  void TearDown() override {
-    std::error_code ec;
-    fs::permissions(m_root / "hoonk", fs::perms::owner_all, ec);
-    fs::remove_all(m_root, ec);
-  }
-  fs::path m_root, m_file;
+  fs::path m_file;
 };
 
 TEST_F(SettingsFileTest, ReadingGivesTheTextOrSaysWhyItIsNoFile) {

@@ -7,14 +7,13 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "settings/settings_file.h"
 #include "testing/bounded_child.h"
 #include "testing/capturing_console.h"
 #include "testing/posted_tasks.h"
+#include "testing/temp_folder.h"
 #include "testing/unprivileged.h"
 
 namespace hoonk {
@@ -22,18 +21,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void put(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path) << text;
-}
+using testing::put;
+using testing::slurp;
 
 std::vector<fs::path> files_in(const fs::path& folder) {
   std::vector<fs::path> names;
@@ -50,19 +39,13 @@ json page(std::int64_t threshold, bool repeat = true) {
               {"quietWhileFullScreen", true}};
 }
 
-class SettingsStoreTest : public ::testing::Test {
+class SettingsStoreTest : public testing::TempFolderTest {
  protected:
+  SettingsStoreTest() : TempFolderTest("hoonk-settings") {}
   void SetUp() override {
-    char name[] = "/tmp/hoonk-settings-XXXXXX";
-    ASSERT_NE(::mkdtemp(name), nullptr);
-    m_root = name;
+    TempFolderTest::SetUp();
     m_folder = m_root / "hoonk";
     m_file = m_folder / "settings.json";
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::permissions(m_folder, fs::perms::owner_all, ec);
-    fs::remove_all(m_root, ec);
   }
   std::unique_ptr<SettingsStore> loaded(SettingsStore::WriteFile write_file = write_file_atomically) {
     auto store = std::make_unique<SettingsStore>(m_file, m_console, m_posted.poster(), std::move(write_file));
@@ -77,7 +60,7 @@ class SettingsStoreTest : public ::testing::Test {
     return answer ? *answer : Result<SettingsStore::Saved>(make_error("no answer"));
   }
 
-  fs::path m_root, m_folder, m_file;
+  fs::path m_folder, m_file;
   std::shared_ptr<testing::CapturingConsole> m_console = std::make_shared<testing::CapturingConsole>();
   testing::PostedTasks m_posted;
 };

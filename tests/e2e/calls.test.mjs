@@ -4,37 +4,19 @@
 // alarm sounds into the call. A sound server that dies and comes back is followed without a freeze.
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
-import { startXvfb, launchApp, startPulse, tempDir, sleep, waitFor } from './harness.mjs';
+import { launchWatching, startPulse, stopAll, sleep, waitFor } from './harness.mjs';
 
 const CALL = 'an application records from a microphone (sound server)';
 const ENDS = 'Present without input no more; idle time counts from now';
 const ALARM = 'Audio starting... 🔈';
 
 const started = [];
-after(async () => {
-  for (const thing of started.reverse()) await thing.stop();
-});
-
-function configWith(settings) {
-  const config = tempDir('hoonk-config-');
-  mkdirSync(join(config, 'hoonk'));
-  writeFileSync(
-    join(config, 'hoonk', 'settings.json'),
-    JSON.stringify({ version: 1, idleThreshold: 10, isRepeatEnabled: false, ...settings }),
-  );
-  return config;
-}
+after(() => stopAll(started));
 
 async function launch(settings = {}) {
-  const xvfb = await startXvfb();
-  started.push(xvfb);
   const pulse = await startPulse();
   started.push(pulse);
-  const app = await launchApp(xvfb, { env: { XDG_CONFIG_HOME: configWith(settings), ...pulse.env } });
-  started.push(app);
-  await app.connectInspector(30000);
+  const app = await launchWatching(started, { settings: { isRepeatEnabled: false, ...settings }, env: pulse.env });
   // Every presence message the page hears, from now on.
   await app.inspector.evaluate(`(window.__presence = [],
     window.addEventListener('hoonk:backend', (e) => { if (e.detail?.name === 'presence') window.__presence.push(e.detail.payload); }), true)`);

@@ -4,19 +4,16 @@
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, execFile } from 'node:child_process';
-import { chmodSync, mkdirSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
+import { chmodSync } from 'node:fs';
 import { promisify } from 'node:util';
-import { startXvfb, startBus, launchApp, tempDir, sleep } from './harness.mjs';
+import { startBus, launchWatching, configWith, stopAll, tempDir, sleep } from './harness.mjs';
 
 const execFileP = promisify(execFile);
 const DND = 'Present without input: Do Not Disturb (GNOME, KDE Plasma, XFCE)';
 const ENDS = 'Present without input no more; idle time counts from now';
 
 const started = [];
-after(async () => {
-  for (const thing of started.reverse()) await thing.stop();
-});
+after(() => stopAll(started));
 
 function daemon(cmd, env) {
   const proc = spawn(cmd, [], { env: { ...process.env, ...env }, stdio: ['ignore', 'ignore', 'ignore'] });
@@ -26,16 +23,9 @@ function daemon(cmd, env) {
 // A desktop's settings services on a bus of the test's own, sharing one configuration and runtime folder with
 // the app, as they would in a login session.
 async function launch(quietWhileDoNotDisturb) {
-  const config = tempDir('hoonk-config-');
-  mkdirSync(join(config, 'hoonk'));
-  writeFileSync(
-    join(config, 'hoonk', 'settings.json'),
-    JSON.stringify({ version: 1, idleThreshold: 10, quietWhileDoNotDisturb }),
-  );
+  const config = configWith({ idleThreshold: 10, quietWhileDoNotDisturb });
   const runtime = tempDir('hoonk-runtime-');
   chmodSync(runtime, 0o700);
-  const xvfb = await startXvfb();
-  started.push(xvfb);
   const bus = await startBus();
   started.push(bus);
   const env = { ...bus.env, XDG_CONFIG_HOME: config, XDG_RUNTIME_DIR: runtime, GSETTINGS_BACKEND: 'dconf' };
@@ -53,9 +43,7 @@ async function launch(quietWhileDoNotDisturb) {
       await sleep(200);
     }
   }
-  const app = await launchApp(xvfb, { bus, env });
-  started.push(app);
-  await app.connectInspector(30000);
+  const app = await launchWatching(started, { bus, config, env });
   return { app, tool };
 }
 

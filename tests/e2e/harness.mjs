@@ -544,6 +544,46 @@ export async function launchApp(xvfb, { env = {}, audio = 'disk', args = [], bus
   return app;
 }
 
+// Stops what a test started (anything with stop()), last started first.
+export async function stopAll(started) {
+  for (const thing of started.splice(0).reverse()) await thing.stop();
+}
+
+// A folder for XDG_CONFIG_HOME whose hoonk/settings.json holds `settings`, as an earlier run kept them.
+export function configWith(settings) {
+  const config = tempDir('hoonk-config-');
+  mkdirSync(join(config, 'hoonk'));
+  writeFileSync(join(config, 'hoonk', 'settings.json'), JSON.stringify({ version: 1, ...settings }));
+  return config;
+}
+
+// A desktop session with a tray: an X server, a private session bus and a StatusNotifierWatcher with a host on
+// it, each put into `started`.
+export async function startTraySession(started) {
+  const xvfb = await startXvfb();
+  started.push(xvfb);
+  const bus = await startBus();
+  started.push(bus);
+  const watcher = await startSniWatcher(bus);
+  started.push(watcher);
+  return { xvfb, bus, watcher };
+}
+
+// The app as the alarm tests start it: the settings an earlier run kept, `settings` over a 10 s threshold (or the
+// folder `config` from configWith(), where other services share it), and the page's inspector connected. On the
+// `xvfb` given, else on one of its own. The other options go to launchApp(); what it starts goes into `started`.
+export async function launchWatching(started, { settings = {}, config, xvfb, env = {}, ...options } = {}) {
+  if (!xvfb) {
+    xvfb = await startXvfb();
+    started.push(xvfb);
+  }
+  const XDG_CONFIG_HOME = config ?? configWith({ idleThreshold: 10, ...settings });
+  const app = await launchApp(xvfb, { ...options, env: { XDG_CONFIG_HOME, ...env } });
+  started.push(app);
+  await app.connectInspector(30000);
+  return app;
+}
+
 // A program run for a test, its standard output read line by line.
 // With `input`, its standard input is a pipe that helper.send(line) writes to and helper.end() closes.
 function startHelper(cmd, args, env, { input = false } = {}) {

@@ -3,9 +3,7 @@
 // alarm), another one's does; a change of the list applies at once.
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
-import { startXvfb, launchApp, startSessionManager, tempDir, sleep, waitFor } from './harness.mjs';
+import { launchWatching, startSessionManager, stopAll, sleep, waitFor } from './harness.mjs';
 
 const INHIBITS = /^Present without input: an application inhibits idle \(/;
 const ENDS = 'Present without input no more; idle time counts from now';
@@ -13,22 +11,10 @@ const ALARM = 'Audio starting... 🔈';
 const PLAYER = { id: 'org.example.Player', name: 'Example Player' };
 
 const started = [];
-after(async () => {
-  for (const thing of started.reverse()) await thing.stop();
-});
+after(() => stopAll(started));
 
 test('an ignored application\'s inhibitor gives the alarm; another application\'s keeps quiet, named', { timeout: 150000 }, async () => {
-  const config = tempDir('hoonk-config-');
-  mkdirSync(join(config, 'hoonk'));
-  writeFileSync(
-    join(config, 'hoonk', 'settings.json'),
-    JSON.stringify({ version: 1, idleThreshold: 10, isRepeatEnabled: false, ignoredApps: [PLAYER] }),
-  );
-  const xvfb = await startXvfb();
-  started.push(xvfb);
-  const app = await launchApp(xvfb, { env: { XDG_CONFIG_HOME: config } });
-  started.push(app);
-  await app.connectInspector(30000);
+  const app = await launchWatching(started, { settings: { isRepeatEnabled: false, ignoredApps: [PLAYER] } });
   const manager = await startSessionManager(app.bus);
   started.push(manager);
   const presence = async () => (await app.inspector.invoke('get_presence')).value;

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import { join } from 'node:path';
-import { ROOT, startXvfb, startBus, launchApp, startSniWatcher } from './harness.mjs';
+import { ROOT, launchApp, startTraySession, stopAll } from './harness.mjs';
 
 const ITEM = 'org.kde.StatusNotifierItem';
 
@@ -72,12 +72,7 @@ for (const { env, tag, catalog, menu } of CASES) {
   }, async () => {
     const started = [];
     try {
-      const xvfb = await startXvfb();
-      started.push(xvfb);
-      const bus = await startBus();
-      started.push(bus);
-      const watcher = await startSniWatcher(bus);
-      started.push(watcher);
+      const { xvfb, bus, watcher } = await startTraySession(started);
       const app = await launchApp(xvfb, { bus, env });
       started.push(app);
       const service = await watcher.registered(30000);
@@ -102,7 +97,7 @@ for (const { env, tag, catalog, menu } of CASES) {
         ['Tray Left Clicked', 'Hiding window'],
       );
     } finally {
-      for (const thing of started.reverse()) await thing.stop();
+      await stopAll(started);
     }
   });
 }

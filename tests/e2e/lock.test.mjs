@@ -3,42 +3,25 @@
 // switch off, as it starts, the alarm sounds behind the lock as before.
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
-import { startXvfb, startBus, launchApp, startLogind, tempDir, sleep, waitFor } from './harness.mjs';
+import { startBus, launchWatching, startLogind, stopAll, sleep, waitFor } from './harness.mjs';
 
 const LOCKED = 'Present without input: the screen is locked (logind, GNOME screen saver, freedesktop screen saver)';
 const ENDS = 'Present without input no more; idle time counts from now';
 const ALARM = 'Audio starting... 🔈';
 
 const started = [];
-after(async () => {
-  for (const thing of started.reverse()) await thing.stop();
-});
+after(() => stopAll(started));
 
-// The settings an earlier run kept: a 10 s threshold, and the lock switch as given.
-function configWith(settings) {
-  const config = tempDir('hoonk-config-');
-  mkdirSync(join(config, 'hoonk'));
-  writeFileSync(
-    join(config, 'hoonk', 'settings.json'),
-    JSON.stringify({ version: 1, idleThreshold: 10, isRepeatEnabled: true, ...settings }),
-  );
-  return config;
-}
-
+// A 10 s threshold, and the lock switch as given.
 async function launchLocked(quietWhileLocked, isRepeatEnabled = true) {
-  const xvfb = await startXvfb();
-  started.push(xvfb);
   const system = await startBus();
   started.push(system);
   const logind = await startLogind(system, { locked: true });
   started.push(logind);
-  const app = await launchApp(xvfb, {
-    env: { XDG_CONFIG_HOME: configWith({ quietWhileLocked, isRepeatEnabled }), DBUS_SYSTEM_BUS_ADDRESS: system.address },
+  const app = await launchWatching(started, {
+    settings: { quietWhileLocked, isRepeatEnabled },
+    env: { DBUS_SYSTEM_BUS_ADDRESS: system.address },
   });
-  started.push(app);
-  await app.connectInspector(30000);
   return { app, logind };
 }
 

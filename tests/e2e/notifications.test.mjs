@@ -5,38 +5,17 @@
 // notification goes when the user comes back.
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
-import { startXvfb, startBus, startSniWatcher, startNotificationServer, launchApp, tempDir, waitFor } from './harness.mjs';
+import { startTraySession, startNotificationServer, launchWatching, stopAll, waitFor } from './harness.mjs';
 
 const started = [];
-after(async () => {
-  for (const thing of started.reverse()) await thing.stop();
-});
-
-function configWith(settings) {
-  const config = tempDir('hoonk-config-');
-  mkdirSync(join(config, 'hoonk'));
-  writeFileSync(
-    join(config, 'hoonk', 'settings.json'),
-    JSON.stringify({ version: 1, idleThreshold: 10, isRepeatEnabled: true, ...settings }),
-  );
-  return config;
-}
+after(() => stopAll(started));
 
 async function start({ audio, settings = {}, actions = true }) {
-  const xvfb = await startXvfb();
-  started.push(xvfb);
-  const bus = await startBus();
-  started.push(bus);
-  const watcher = await startSniWatcher(bus);
-  started.push(watcher);
+  const { xvfb, bus, watcher } = await startTraySession(started);
   const server = await startNotificationServer(bus, { actions });
   started.push(server);
-  const app = await launchApp(xvfb, { bus, audio, env: { XDG_CONFIG_HOME: configWith(settings) } });
-  started.push(app);
+  const app = await launchWatching(started, { xvfb, bus, audio, settings: { isRepeatEnabled: true, ...settings } });
   const service = await watcher.registered();
-  await app.connectInspector(30000);
   // The tray's tooltip text as a host reads it: (icon name, pixmaps, title, text).
   const tooltip = async () =>
     bus.call(service, '/StatusNotifierItem', 'org.freedesktop.DBus.Properties.Get', 'org.kde.StatusNotifierItem', 'ToolTip');

@@ -4,37 +4,16 @@
 // back until then, ends by itself, and the next alarm sounds.
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
-import { startXvfb, startBus, startSniWatcher, launchApp, tempDir, sleep, waitFor } from './harness.mjs';
+import { startTraySession, launchWatching, stopAll, sleep, waitFor } from './harness.mjs';
 
 const ALARM = 'Audio starting... 🔈';
 const started = [];
-after(async () => {
-  for (const thing of started.reverse()) await thing.stop();
-});
-
-function configWith(settings) {
-  const config = tempDir('hoonk-config-');
-  mkdirSync(join(config, 'hoonk'));
-  writeFileSync(
-    join(config, 'hoonk', 'settings.json'),
-    JSON.stringify({ version: 1, idleThreshold: 10, isRepeatEnabled: true, ...settings }),
-  );
-  return config;
-}
+after(() => stopAll(started));
 
 async function start(settings) {
-  const xvfb = await startXvfb();
-  started.push(xvfb);
-  const bus = await startBus();
-  started.push(bus);
-  const watcher = await startSniWatcher(bus);
-  started.push(watcher);
-  const app = await launchApp(xvfb, { bus, env: { XDG_CONFIG_HOME: configWith(settings) } });
-  started.push(app);
+  const { xvfb, bus, watcher } = await startTraySession(started);
+  const app = await launchWatching(started, { xvfb, bus, settings: { isRepeatEnabled: true, ...settings } });
   const service = await watcher.registered();
-  await app.connectInspector(30000);
   const layout = async () => bus.call(service, '/MenuBar', 'com.canonical.dbusmenu.GetLayout', '0', '-1', '@as []');
   const item = async (label) => (await layout()).match(new RegExp(`<\\((\\d+), \\{[^}]*'label': <'${label}'>`))[1];
   const enabled = async (label) =>

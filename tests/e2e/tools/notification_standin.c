@@ -6,10 +6,11 @@
  *   {"event":"close","id":N}     a CloseNotification call
  * Its capabilities are "body" and "actions"; with --no-actions only "body". A line "invoke <id> <action>" on
  * stdin sends ActionInvoked and then NotificationClosed (dismissed by the user) for that notification, answered
- * by "ok". Runs until killed. */
-#include <gio/gio.h>
+ * by "ok". Runs until its input ends. */
 #include <stdio.h>
 #include <string.h>
+
+#include "bus_standin.h"
 
 static const char* introspection =
     "<node><interface name='org.freedesktop.Notifications'>"
@@ -100,8 +101,7 @@ static void method_call(GDBusConnection* bus, const gchar* sender, const gchar* 
     g_string_append_printf(line, "],\"urgency\":%u,\"timeout\":%d,\"desktopEntry\":", urgency, timeout);
     json_string(line, entry);
     g_string_append(line, "}");
-    printf("%s\n", line->str);
-    fflush(stdout);
+    standin_say(line->str);
     g_string_free(line, TRUE);
     g_variant_iter_free(action_list);
     g_variant_unref(hints);
@@ -111,55 +111,23 @@ static void method_call(GDBusConnection* bus, const gchar* sender, const gchar* 
   }
 }
 
-static gboolean on_stdin(GIOChannel* channel, GIOCondition condition, gpointer data) {
-  (void)condition, (void)data;
-  gchar* line = NULL;
-  if (g_io_channel_read_line(channel, &line, NULL, NULL, NULL) != G_IO_STATUS_NORMAL) return G_SOURCE_REMOVE;
-  g_strstrip(line);
+static void on_line(char* line) {
   guint32 id = 0;
   char action[256];
-  if (sscanf(line, "invoke %u %255s", &id, action) == 2) {
-    g_dbus_connection_emit_signal(the_bus, NULL, kPath, kInterface, "ActionInvoked",
-                                  g_variant_new("(us)", id, action), NULL);
-    emit_closed(id, 2);
-    g_dbus_connection_flush_sync(the_bus, NULL, NULL);
-    printf("ok\n");
-    fflush(stdout);
-  }
-  g_free(line);
-  return G_SOURCE_CONTINUE;
-}
-
-static void acquired(GDBusConnection* bus, const gchar* name, gpointer data) {
-  (void)bus, (void)name, (void)data;
-  printf("ready\n");
-  fflush(stdout);
-}
-
-static void lost(GDBusConnection* bus, const gchar* name, gpointer data) {
-  (void)bus;
-  fprintf(stderr, "notification-standin: cannot own %s\n", name);
-  g_main_loop_quit((GMainLoop*)data);
+  if (sscanf(line, "invoke %u %255s", &id, action) != 2) return;
+  g_dbus_connection_emit_signal(the_bus, NULL, kPath, kInterface, "ActionInvoked", g_variant_new("(us)", id, action),
+                                NULL);
+  emit_closed(id, 2);
+  g_dbus_connection_flush_sync(the_bus, NULL, NULL);
+  standin_say("ok");
 }
 
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i)
     if (strcmp(argv[i], "--no-actions") == 0) actions = FALSE;
-  GError* error = NULL;
-  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, NULL, &error);
-  if (!bus) {
-    fprintf(stderr, "notification-standin: %s\n", error->message);
-    return 1;
-  }
-  the_bus = bus;
-  GIOChannel* input = g_io_channel_unix_new(0);
-  g_io_add_watch(input, G_IO_IN | G_IO_HUP, on_stdin, NULL);
-  GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(introspection, NULL);
+  the_bus = standin_connect("notification-standin", G_BUS_TYPE_SESSION);
   static const GDBusInterfaceVTable vtable = {method_call, NULL, NULL, {0}};
-  g_dbus_connection_register_object(bus, kPath, node->interfaces[0], &vtable, NULL, NULL, NULL);
-  GMainLoop* loop = g_main_loop_new(NULL, FALSE);
-  g_bus_own_name_on_connection(bus, "org.freedesktop.Notifications", G_BUS_NAME_OWNER_FLAGS_NONE, acquired, lost,
-                               loop, NULL);
-  g_main_loop_run(loop);
-  return 1;
+  standin_serve(the_bus, kPath, introspection, &vtable, NULL);
+  standin_own("notification-standin", the_bus, "org.freedesktop.Notifications");
+  return standin_run(on_line);
 }

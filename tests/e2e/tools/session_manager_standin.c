@@ -6,10 +6,11 @@
  *                                           4: suspend); InhibitorAdded
  *   release                                 every inhibitor goes; InhibitorRemoved
  * and answers each with "ok". Runs until its input ends. */
-#include <gio/gio.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+
+#include "bus_standin.h"
 
 static const char* introspection =
     "<node><interface name='org.gnome.SessionManager'>"
@@ -40,7 +41,6 @@ static struct Inhibitor inhibitors[MAX_INHIBITORS];
 static int count;
 static GDBusConnection* bus;
 static GDBusNodeInfo* inhibitor_node;
-static GMainLoop* loop;
 
 static void inhibitor_path(int i, char* out, size_t size) { snprintf(out, size, "%s/Inhibitor%d", path, i + 1); }
 
@@ -83,14 +83,7 @@ static void emit(const char* signal, int i) {
   g_dbus_connection_flush_sync(bus, NULL, NULL);
 }
 
-static gboolean on_input(GIOChannel* channel, GIOCondition condition, gpointer data) {
-  (void)condition, (void)data;
-  gchar* line = NULL;
-  if (g_io_channel_read_line(channel, &line, NULL, NULL, NULL) != G_IO_STATUS_NORMAL) {
-    g_main_loop_quit(loop);
-    return G_SOURCE_REMOVE;
-  }
-  g_strchomp(line);
+static void on_line(char* line) {
   if (strncmp(line, "inhibit ", 8) == 0 && count < MAX_INHIBITORS) {
     struct Inhibitor* inhibitor = &inhibitors[count];
     char* rest = NULL;
@@ -114,42 +107,16 @@ static gboolean on_input(GIOChannel* channel, GIOCondition condition, gpointer d
       emit("InhibitorRemoved", count);
     }
   }
-  g_free(line);
-  printf("ok\n");
-  fflush(stdout);
-  return G_SOURCE_CONTINUE;
+  standin_say("ok");
 }
 
 int main(void) {
-  GError* error = NULL;
-  bus = g_bus_get_sync(G_BUS_TYPE_SESSION, NULL, &error);
-  if (!bus) {
-    fprintf(stderr, "session-manager-standin: %s\n", error->message);
-    return 1;
-  }
-  GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(introspection, NULL);
+  bus = standin_connect("session-manager-standin", G_BUS_TYPE_SESSION);
   inhibitor_node = g_dbus_node_info_new_for_xml(inhibitor_introspection, NULL);
   static const GDBusInterfaceVTable vtable = {method_call, NULL, NULL, {0}};
-  g_dbus_connection_register_object(bus, path, node->interfaces[0], &vtable, NULL, NULL, NULL);
-  GVariant* reply = g_dbus_connection_call_sync(
-      bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
-      g_variant_new("(su)", "org.gnome.SessionManager", 4u /* DO_NOT_QUEUE */), G_VARIANT_TYPE("(u)"),
-      G_DBUS_CALL_FLAGS_NONE, 5000, NULL, &error);
-  guint32 result = 0;
-  if (reply) g_variant_get(reply, "(u)", &result);
-  if (result != 1) {
-    fprintf(stderr, "session-manager-standin: cannot own org.gnome.SessionManager\n");
-    return 1;
-  }
-  g_variant_unref(reply);
-  printf("ready\n");
-  fflush(stdout);
-
-  loop = g_main_loop_new(NULL, FALSE);
-  GIOChannel* input = g_io_channel_unix_new(0);
-  g_io_add_watch(input, G_IO_IN | G_IO_HUP, on_input, NULL);
-  g_main_loop_run(loop);
-  g_dbus_node_info_unref(node);
+  standin_serve(bus, path, introspection, &vtable, NULL);
+  standin_own("session-manager-standin", bus, "org.gnome.SessionManager");
+  const int status = standin_run(on_line);
   g_dbus_node_info_unref(inhibitor_node);
-  return 0;
+  return status;
 }

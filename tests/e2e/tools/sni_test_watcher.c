@@ -4,10 +4,11 @@
  *   registered <service>        an item registered (<service> as the item gave it)
  * With --no-host it says that no host shows the items (IsStatusNotifierHostRegistered is false). A line
  * "host" or "no-host" on stdin makes a host come or go (the property changes and StatusNotifierHostRegistered
- * or StatusNotifierHostUnregistered is sent), answered by "ok". Runs until killed. */
-#include <gio/gio.h>
+ * or StatusNotifierHostUnregistered is sent), answered by "ok". Runs until its input ends. */
 #include <stdio.h>
 #include <string.h>
+
+#include "bus_standin.h"
 
 static const char* introspection =
     "<node><interface name='org.kde.StatusNotifierWatcher'>"
@@ -59,61 +60,24 @@ static GVariant* get_property(GDBusConnection* bus, const gchar* sender, const g
 
 static GDBusConnection* the_bus;
 
-static gboolean on_stdin(GIOChannel* channel, GIOCondition condition, gpointer data) {
-  (void)condition;
-  (void)data;
-  gchar* line = NULL;
-  if (g_io_channel_read_line(channel, &line, NULL, NULL, NULL) != G_IO_STATUS_NORMAL) return G_SOURCE_REMOVE;
-  g_strstrip(line);
+static void on_line(char* line) {
   gboolean wanted = strcmp(line, "host") == 0;
-  if (wanted || strcmp(line, "no-host") == 0) {
-    host = wanted;
-    g_dbus_connection_emit_signal(the_bus, NULL, "/StatusNotifierWatcher", "org.kde.StatusNotifierWatcher",
-                                  wanted ? "StatusNotifierHostRegistered" : "StatusNotifierHostUnregistered",
-                                  NULL, NULL);
-    g_dbus_connection_flush_sync(the_bus, NULL, NULL);
-    printf("ok\n");
-    fflush(stdout);
-  }
-  g_free(line);
-  return G_SOURCE_CONTINUE;
-}
-
-static void acquired(GDBusConnection* bus, const gchar* name, gpointer data) {
-  (void)bus;
-  (void)name;
-  (void)data;
-  printf("ready\n");
-  fflush(stdout);
-}
-
-static void lost(GDBusConnection* bus, const gchar* name, gpointer data) {
-  (void)bus;
-  (void)data;
-  fprintf(stderr, "sni-test-watcher: cannot own %s\n", name);
-  g_main_loop_quit((GMainLoop*)data);
+  if (!wanted && strcmp(line, "no-host") != 0) return;
+  host = wanted;
+  g_dbus_connection_emit_signal(the_bus, NULL, "/StatusNotifierWatcher", "org.kde.StatusNotifierWatcher",
+                                wanted ? "StatusNotifierHostRegistered" : "StatusNotifierHostUnregistered", NULL,
+                                NULL);
+  g_dbus_connection_flush_sync(the_bus, NULL, NULL);
+  standin_say("ok");
 }
 
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i)
     if (strcmp(argv[i], "--no-host") == 0) host = FALSE;
   items = g_ptr_array_new_with_free_func(g_free);
-  GError* error = NULL;
-  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, NULL, &error);
-  if (!bus) {
-    fprintf(stderr, "sni-test-watcher: %s\n", error->message);
-    return 1;
-  }
-  the_bus = bus;
-  GIOChannel* input = g_io_channel_unix_new(0);
-  g_io_add_watch(input, G_IO_IN | G_IO_HUP, on_stdin, NULL);
-  GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(introspection, NULL);
+  the_bus = standin_connect("sni-test-watcher", G_BUS_TYPE_SESSION);
   static const GDBusInterfaceVTable vtable = {method_call, get_property, NULL, {0}};
-  g_dbus_connection_register_object(bus, "/StatusNotifierWatcher", node->interfaces[0], &vtable, NULL, NULL,
-                                    NULL);
-  GMainLoop* loop = g_main_loop_new(NULL, FALSE);
-  g_bus_own_name_on_connection(bus, "org.kde.StatusNotifierWatcher", G_BUS_NAME_OWNER_FLAGS_NONE, acquired,
-                               lost, loop, NULL);
-  g_main_loop_run(loop);
-  return 1;
+  standin_serve(the_bus, "/StatusNotifierWatcher", introspection, &vtable, NULL);
+  standin_own("sni-test-watcher", the_bus, "org.kde.StatusNotifierWatcher");
+  return standin_run(on_line);
 }

@@ -364,3 +364,50 @@ describe('HistoryReporter when the back end cannot write', () => {
     expect(batches[1]).toEqual([stretch('active', 0, 7)]);
   });
 });
+
+describe('HistoryReporter and working hours', () => {
+  type Step = { ticks: number[]; from: number } | { hours: boolean; at: number };
+
+  // Threshold 3 s throughout; each case ends with the page going away at 20 s.
+  it.each<{ name: string; steps: Step[]; stretches: ReturnType<typeof stretch>[] }>([
+    {
+      name: 'a range ending while away ends the away stretch there, and keeps nothing more until the return',
+      steps: [{ from: 0, ticks: [0, 0, 1, 2, 3, 4] }, { hours: false, at: 5.5 }, { from: 6, ticks: [5, 6, 0, 0] }],
+      stretches: [stretch('active', 0, 1), stretch('away', 1, 5.5), stretch('active', 8, 20)],
+    },
+    {
+      name: 'a range ending at the machine keeps the time at the machine, and no time away after it',
+      steps: [{ from: 0, ticks: [0, 0] }, { hours: false, at: 2 }, { from: 2, ticks: [0, 0, 1, 2, 3, 4, 0] }],
+      stretches: [stretch('active', 0, 3), stretch('active', 8, 20)],
+    },
+    {
+      name: 'a range starting while away claims no time away from before it',
+      steps: [{ hours: false, at: 0 }, { from: 0, ticks: [100, 101, 102] }, { hours: true, at: 2.5 }, { from: 3, ticks: [103, 104, 0] }],
+      stretches: [stretch('away', 2.5, 5), stretch('active', 5, 20)],
+    },
+    {
+      name: 'a range starting just after the user left: the time before it is not away',
+      steps: [{ hours: false, at: 0 }, { from: 0, ticks: [0, 0, 1] }, { hours: true, at: 2.5 }, { from: 3, ticks: [2, 3, 4] }],
+      stretches: [stretch('active', 0, 1), stretch('away', 2.5, 20)],
+    },
+  ])('$name', async ({ steps, stretches }) => {
+    const { batches, ticks, reporter, clock } = setUp();
+    for (const step of steps) {
+      if ('hours' in step) reporter.handle({ type: 'hours', within: step.hours, ...clock.at(step.at) });
+      else await ticks(step.from, step.ticks);
+    }
+    await reporter.sendOnExit(clock.at(20));
+    expect(batches.flat().filter((entry) => entry.type === 'stretch')).toEqual(stretches);
+  });
+
+  it('sends the away stretch a range ended at once, as a return would', async () => {
+    const { batches, ticks, handle, reporter, clock } = setUp();
+    await ticks(0, [0, 3, 4]);
+    reporter.handle({ type: 'hours', within: false, ...clock.at(2.5) });
+    await reporter.settled();
+    expect(batches.flat()).toContainEqual(stretch('away', 0, 2.5));
+    // Nothing away is open meanwhile: the history view draws nothing of the time outside.
+    await handle({ type: 'alarm' }, 3);
+    expect(reporter.openStretch()).toBeNull();
+  });
+});

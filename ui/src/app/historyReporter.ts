@@ -21,6 +21,8 @@ export type ReporterEvent = Instant &
     | { type: 'alarm' }
     | { type: 'paused' }
     | { type: 'resumed' }
+    /** Working hours began or ended at `at`. */
+    | { type: 'hours'; within: boolean }
   );
 
 type ReportedState = 'active' | 'away' | 'paused';
@@ -81,6 +83,10 @@ interface Open extends OpenStretch {
  * none claims time before the monitor first read, so nothing is counted twice or made up. A minute never holds
  * more than 60 focus seconds.
  *
+ * Outside working hours no time away is kept: an away stretch ends where the hours end, time at the machine is
+ * kept as ever, and once the idle time reaches the threshold nothing is kept until the user is back. An away
+ * stretch never starts before the hours began, however long the user had been gone.
+ *
  * Batches go out one at a time, in order. A batch the back end could not write (the promise rejects) is kept,
  * up to `maxPending` entries, and tried again after a back-off; entries it refused as invalid are dropped,
  * never sent again. While the history is not kept, nothing is sent and nothing piles up.
@@ -91,6 +97,9 @@ export class HistoryReporter {
   private open: Open | null = null;
   /** The end of the last stretch: the earliest a new one may start. */
   private floor = Number.NEGATIVE_INFINITY;
+  private isWithinHours = true;
+  /** When working hours last began: the earliest an away stretch may start. */
+  private awayFloor = Number.NEGATIVE_INFINITY;
   /** The wall-clock label of monotonic time `base.mono`; reset when the wall clock steps. */
   private base: Instant | null = null;
   /** The last event's monotonic time and the last tick's, with the idle time it read. */
@@ -168,6 +177,9 @@ export class HistoryReporter {
         if (this.open?.state === 'paused') this.close(at);
         if (!this.open) this.begin('active', at);
         isUrgent = true;
+        break;
+      case 'hours':
+        isUrgent = this.onHours(at, event.within);
         break;
     }
     if (this.retryAt === null) {
@@ -286,6 +298,18 @@ export class HistoryReporter {
     if (this.open) this.open = { ...this.open, start: Math.max(this.open.start, at), utcOffset: this.offsetAt(at) };
   }
 
+  /** Returns whether working hours ended an away stretch (a batch to send at once). */
+  private onHours(at: number, within: boolean): boolean {
+    this.isWithinHours = within;
+    if (within) {
+      this.awayFloor = at;
+      return false;
+    }
+    if (this.open?.state !== 'away') return false;
+    this.close(at);
+    return true;
+  }
+
   /** Returns whether the tick ended an away stretch (a batch to send at once). */
   private onTick(at: number, mono: number, idle: number, threshold: number): boolean {
     if (this.lastTickMono !== null && mono - this.lastTickMono > this.gapMs && this.open) {
@@ -300,14 +324,21 @@ export class HistoryReporter {
     const isIdleEnough = threshold > 0 && idle >= threshold;
     const lastInput = at - idle * 1000;
     if (!this.open) {
+      // Outside working hours, away: nothing is kept until the user is back. A first read still marks the start
+      // of the run, so that an away stretch can start with the hours.
+      if (isIdleEnough && !this.isWithinHours) {
+        if (this.floor === Number.NEGATIVE_INFINITY) this.floor = at;
+        return false;
+      }
       // The first read of the run claims nothing before it; after a gap or an exit, back to the last end.
       const start = this.floor === Number.NEGATIVE_INFINITY ? at : Math.max(lastInput, this.floor);
-      this.begin(isIdleEnough ? 'away' : 'active', start);
+      if (isIdleEnough) this.begin('away', Math.max(start, this.awayFloor));
+      else this.begin('active', start);
       return false;
     }
     if (this.open.state === 'active' && isIdleEnough) {
       this.close(lastInput);
-      this.begin('away', lastInput);
+      if (this.isWithinHours) this.begin('away', Math.max(lastInput, this.awayFloor));
       return false;
     }
     // Back from away: the idle time fell, so there was input, the latest one `idle` seconds ago.

@@ -2,6 +2,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { DEFAULT_SOUNDS } from '../lib/sounds';
 import { type Settle, fakeBackend, pending } from '../test/fakeBackend';
+import type { HistoryEntry } from '../lib/history';
+import { HistoryReporter } from './historyReporter';
 import { IdleMonitorStore, type MonitorEvent, type MonitorSettings, PAUSE_CHECK_MS } from './idleMonitorStore';
 
 vi.mock('../lib/invoke');
@@ -314,23 +316,87 @@ describe('working hours', () => {
     days: [[{ start: '09:00', end: '18:00' }], [{ start: '09:00', end: '18:00' }], [], [], [], [], []],
   };
 
-  it('sounds no alarm and claims no time away once the range ends mid-stretch, and says when hours begin again', async () => {
-    vi.setSystemTime(new Date('2026-03-02T16:59:50Z')); // Monday 17:59:50 in Berlin
+  /** Monday 18:00 in Berlin, where Monday's range ends; `t(n)` is n seconds from it. */
+  const ENDS = Date.parse('2026-03-02T17:00:00Z');
+  const t = (seconds: number) => ENDS + seconds * 1000;
+
+  /** A store in Berlin that reads `idles` one a second from `from` seconds on, with a history reporter listening. */
+  async function runInBerlin(from: number, idles: number[], settings: Partial<MonitorSettings>) {
+    vi.setSystemTime(t(from - 1));
     const backend = fakeBackend();
     const store = new IdleMonitorStore(document, undefined, () => 'Europe/Berlin');
-    const ticks: { idle: number; threshold: number }[] = [];
-    store.listen((event) => event.type === 'tick' && ticks.push({ idle: event.idleSeconds, threshold: event.threshold }));
-    store.configure({ ...initial, idleThreshold: 2, workingHours: mondayToSix });
-    for (let idle = 1; idle <= 16; idle += 1) {
+    const events: MonitorEvent[] = [];
+    store.listen((event) => events.push(event));
+    const batches: HistoryEntry[][] = [];
+    const reporter = new HistoryReporter({ send: async (entries) => (batches.push(entries), { recording: true, refused: [] }) });
+    store.listen((event) => reporter.handle(event));
+    store.configure({ ...initial, idleThreshold: 2, workingHours: mondayToSix, ...settings });
+    for (const idle of idles) {
       backend.state.idle = idle;
       await advance(1000);
     }
-    // Alarms at 2, 4, 6 and 8 s, the last at 17:59:58; from 18:00 on none, and no threshold to claim time away.
-    expect(backend.calls('play_sound')).toHaveLength(4);
-    expect(ticks.find(({ idle }) => idle === 9)).toEqual({ idle: 9, threshold: 2 });
-    expect(ticks.find(({ idle }) => idle === 10)).toEqual({ idle: 10, threshold: 0 });
-    expect(store.getSnapshot().outsideHoursUntil).toBe(Date.parse('2026-03-03T08:00:00Z'));
     store.stop();
+    await reporter.sendOnExit();
+    const stretches = batches.flat().flatMap((entry) => (entry.type === 'stretch' ? [[entry.state, entry.start, entry.end]] : []));
+    return { backend, store, events, stretches };
+  }
+
+  const awayThenBack = [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0, 0, 1, 2, 3];
+  // Reads one a second from 17:59:50.5 on: the range ends between the 10th and the 11th. In the first two cases the
+  // user is away from the start, back at 18:00:05.5 and gone again after 18:00:06.5.
+  it.each([
+    {
+      name: 'repeat on: the last alarm, released and playing to its end, stops',
+      repeat: true,
+      idles: awayThenBack,
+      alarms: 5, // at 2, 4, 6, 8 and 10 s away, before 18:00
+      stops: 1,
+      stretches: [['away', t(-9.5), t(0)], ['active', t(5.5), t(6.5)]],
+    },
+    {
+      name: 'repeat off: the alarm the latch holds stops',
+      repeat: false,
+      idles: awayThenBack,
+      alarms: 1,
+      stops: 1,
+      stretches: [['away', t(-9.5), t(0)], ['active', t(5.5), t(6.5)]],
+    },
+    {
+      name: 'at the machine: nothing to stop, and the time at the machine goes on',
+      repeat: true,
+      idles: [...Array<number>(17).fill(0), 1, 2, 3],
+      alarms: 0,
+      stops: 0,
+      stretches: [['active', t(-9.5), t(6.5)]],
+    },
+  ])('a range ending mid-alarm, $name', async ({ repeat, idles, alarms, stops, stretches }) => {
+    const { backend, store, events, stretches: kept } = await runInBerlin(-9.5, idles, { isRepeatEnabled: repeat });
+    expect(backend.calls('play_sound')).toHaveLength(alarms);
+    expect(backend.calls('stop_sound')).toHaveLength(stops);
+    if (stops > 0) expect(backend.order().lastIndexOf('play_sound')).toBeLessThan(backend.order().indexOf('stop_sound'));
+    // Stopping the alarm at the end of the range is not the user back: no focus second for it.
+    expect(store.getSnapshot().focusTime).toBe(idles.filter((idle) => idle === 0).length);
+    // Told once, at the instant the range ended, before the first read past it.
+    const told = events.filter((event) => event.type === 'hours');
+    expect(told).toEqual([{ type: 'hours', within: false, at: t(0), mono: expect.any(Number) }]);
+    const next = events[events.indexOf(told[0]!) + 1]!;
+    expect(next).toMatchObject({ type: 'tick', at: t(0.5) });
+    expect(next.mono - told[0]!.mono).toBe(500);
+    expect(kept).toEqual(stretches);
+    expect(store.getSnapshot().outsideHoursUntil).toBe(Date.parse('2026-03-03T08:00:00Z'));
+  });
+
+  it('claims no time away from before a range that starts while the user has been gone, and tells when it starts', async () => {
+    const STARTS = Date.parse('2026-03-03T08:00:00Z'); // Tuesday 09:00 in Berlin
+    // Gone since Monday evening; reads from 08:59:54.5 on, back at 09:00:03.5.
+    const gone = (STARTS - ENDS) / 1000 + 60;
+    const idles = [-6, -5, -4, -3, -2, -1, 0, 1, 2].map((n) => gone + n);
+    const { events, stretches } = await runInBerlin((STARTS - ENDS) / 1000 - 5.5, [...idles, 0, 0], {});
+    expect(events.filter((event) => event.type === 'hours').map(({ type, within, at }) => ({ type, within, at }))).toEqual([
+      { type: 'hours', within: false, at: STARTS - 5500 }, // the first read, outside
+      { type: 'hours', within: true, at: STARTS },
+    ]);
+    expect(stretches).toEqual([['away', STARTS, STARTS + 3500], ['active', STARTS + 3500, STARTS + 4500]]);
   });
 
   it('works the hours out again when the wall clock is set back past the boundary it knew', async () => {

@@ -47,6 +47,8 @@ export type MonitorEvent = Instant &
     | { type: 'alarm' }
     | { type: 'paused'; until: number | null }
     | { type: 'resumed' }
+    /** Working hours began or ended; `at` is the instant they did, which may lie up to a tick before the word. */
+    | { type: 'hours'; within: boolean }
   );
 
 /** What the store needs of the page's document: whether anyone can see it, and word when that changes. */
@@ -57,6 +59,10 @@ interface Tick {
   generation: number;
   settings: MonitorSettings;
 }
+
+/** What a tick does: what the alarm rules decided, or `silence`: working hours ended while an alarm may still
+ * sound, which stops it without counting the user back. */
+type Step = TickStep | 'silence';
 
 /**
  * The idle monitor's loop and its state, kept outside React so that a page nobody sees does no rendering
@@ -278,18 +284,22 @@ export class IdleMonitorStore {
     const { settings } = tick;
     const rule = { threshold: settings.idleThreshold, isRepeatEnabled: settings.isRepeatEnabled };
     const now = this.clock();
-    const within = this.isWithinHours(settings, now.at);
+    const wasWithin = this.hours.within;
+    // Tells the listeners first when working hours began or ended: the tick below is already on the new side.
+    const within = this.isWithinHours(settings, now);
     this.update({ idleSeconds: idle });
-    // Outside working hours nobody is expected at the keyboard: a threshold of 0 claims no time away.
-    this.emit({ type: 'tick', ...now, idleSeconds: idle, threshold: within ? settings.idleThreshold : 0 });
+    this.emit({ type: 'tick', ...now, idleSeconds: idle, threshold: settings.idleThreshold });
     const previousIdle = this.lastIdle;
     // Back at the keyboard, or a new stretch that began unseen: the count of alarms starts again.
     if (idle === 0 || (previousIdle !== null && idle < previousIdle)) {
       this.stretchAlarms = 0;
       this.update({ stoppedAfter: null });
     }
-    let step = decideTick({ idle, previousIdle, rule, isPlaying: this.isPlaying });
+    let step: Step = decideTick({ idle, previousIdle, rule, isPlaying: this.isPlaying });
     if (step === 'play' && (!within || this.isOverLimit(settings))) step = 'none';
+    // Working hours ended while away: the repeat is over, and an alarm of this stretch that still sounds (held by
+    // the latch, or released and playing to its end) stops now, once. The user is not back: no focus second.
+    if (wasWithin && !within && step !== 'stop' && (this.isPlaying || this.stretchAlarms > 0)) step = 'silence';
     // A release in the same stretch keeps the reading before it: a multiple skipped while the latch was
     // still set then lies between that reading and the next one, and the next tick sounds it.
     const keepsPrevious = step === 'release' && previousIdle !== null && idle > previousIdle;
@@ -298,7 +308,7 @@ export class IdleMonitorStore {
   }
 
   /** Does what the rules decided: counts at once, or sends one command and waits for its reply. */
-  private act(tick: Tick, step: TickStep): void {
+  private act(tick: Tick, step: Step): void {
     switch (step) {
       case 'play': {
         const name = findActiveSound(tick.settings.sounds, tick.settings.activeSoundId).file;
@@ -311,8 +321,9 @@ export class IdleMonitorStore {
         return;
       }
       case 'stop':
+      case 'silence':
         invokeCommand('stop_sound').then(
-          () => this.afterCommand('stop'),
+          () => this.afterCommand(step),
           (error: unknown) => this.endTick('Failed to stop sound:', error),
         );
         return;
@@ -329,7 +340,7 @@ export class IdleMonitorStore {
   }
 
   /** The back end played or stopped the sound: the latch follows, unless the store was stopped meanwhile. */
-  private afterCommand(command: 'play' | 'stop'): void {
+  private afterCommand(command: 'play' | 'stop' | 'silence'): void {
     if (!this.isStopped) {
       if (command === 'play') {
         this.isPlaying = true;
@@ -339,29 +350,42 @@ export class IdleMonitorStore {
         this.emit({ type: 'alarm', ...this.clock() });
       } else {
         this.isPlaying = false;
-        this.update({ focusTime: this.readings.focusTime + 1 });
+        if (command === 'stop') this.update({ focusTime: this.readings.focusTime + 1 });
       }
     }
     this.endTick();
   }
 
   /**
-   * Whether `at` lies in working hours. The answer holds until a precomputed instant, so a tick costs one
+   * Whether `now` lies in working hours. The answer holds until a precomputed instant, so a tick costs one
    * comparison; it is worked out again past that instant, when the wall clock went back, or when the zone's offset
    * changed (a new time zone, or a clock change the boundary did not foresee).
+   *
+   * When the answer changes, the listeners hear when: at the boundary foreseen when the clock simply ran past it,
+   * else now (the hours or the zone changed, or the clock was set).
    */
-  private isWithinHours(settings: MonitorSettings, at: number): boolean {
+  private isWithinHours(settings: MonitorSettings, now: Instant): boolean {
     const hours = settings.workingHours;
+    const known = this.hours;
     if (!hours?.enabled) {
+      if (!known.within) {
+        this.emit({ type: 'hours', ...now, within: true });
+        this.hours = { ...known, within: true, until: Number.NEGATIVE_INFINITY };
+      }
       this.update({ outsideHoursUntil: null });
       return true;
     }
+    const { at } = now;
     const offset = new Date(at).getTimezoneOffset();
-    const known = this.hours;
     if (at < known.until && at >= known.since && offset === known.offset) return known.within;
     const zone = this.timeZone();
     const within = isWithinWorkingHours(hours, at, zone);
     const until = nextWorkingHoursChange(hours, at, zone) ?? Number.POSITIVE_INFINITY;
+    if (within !== known.within) {
+      const ranPast = Number.isFinite(known.until) && at >= known.until && offset === known.offset;
+      const since = ranPast ? { at: known.until, mono: now.mono - (at - known.until) } : now;
+      this.emit({ type: 'hours', ...since, within });
+    }
     this.hours = { within, until, since: at, offset };
     this.update({ outsideHoursUntil: within ? null : until });
     return within;
