@@ -239,13 +239,10 @@ function fill(folder) {
   return filler;
 }
 
-// Skipped for now: the web view keeps its own data (hsts-storage.sqlite, storage/, mediakeys/) in the same
-// <data>/hoonk folder, so filling that disk also stalls the page's own storage and record_history never gets
-// its answer to the page (the back end stays responsive). It needs the web view's data moved to a folder of its
-// own, or a fill that leaves the web view room; the store's own full-disk test covers the back end meanwhile.
-test('a full disk during a run: the history is said not kept, then kept again, and nothing after is lost', { timeout: 180000, skip: "the web view's data shares the filled folder" }, async (t) => {
+// The web view writes nothing to disk (an ephemeral context): filling the history's disk leaves the page working.
+test('a full disk during a run: the history is said not kept, then kept again, and nothing after is lost', { timeout: 180000 }, async (t) => {
   const env = folders();
-  // A small disk of its own for the history's folder (the web view keeps its own data beside it).
+  // A small disk of its own for the history's folder.
   const disk = join(env.XDG_DATA_HOME, 'hoonk');
   mkdirSync(disk);
   try {
@@ -264,23 +261,29 @@ test('a full disk during a run: the history is said not kept, then kept again, a
       if (e.detail.name === 'history-status') window.__statuses.push(e.detail.payload);
     }), 0)`);
     assert.deepEqual(await page.invoke('get_history_status'), { value: { kept: true, reason: null } });
-    const nags = (from, count) =>
-      Array.from({ length: count }, (_, i) => ({ type: 'nag', at: from + i, utcOffset: offsetAt(from) }));
+    // Built in the page: a message this large does not pass the inspector's connection, but does the bridge.
+    const recordNags = (from, count) =>
+      page.settle(`window.webkit.messageHandlers.invoke.postMessage({ cmd: 'record_history', args: { entries:
+        Array.from({ length: ${count} }, (_, i) => ({ type: 'nag', at: ${from} + i, utcOffset: ${offsetAt(from)} })) } })`);
 
     const filler = fill(disk);
     const during = Date.now() - 120000;
-    const failed = await page.invoke('record_history', { entries: nags(during, 4000) });
+    const failed = await recordNags(during, 4000);
     assert.ok('rejected' in failed, `a write to a full disk fails: ${JSON.stringify(failed)}`);
     assert.match(failed.rejected, /History is not being kept: the disk is full/);
     assert.deepEqual(await page.invoke('get_history_status'), { value: { kept: false, reason: 'disk-full' } });
     await app.waitForLine('History is not being kept: the disk is full', { stream: 'err' });
+    const says = (pattern, what) =>
+      waitFor(async () => pattern.test(await page.evaluate('document.body.innerText')), { what });
+    await says(/History is not being kept: the disk is full/, 'the status panel saying the history is not kept');
 
     rmSync(filler);
     after = Date.now() - 60000;
-    const kept = await page.invoke('record_history', { entries: nags(after, 4000) });
+    const kept = await recordNags(after, 4000);
     assert.deepEqual(kept, { value: { recording: true, refused: [] } });
     assert.deepEqual(await page.invoke('get_history_status'), { value: { kept: true, reason: null } });
     await app.waitForLine('History is kept again', { stream: 'err' });
+    await says(/The history is being kept again/, 'the status panel saying the history is kept again');
     // Heard from the first change on (a start's first word may come before the listener).
     const heard = async () => {
       const statuses = await page.evaluate('window.__statuses');

@@ -86,7 +86,9 @@ Result<void> WebWindow::build() {
     m_page_url = m_page_origin + "/" + m_config.url;
   }
 
-  m_context.reset(webkit_web_context_new());
+  // The page keeps nothing of its own (settings and history live in the back end): an ephemeral context writes
+  // nothing to disk, so WebKit's storage neither shares the history's data folder nor stalls when that disk is full.
+  m_context.reset(webkit_web_context_new_ephemeral());
   webkit_web_context_set_cache_model(m_context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   sandbox_web_process(m_context.get(), *m_console);
   // navigator.language, Intl's default locale and Accept-Language: the language the application chose.
