@@ -3,6 +3,7 @@ import { CircleCheckBig, Pause, Play, Trash2 } from 'lucide-react';
 import type { ReactNode } from 'react';
 
 import { Caps } from '../../components/ui/Caps';
+import { DrawnText } from '../../components/ui/DrawnText';
 import { StatusDot } from '../../components/ui/StatusDot';
 import { type SoundEntry, soundTexts } from '../../lib/sounds';
 
@@ -58,8 +59,7 @@ function ToolButton({ hint, name, className, onClick, children }: ToolButtonProp
       <button type="button" aria-label={name} className={`${toolButton} ${className}`} onClick={onClick}>
         {children}
       </button>
-      {/* Drawn from an attribute: WebKitGTK reads the text of a hidden span into the row's text all the same. */}
-      <span aria-hidden data-hint={hint} className={`${hintLook} before:content-[attr(data-hint)]`} />
+      <DrawnText text={hint} className={hintLook} />
     </span>
   );
 }
