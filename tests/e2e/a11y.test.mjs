@@ -128,6 +128,11 @@ test('the status panel reads with its names in their own case and its figures wi
     ],
   );
   assert.match(counters[1].children[0].text, /^\d+s$/, 'the focus time');
+  // The label and the symbol drawn over the value are the group's name, not more text read before the value.
+  assert.deepEqual(
+    counters.map((group) => lines(group)),
+    counters.map((group) => [group.children[0].text]),
+  );
   checkEveryView(nodes);
 });
 
