@@ -203,7 +203,7 @@ test('the keyboard alone switches views, sees each row\'s tools and keeps its pl
 
   // Tabbing onto a row's preview button shows its tools as hovering does, named after the sound.
   const row = page.getByRole('listitem', { name: 'Uoooo Motivation' });
-  const tools = row.getByRole('button', { name: 'Set Uoooo Motivation as default' }).locator('xpath=..');
+  const tools = row.getByRole('button', { name: 'Set Uoooo Motivation as default' }).locator('xpath=ancestor::div[1]');
   await page.mouse.move(0, 0);
   assert.equal(await tools.evaluate((element) => getComputedStyle(element).opacity), '0', 'hidden while nothing is on the row');
   await page.getByRole('button', { name: 'Play Uoooo Motivation' }).focus();

@@ -61,9 +61,12 @@ function clippedTexts() {
   const describe = (element) => `${element.tagName.toLowerCase()} "${element.textContent.trim().slice(0, 60)}"`;
   const hides = (style, axis) => ['hidden', 'clip'].includes(axis === 'x' ? style.overflowX : style.overflowY);
   const scrolls = (style, axis) => ['auto', 'scroll'].includes(axis === 'x' ? style.overflowX : style.overflowY);
+  // A text drawn from an attribute (DrawnText) is no text node, but shows all the same.
+  const drawn = (element) => element.hasAttribute('data-text');
   const elements = [...document.body.querySelectorAll('*')].filter(
     (element) =>
-      [...element.childNodes].some((node) => node.nodeType === Node.TEXT_NODE && node.textContent.trim() !== '') &&
+      ([...element.childNodes].some((node) => node.nodeType === Node.TEXT_NODE && node.textContent.trim() !== '') ||
+        drawn(element)) &&
       element.getClientRects().length > 0 &&
       !element.closest('.sr-only'),
   );
@@ -81,7 +84,7 @@ function clippedTexts() {
     }
     const range = document.createRange();
     range.selectNodeContents(element);
-    const text = range.getBoundingClientRect();
+    const text = drawn(element) ? element.getBoundingClientRect() : range.getBoundingClientRect();
     for (let box = element.parentElement; box && box !== document.body; box = box.parentElement) {
       const boxStyle = getComputedStyle(box);
       const rect = box.getBoundingClientRect();

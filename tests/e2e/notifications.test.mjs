@@ -19,11 +19,11 @@ async function start({ audio, settings = {}, actions = true }) {
   // The tray's tooltip text as a host reads it: (icon name, pixmaps, title, text).
   const tooltip = async () =>
     bus.call(service, '/StatusNotifierItem', 'org.freedesktop.DBus.Properties.Get', 'org.kde.StatusNotifierItem', 'ToolTip');
-  return { app, server, tooltip };
+  return { app, bus, server, tooltip };
 }
 
 test('no audio output: the alarm comes as a notification, and its "Pause for 30 minutes" pauses', { timeout: 90000 }, async () => {
-  const { app, server, tooltip } = await start({ audio: 'none' });
+  const { app, bus, server, tooltip } = await start({ audio: 'none' });
   await waitFor(async () => /'Watching'/.test(await tooltip()), { timeout: 20000, what: 'the tooltip to say Watching' });
   await app.touch();
   const [alarm] = await waitFor(() => server.notified().length && server.notified(), {
@@ -38,8 +38,15 @@ test('no audio output: the alarm comes as a notification, and its "Pause for 30 
   assert.deepEqual(alarm.actions, ['default', 'Show Hoonk', 'pause-30m', 'Pause for 30 minutes']);
   assert.ok(app.err().some((l) => l.startsWith('Failed to get output stream: ')), 'the console says why');
 
+  const invoked = Date.now();
   await server.ask(`invoke ${alarm.id} pause-30m`);
-  await waitFor(async () => /'Paused until [^']+'/.test(await tooltip()), { what: 'the page to pause' });
+  await waitFor(async () => /'Paused until \d{1,2}:\d\d( [AP]M)?'/.test(await tooltip()), { what: 'the page to pause' });
+  // For 30 minutes from the choice, as Hoonk's own interface tells other programs.
+  const until = Number(
+    (await bus.call('io.github.hoonk.Hoonk', '/io/github/hoonk/Hoonk', 'org.freedesktop.DBus.Properties.Get', 'io.github.hoonk.Hoonk1', 'PausedUntil')).match(/(-?\d+)>/)[1],
+  );
+  const minutes = (until * 1000 - invoked) / 60000;
+  assert.ok(minutes > 29 && minutes < 31, `paused for ${minutes.toFixed(2)} minutes`);
   assert.equal(app.exited, null);
 });
 

@@ -68,7 +68,7 @@ test('changes made with the pointer survive a restart, an imported sound include
     await waitFor(() => page.evaluate("!!document.querySelector('li[aria-label=\"Bell Song.mp3\"]')"), {
       what: 'the imported entry',
     });
-    await first.click(`document.querySelector('li[aria-label="Bell Song.mp3"] button[title="Set as default"]')`);
+    await first.click(`document.querySelector('li[aria-label="Bell Song.mp3"] button[aria-label="Set Bell Song.mp3 as default"]')`);
     await waitFor(() => existsSync(settingsFile(config)) && readSettings(config).sounds?.length === 1 && readSettings(config).activeSoundId === readSettings(config).sounds[0].id, {
       what: 'the saved settings',
     });

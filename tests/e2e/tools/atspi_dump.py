@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Prints, as JSON, the accessible tree of one application on the session bus's accessibility bus: for each
-node its role, name, description, states and text, children nested. Usage: atspi_dump.py APP_NAME [TIMEOUT_S]."""
+node its role, name, description, states, text and value (of a slider or the like), children nested. Usage: atspi_dump.py APP_NAME [TIMEOUT_S]."""
 
 import json
 import sys
@@ -11,7 +11,7 @@ import gi
 gi.require_version('Atspi', '2.0')
 from gi.repository import Atspi  # noqa: E402
 
-STATES = ('focusable', 'focused', 'checked', 'pressed', 'expanded', 'invalid_entry', 'showing', 'visible')
+STATES = ('focusable', 'focused', 'checked', 'pressed', 'expanded', 'invalid_entry', 'showing', 'visible', 'enabled')
 
 
 def node(accessible, depth=0):
@@ -22,9 +22,13 @@ def node(accessible, depth=0):
         'description': accessible.get_description() or '',
         'states': [s for s in STATES if states.contains(getattr(Atspi.StateType, s.upper()))],
     }
-    text = accessible.get_text_iface()
-    if text is not None:
-        entry['text'] = text.get_text(0, text.get_character_count())
+    interfaces = accessible.get_interfaces()
+    if 'Text' in interfaces:
+        entry['text'] = Atspi.Text.get_text(accessible, 0, Atspi.Text.get_character_count(accessible))
+    if 'Value' in interfaces:
+        entry['value'] = Atspi.Value.get_current_value(accessible)
+        # The value in words (aria-valuetext), as a screen reader says it.
+        entry['valueText'] = Atspi.Value.get_text(accessible) or ''
     if depth < 60:
         children = [accessible.get_child_at_index(i) for i in range(accessible.get_child_count())]
         entry['children'] = [node(child, depth + 1) for child in children if child is not None]

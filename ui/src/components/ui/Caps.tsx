@@ -1,3 +1,5 @@
+import { DrawnText } from './DrawnText';
+
 interface CapsProps {
   text: string;
   className?: string;
@@ -11,7 +13,7 @@ interface CapsProps {
 export function Caps({ text, className = '' }: CapsProps) {
   return (
     <>
-      <span aria-hidden data-caps={text} className={`uppercase before:content-[attr(data-caps)] ${className}`} />
+      <DrawnText text={text} className={`uppercase ${className}`} />
       <span className="sr-only">{text}</span>
     </>
   );

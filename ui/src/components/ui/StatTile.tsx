@@ -1,5 +1,7 @@
 import type { ReactNode } from 'react';
 
+import { DrawnText } from './DrawnText';
+
 interface StatTileProps {
   symbol: ReactNode;
   label: string;
@@ -8,7 +10,8 @@ interface StatTileProps {
 
 /**
  * One counter of the status panel: a symbol over its label and value. A group named by the label, and blocks
- * rather than flex items inside it: WebKitGTK leaves text in flex boxes out of what screen readers get.
+ * rather than flex items inside it: WebKitGTK leaves text in flex boxes out of what screen readers get. The
+ * label drawn in capitals is only drawn: the group's name says it already.
  */
 export function StatTile({ symbol, label, value }: StatTileProps) {
   return (
@@ -16,9 +19,7 @@ export function StatTile({ symbol, label, value }: StatTileProps) {
       <span className="mb-1 flex items-center justify-center" aria-hidden>
         {symbol}
       </span>
-      <p aria-hidden className="text-[10px] font-bold text-zinc-600 uppercase">
-        {label}
-      </p>
+      <DrawnText text={label} className="block text-[10px] font-bold text-zinc-600 uppercase" />
       <p className="text-sm font-bold tracking-tighter">{value}</p>
     </div>
   );

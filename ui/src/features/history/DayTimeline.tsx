@@ -121,7 +121,7 @@ export function DayTimeline({ date, segments, nags, isToday }: DayTimelineProps)
         className="block overflow-visible rtl:-scale-x-100"
         onMouseLeave={() => setShown(null)}
       >
-        <rect x={0} y={NAG_ROW} width={WIDTH} height={HEIGHT} className="fill-white/[0.03]" />
+        <rect x={0} y={NAG_ROW} width={WIDTH} height={HEIGHT} aria-hidden className="fill-white/[0.03]" />
         {nags.map((at) => (
           <rect key={at} x={x(at) - 2} y={0} width={4} height={NAG_ROW - 2} aria-hidden className="fill-orange-300" />
         ))}
@@ -164,7 +164,12 @@ export function DayTimeline({ date, segments, nags, isToday }: DayTimelineProps)
       <p aria-hidden className="min-h-4 text-[11px] font-medium text-zinc-300">
         {told ? segmentText(told) : ''}
       </p>
-      <ul aria-label={t({ message: 'Colours', comment: 'the key of the timeline’s colours' })} className="flex flex-wrap gap-x-3 gap-y-1 text-[10px] text-zinc-500">
+      <ul
+        // WebKit reads a list drawn without markers as a plain group unless the role is said.
+        role="list"
+        aria-label={t({ message: 'Colours', comment: 'the key of the timeline’s colours' })}
+        className="flex flex-wrap gap-x-3 gap-y-1 text-[10px] text-zinc-500"
+      >
         {STATES.map((state) => (
           // A block, not a flex row: WebKitGTK leaves text in a flex box out of what screen readers get.
           <li key={state}>

@@ -2,6 +2,7 @@ import { plural, t } from '@lingui/core/macro';
 import { BellRing } from 'lucide-react';
 import { useEffect, useId, useRef, useState } from 'react';
 
+import { DrawnText } from '../../components/ui/DrawnText';
 import { SectionHeading } from '../../components/ui/SectionHeading';
 import { Switch } from '../../components/ui/Switch';
 import { useGlide } from '../../components/ui/useGlide';
@@ -165,7 +166,10 @@ export function IdleDetectionSection(props: IdleDetectionSectionProps) {
               if (pendingCommit.current !== undefined) commitCustom(event.currentTarget.value);
             }}
           />
-          <span aria-hidden className="text-[10px] font-black text-zinc-600">{t({ message: 'SEC', comment: 'short for seconds, after the custom wait field' })}</span>
+          <DrawnText
+            text={t({ message: 'SEC', comment: 'short for seconds, after the custom wait field' })}
+            className="text-[10px] font-black text-zinc-600"
+          />
         </label>
       </div>
       {refusal && (

@@ -43,7 +43,11 @@ export function IgnoredAppsList({ ignoredApps, setIgnoredApps, seen }: IgnoredAp
         {t`An application listed here can keep the screen awake or record without stopping the alarm.`}
       </p>
       {ignoredApps.length > 0 && (
-        <ul className="flex flex-col gap-1">
+        <ul
+          // WebKit reads a list drawn without markers as a plain group unless the role is said.
+          role="list"
+          className="flex flex-col gap-1"
+        >
           {ignoredApps.map((app) => (
             <li key={app.id} className="flex min-w-0 items-center justify-between gap-2 rounded-lg bg-black/30 px-3 py-1.5">
               <span className="truncate text-xs text-zinc-300" title={app.name}>

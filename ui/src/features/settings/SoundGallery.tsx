@@ -102,7 +102,12 @@ export function SoundGallery(props: SoundGalleryProps) {
           on={notifyWithAlarm}
           onToggle={() => setNotifyWithAlarm(!notifyWithAlarm)}
         />
-        <ul aria-label={t`Sounds`} className="flex flex-col gap-3">
+        <ul
+          // WebKit reads a list drawn without markers as a plain group unless the role is said.
+          role="list"
+          aria-label={t`Sounds`}
+          className="flex flex-col gap-3"
+        >
           {sounds.map((sound) => (
             <SoundRow
               key={sound.id}

@@ -1,7 +1,9 @@
 import { t } from '@lingui/core/macro';
 import { CircleCheckBig, Pause, Play, Trash2 } from 'lucide-react';
+import type { ReactNode } from 'react';
 
 import { Caps } from '../../components/ui/Caps';
+import { DrawnText } from '../../components/ui/DrawnText';
 import { StatusDot } from '../../components/ui/StatusDot';
 import { type SoundEntry, soundTexts } from '../../lib/sounds';
 
@@ -32,7 +34,35 @@ const nameLooks = {
   other: 'text-sm text-zinc-300',
 } as const;
 
-const toolButton = 'cursor-pointer rounded-full p-2.5 text-zinc-600 transition-colors';
+const toolButton = 'peer cursor-pointer rounded-full p-2.5 text-zinc-600 transition-colors';
+// Shown over the button's end while the pointer rests on it or the keyboard focus is on it.
+const hintLook =
+  'pointer-events-none absolute end-0 bottom-full z-10 mb-1 rounded-md border border-zinc-700 bg-zinc-900 px-2 py-1 text-[10px] font-semibold whitespace-nowrap text-zinc-200 opacity-0 shadow-lg transition-opacity peer-hover:opacity-100 peer-hover:delay-500 peer-focus-visible:opacity-100';
+
+interface ToolButtonProps {
+  /** The short hint a sighted user gets on hover and focus ("Delete"). */
+  hint: string;
+  /** What a screen reader says, the sound included ("Delete ding.wav"). */
+  name: string;
+  className: string;
+  onClick: () => void;
+  children: ReactNode;
+}
+
+/**
+ * An icon button of a row with its hint drawn by the page, not a `title`: a title's tooltip is a window of the
+ * desktop's that outlives the view it came from, and screen readers read it again after the name.
+ */
+function ToolButton({ hint, name, className, onClick, children }: ToolButtonProps) {
+  return (
+    <span className="relative">
+      <button type="button" aria-label={name} className={`${toolButton} ${className}`} onClick={onClick}>
+        {children}
+      </button>
+      <DrawnText text={hint} className={hintLook} />
+    </span>
+  );
+}
 
 export function SoundRow(props: SoundRowProps) {
   const { sound, isActive, isPreviewing, canDelete, onTogglePreview, onSetActive, onDelete, previewRef } = props;
@@ -73,25 +103,23 @@ export function SoundRow(props: SoundRowProps) {
       ) : (
         // Shown while the pointer is over the row or the keyboard focus is anywhere in it.
         <div className="flex shrink-0 items-center opacity-0 transition-opacity group-focus-within:opacity-100 group-hover:opacity-100">
-          <button
-            type="button"
-            title={t`Set as default`}
-            aria-label={t`Set ${name} as default`}
-            className={`${toolButton} hover:text-emerald-400 focus-visible:text-emerald-400`}
+          <ToolButton
+            hint={t`Set as default`}
+            name={t`Set ${name} as default`}
+            className="hover:text-emerald-400 focus-visible:text-emerald-400"
             onClick={onSetActive}
           >
             <CircleCheckBig size={18} aria-hidden />
-          </button>
+          </ToolButton>
           {canDelete && (
-            <button
-              type="button"
-              title={t`Delete`}
-              aria-label={t`Delete ${name}`}
-              className={`${toolButton} hover:text-red-400 focus-visible:text-red-400`}
+            <ToolButton
+              hint={t`Delete`}
+              name={t`Delete ${name}`}
+              className="hover:text-red-400 focus-visible:text-red-400"
               onClick={onDelete}
             >
               <Trash2 size={18} aria-hidden />
-            </button>
+            </ToolButton>
           )}
         </div>
       )}

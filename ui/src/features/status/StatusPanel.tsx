@@ -5,6 +5,7 @@ import * as motion from 'motion/react-m';
 
 import { Button } from '../../components/ui/Button';
 import { Caps } from '../../components/ui/Caps';
+import { DrawnText } from '../../components/ui/DrawnText';
 import { StatTile } from '../../components/ui/StatTile';
 import { StatusDot } from '../../components/ui/StatusDot';
 import { formatFocusTime, formatIdleTime, formatStreak } from '../../lib/format';
@@ -147,7 +148,7 @@ export function StatusPanel(props: StatusPanelProps) {
           label={t({ message: 'Focus', comment: 'a counter: time spent working' })}
           value={formatFocusTime(focusTime)}
         />
-        <StatTile symbol={<span className="text-[10px] font-black text-orange-400">🔥</span>} label={t({ message: 'Streak', comment: 'a counter: days in a row with focus time' })} value={streak === null ? '–' : formatStreak(streak)} />
+        <StatTile symbol={<DrawnText text="🔥" className="text-[10px] font-black text-orange-400" />} label={t({ message: 'Streak', comment: 'a counter: days in a row with focus time' })} value={streak === null ? '–' : formatStreak(streak)} />
       </section>
 
       {historyNotice && (
