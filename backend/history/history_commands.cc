@@ -10,10 +10,11 @@ namespace {
 
 using Shared = std::shared_ptr<Responder>;
 
-// The view's word on the history: whether it is recording, and why not in English.
+// The view's word on the history: whether it is recording, and why not as the code the page puts in words
+// (the same as get_history_status gives).
 json recording_json(const HistoryStatus& status, bool keep) {
-  if (!keep) return {{"recording", false}, {"reason", "off"}};
-  return {{"recording", status.recording}, {"reason", status.reason ? json(*status.reason) : json(nullptr)}};
+  json told = History::status_json(status, keep);
+  return {{"recording", told["kept"]}, {"reason", told["reason"]}};
 }
 
 Result<DayNumber> date_arg(const json& args, std::string_view cmd, const char* name) {

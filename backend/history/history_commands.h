@@ -11,7 +11,7 @@
 //                                          "locked", "cannot-open", "newer-version" or "damaged"; the page
 //                                          also hears it as the message `history-status` on every change
 //   load_history_days {from, to, today} -> {recording, reason, streak, days: [{date, focusSeconds, nags,
-//                                          awaySeconds, longestActiveSeconds}]}
+//                                          awaySeconds, longestActiveSeconds}]}: reason as get_history_status's
 //   load_history_day {date}             -> {date, stretches: [{state, start, end, utcOffset}], nags: [{at,
 //                                          utcOffset}]}
 //   export_history {}                   -> {path}, or null when the user cancelled the save dialog

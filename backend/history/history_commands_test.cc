@@ -1,14 +1,12 @@
 #include "history/history_commands.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
-#include <fstream>
-#include <sstream>
 
 #include "testing/capturing_console.h"
+#include "testing/temp_folder.h"
 
 namespace hoonk {
 namespace {
@@ -49,12 +47,11 @@ class MainQueue {
   std::vector<std::function<void()>> m_tasks;
 };
 
-class HistoryCommandsTest : public ::testing::Test {
+class HistoryCommandsTest : public testing::TempFolderTest {
  protected:
+  HistoryCommandsTest() : TempFolderTest("hoonk-history-commands") {}
   void SetUp() override {
-    char name[] = "/tmp/hoonk-history-commands-XXXXXX";
-    ASSERT_NE(::mkdtemp(name), nullptr);
-    m_root = name;
+    TempFolderTest::SetUp();
     m_history = std::make_unique<History>(
         [file = m_root / "hoonk" / "history.sqlite3", console = m_console] {
           return std::make_unique<HistoryStore>(file, console, [] { return kMarch29; });
@@ -64,7 +61,7 @@ class HistoryCommandsTest : public ::testing::Test {
   }
   void TearDown() override {
     m_history->finish();
-    fs::remove_all(m_root);
+    TempFolderTest::TearDown();
   }
 
   // Runs a command and waits for its reply.
@@ -76,7 +73,6 @@ class HistoryCommandsTest : public ::testing::Test {
     return reply.value_or(Reply(make_error("no reply")));
   }
 
-  fs::path m_root;
   std::shared_ptr<testing::CapturingConsole> m_console = std::make_shared<testing::CapturingConsole>();
   MainQueue m_main;
   std::int64_t m_now = kMarch29 + 3'600'000;
@@ -242,6 +238,9 @@ TEST_F(HistoryCommandsTest, AWriteThatFailsIsAnErrorAndThePageHearsTheStatus) {
   EXPECT_NE(failed.error().find("History is not being kept: another program"), std::string::npos)
       << failed.error();
   EXPECT_EQ(call("get_history_status").value(), (json{{"kept", false}, {"reason", "locked"}}));
+  const json days = call("load_history_days", kWeek).value();
+  EXPECT_EQ(days["recording"], false);
+  EXPECT_EQ(days["reason"], "locked") << "a code the page words itself, as get_history_status gives";
   ASSERT_TRUE(other.value().exec("COMMIT"));
   EXPECT_TRUE(call("record_history", {{"entries", nag}}));
   EXPECT_EQ(call("load_history_days", kWeek).value()["days"][6]["nags"], 2) << "each write arrived once";
@@ -289,24 +288,20 @@ TEST_F(HistoryCommandsTest, ExportWritesTheCsvWhereTheUserChoseOrNothingWhenCanc
   EXPECT_EQ(call("export_history").value(), (json{{"path", target.string()}}));
   EXPECT_EQ(asked.mode, FileDialogOptions::Mode::Save);
   EXPECT_EQ(asked.default_path, "hoonk-history.csv");
-  std::stringstream text;
-  text << std::ifstream(target).rdbuf();
-  EXPECT_EQ(text.str(),
+  EXPECT_EQ(testing::slurp(target),
             "row,date,state,start,end,seconds,focusSeconds,nags,awaySeconds,longestActiveSeconds\r\n"
             "day,2026-03-29,,,,,0,1,0,0\r\n");
 
   // A link already at the chosen name is replaced by the export, never followed to what it points at.
-  std::ofstream(m_root / "victim") << "someone's file";
+  testing::put(m_root / "victim", "someone's file");
   fs::remove(target);
   fs::create_symlink(m_root / "victim", target);
   EXPECT_EQ(call("export_history").value(), (json{{"path", target.string()}}));
   EXPECT_FALSE(fs::is_symlink(target));
-  std::stringstream victim;
-  victim << std::ifstream(m_root / "victim").rdbuf();
-  EXPECT_EQ(victim.str(), "someone's file");
+  EXPECT_EQ(testing::slurp(m_root / "victim"), "someone's file");
 
   // A place that cannot hold a file: the error says so and nothing is left behind.
-  std::ofstream(m_root / "plain-file") << "x";
+  testing::put(m_root / "plain-file", "x");
   m_choose = [&](const FileDialogOptions&, FileDialogDone done) {
     done(std::vector<std::string>{(m_root / "plain-file" / "h.csv").string()});
   };

@@ -1,29 +1,24 @@
 #include "history/history_schema.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
+
+#include "testing/temp_folder.h"
 
 namespace hoonk {
 namespace {
 
 namespace fs = std::filesystem;
 
-class SchemaTest : public ::testing::Test {
+class SchemaTest : public testing::TempFolderTest {
  protected:
-  void SetUp() override {
-    char name[] = "/tmp/hoonk-schema-XXXXXX";
-    ASSERT_NE(::mkdtemp(name), nullptr);
-    m_root = name;
-  }
-  void TearDown() override { fs::remove_all(m_root); }
+  SchemaTest() : TempFolderTest("hoonk-schema") {}
   sqlite::Database open() {
     auto db = sqlite::Database::open(m_root / "history.sqlite3", sqlite::OpenMode::ReadWriteCreate);
     EXPECT_TRUE(db) << db.error();
     return std::move(db).value();
   }
-  fs::path m_root;
 };
 
 // The tables every version from `version` on must have, each written and read once.

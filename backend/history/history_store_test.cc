@@ -8,10 +8,10 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <sstream>
 
 #include "history/history_schema.h"
 #include "testing/capturing_console.h"
+#include "testing/temp_folder.h"
 #include "testing/unprivileged.h"
 
 namespace hoonk {
@@ -19,6 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::CapturingConsole;
+using testing::slurp;
 
 constexpr std::int64_t kMarch29 = 1774742400000;  // 2026-03-29 00:00 UTC
 constexpr std::int64_t kMinute = 60'000;
@@ -26,27 +27,18 @@ constexpr std::int64_t kHour = 60 * kMinute;
 constexpr std::int64_t kDay = 24 * kHour;
 const DayNumber k29 = *parse_date("2026-03-29");
 
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 HistoryBatch batch(std::vector<Stretch> stretches, std::vector<Nag> nags = {},
                    std::vector<FocusMinute> focus = {}) {
   return {std::move(stretches), std::move(nags), std::move(focus)};
 }
 
-class HistoryStoreTest : public ::testing::Test {
+class HistoryStoreTest : public testing::TempFolderTest {
  protected:
+  HistoryStoreTest() : TempFolderTest("hoonk-history") {}
   void SetUp() override {
-    char name[] = "/tmp/hoonk-history-XXXXXX";
-    ASSERT_NE(::mkdtemp(name), nullptr);
-    m_root = name;
+    TempFolderTest::SetUp();
     m_file = m_root / "hoonk" / "history.sqlite3";
   }
-  void TearDown() override { fs::remove_all(m_root); }
 
   std::unique_ptr<HistoryStore> open(std::int64_t now = kMarch29 + 12 * kHour) {
     return std::make_unique<HistoryStore>(m_file, m_console, [now] { return now; });
@@ -56,7 +48,7 @@ class HistoryStoreTest : public ::testing::Test {
     return db.value().query_int(std::string("SELECT count(*) FROM ") + table).value();
   }
 
-  fs::path m_root, m_file;
+  fs::path m_file;
   std::shared_ptr<CapturingConsole> m_console = std::make_shared<CapturingConsole>();
 };
 
@@ -221,7 +213,7 @@ TEST_F(HistoryStoreTest, TheFolderAndEveryFileOfTheDatabaseArePrivateWhateverThe
 // A data folder that is missing or not mounted yet at login: the store tries again at the next batch, then
 // less often, and says when it opens.
 TEST_F(HistoryStoreTest, AStoreThatCouldNotOpenOpensOnceItsFolderIsThere) {
-  std::ofstream(m_root / "hoonk") << "not a folder yet";
+  testing::put(m_root / "hoonk", "not a folder yet");
   std::int64_t steady = 0;
   HistoryStore store(
       m_file, m_console, [] { return kMarch29; }, [&] { return steady; });

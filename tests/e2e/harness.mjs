@@ -637,6 +637,15 @@ export async function startSessionManager(bus) {
   return manager;
 }
 
+// A stand-in for KDE power management's policy agent on `bus` (tests/e2e/tools/policy_agent_standin.c):
+// helper.ask('inhibit 4 <app> <reason>') takes a screen inhibition, helper.ask('release [<app>]') lets that
+// application's inhibitions (or every one) go.
+export async function startPolicyAgent(bus) {
+  const agent = startHelper(join(BUILD, 'tools', 'policy-agent-standin'), [], bus.env, { input: true });
+  await agent.waitForLine(/^ready$/);
+  return agent;
+}
+
 // Puts another client's window (e.g. our own) in full-screen state and names it active.
 export async function makeActiveAndFullScreen(xvfb, id) {
   await x(xvfb.display, join(BUILD, 'tools', 'x11-fake-wm'), ['full-screen', String(id)]);

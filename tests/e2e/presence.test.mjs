@@ -42,8 +42,22 @@ after(async () => {
 const alarmsSince = (mark) =>
   app.lines.slice(mark).filter((l) => l.stream === 'out' && l.text === 'Audio starting... 🔈');
 const secondsSince = (start, line) => (line.at - start) / 1000;
+// Due a threshold (10 s) after its start; a loaded machine (end-to-end files run beside each other on two cores)
+// may be slow to show it, and a late alarm still fails the bounds each test checks.
 const firstAlarmSince = (mark, what) =>
-  waitFor(() => alarmsSince(mark)[0], { timeout: 20000, interval: 200, what });
+  waitFor(() => alarmsSince(mark)[0], { timeout: 40000, interval: 200, what });
+// Start and end lines of presence, as slow to come under load.
+const LINE_WAIT = 20000;
+
+// The user comes back, and the test starts from a stretch of its own: an alarm of the stretch the test before left
+// running (its repeat, or one the page decided just before the touch that the back end logs just after) lands
+// before the log is marked, so that it is never counted as this test's. Gives the mark and the last input.
+async function freshStretch() {
+  await app.touch();
+  await sleep(2500); // the page's monitor reads the idle time once a second: two readings and a margin
+  const lastInput = await app.touch();
+  return { mark: app.mark(), lastInput };
+}
 
 test('the start-up line names what counts as presence', () => {
   const lines = app.out().filter((l) => l.startsWith('Idle time source:'));
@@ -55,12 +69,11 @@ test('the start-up line names what counts as presence', () => {
   ]);
 });
 
-test('no alarm while a film is full screen; it comes a threshold after the film leaves full screen', { timeout: 90000 }, async () => {
+test('no alarm while a film is full screen; it comes a threshold after the film leaves full screen', { timeout: 120000 }, async () => {
   await app.chooseThreshold('10s');
-  const lastInput = await app.touch();
-  const mark = app.mark();
+  const { mark, lastInput } = await freshStretch();
   film = await startFilm(xvfb);
-  await app.waitForLine(STARTS, { from: mark });
+  await app.waitForLine(STARTS, { from: mark, timeout: LINE_WAIT });
   await app.screenshot(join(ARTIFACTS, 'presence-film.png'));
 
   // Well past the threshold, and past the moment the alarm would come without the film.
@@ -71,7 +84,7 @@ test('no alarm while a film is full screen; it comes a threshold after the film 
   const endMark = app.mark();
   const ended = Date.now();
   await film.ask('leave');
-  await app.waitForLine(ENDS, { from: endMark });
+  await app.waitForLine(ENDS, { from: endMark, timeout: LINE_WAIT });
   const alarm = await firstAlarmSince(endMark, 'the alarm after the film');
   const after = secondsSince(ended, alarm);
   console.log(`alarm ${after.toFixed(2)} s after the film left full screen`);
@@ -80,9 +93,8 @@ test('no alarm while a film is full screen; it comes a threshold after the film 
   if (film.proc.exitCode === null) await new Promise((r) => film.proc.once('exit', r));
 });
 
-test('our own window full screen and active changes nothing', { timeout: 60000 }, async () => {
-  const mark = app.mark();
-  const lastInput = await app.touch();
+test('our own window full screen and active changes nothing', { timeout: 90000 }, async () => {
+  const { mark, lastInput } = await freshStretch();
   await makeActiveAndFullScreen(xvfb, await app.windowId());
   const alarm = await firstAlarmSince(mark, 'the alarm');
   const at = secondsSince(lastInput, alarm);
@@ -91,12 +103,11 @@ test('our own window full screen and active changes nothing', { timeout: 60000 }
   assert.ok(!app.lines.slice(mark).some((l) => l.text === STARTS), 'our own window is no film');
 });
 
-test('no alarm while an application holds an idle inhibitor (GNOME); it comes a threshold after it goes', { timeout: 90000 }, async () => {
+test('no alarm while an application holds an idle inhibitor (GNOME); it comes a threshold after it goes', { timeout: 120000 }, async () => {
   manager = await startSessionManager(app.bus);
-  const lastInput = await app.touch();
-  const mark = app.mark();
+  const { mark, lastInput } = await freshStretch();
   await manager.ask('inhibit 8');
-  await app.waitForLine(/^Present without input: an application inhibits idle \(/, { from: mark });
+  await app.waitForLine(/^Present without input: an application inhibits idle \(/, { from: mark, timeout: LINE_WAIT });
 
   await sleep(Math.max(0, lastInput + 15000 - Date.now()));
   assert.equal(alarmsSince(mark).length, 0, 'no alarm under the inhibitor');
@@ -104,14 +115,14 @@ test('no alarm while an application holds an idle inhibitor (GNOME); it comes a 
   const endMark = app.mark();
   const released = Date.now();
   await manager.ask('release');
-  await app.waitForLine(ENDS, { from: endMark });
+  await app.waitForLine(ENDS, { from: endMark, timeout: LINE_WAIT });
   const alarm = await firstAlarmSince(endMark, 'the alarm after the inhibitor');
   const after = secondsSince(released, alarm);
   console.log(`alarm ${after.toFixed(2)} s after the inhibitor went`);
   assert.ok(after >= 9.5 && after <= 12.5, `alarm at ${after} s after the end`);
 });
 
-test('with "Quiet while full screen" off, a film is an absence like any other', { timeout: 90000 }, async () => {
+test('with "Quiet while full screen" off, a film is an absence like any other', { timeout: 120000 }, async () => {
   // The choice as kept from an earlier run: the back end reads it at start, before the page asks for anything.
   const config = tempDir('hoonk-config-');
   mkdirSync(join(config, 'hoonk'));
@@ -129,7 +140,7 @@ test('with "Quiet while full screen" off, a film is an absence like any other', 
     loudFilm = await startFilm(xvfb);
     const alarm = await waitFor(
       () => loud.lines.slice(mark).find((l) => l.stream === 'out' && l.text === 'Audio starting... 🔈'),
-      { timeout: 20000, interval: 200, what: 'the alarm over the film' },
+      { timeout: 40000, interval: 200, what: 'the alarm over the film' },
     );
     const at = secondsSince(lastInput, alarm);
     console.log(`alarm ${at.toFixed(2)} s after the last input, over a film, quiet switched off`);

@@ -24,7 +24,7 @@ InhibitorService kde_screen_inhibitors() {
           "org.kde.Solid.PowerManagement.PolicyAgent",
           "HasInhibition",
           4,
-          InhibitorService::Names::FreedesktopInhibitions};
+          InhibitorService::Names::PolicyAgentInhibitions};
 }
 
 struct DBusInhibitorWatch::Watched {
@@ -184,13 +184,11 @@ void DBusInhibitorWatch::ask_names(Watched& watched) {
   watched.naming.reset(g_cancellable_new());
   watched.named.clear();
   GCancellable* round = watched.naming.get();
-  if (watched.service.names == InhibitorService::Names::FreedesktopInhibitions) {
+  const auto& s = watched.service;
+  if (s.names == InhibitorService::Names::PolicyAgentInhibitions) {
     watched.unanswered = 1;
     return call_dbus(
-        m_connection->bus(),
-        {"org.freedesktop.PowerManagement", "/org/freedesktop/PowerManagement/Inhibit",
-         "org.freedesktop.PowerManagement.Inhibit", "ListInhibitions"},
-        nullptr, round,
+        m_connection->bus(), {s.bus_name, s.object_path, s.interface, "ListInhibitions"}, nullptr, round,
         [this, &watched](DBusReply reply) {
           std::vector<PresenceReason> holders;
           if (reply) {
@@ -206,7 +204,6 @@ void DBusInhibitorWatch::ask_names(Watched& watched) {
         },
         {G_VARIANT_TYPE("(a(ss))")});
   }
-  const auto& s = watched.service;
   watched.unanswered = 1;
   call_dbus(
       m_connection->bus(), {s.bus_name, s.object_path, s.interface, "GetInhibitors"}, nullptr, round,

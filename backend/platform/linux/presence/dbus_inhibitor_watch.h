@@ -32,7 +32,7 @@ struct InhibitorService {
   std::string method;
   std::uint32_t flags;  // the kinds of inhibition that mean "the user is watching"
   // Where the applications behind the inhibitors are named, asked while the service says it is inhibited.
-  enum class Names { Unasked, GnomeInhibitors, FreedesktopInhibitions };
+  enum class Names { Unasked, GnomeInhibitors, PolicyAgentInhibitions };
   Names names = Names::Unasked;
 };
 
@@ -41,7 +41,9 @@ struct InhibitorService {
 InhibitorService gnome_session_inhibitors();
 // org.kde.Solid.PowerManagement.PolicyAgent: HasInhibition with ChangeScreenSettings (4), the kind that
 // org.freedesktop.ScreenSaver.Inhibit takes on Plasma; asked again on InhibitionsChanged. The applications
-// from org.freedesktop.PowerManagement.Inhibit's ListInhibitions.
+// from the policy agent's own ListInhibitions (org.freedesktop.PowerManagement.Inhibit has no such method).
+// That list gives no kinds: an application holding only a suspend inhibition is named beside the one that
+// keeps the screen on.
 InhibitorService kde_screen_inhibitors();
 
 class DBusInhibitorWatch final : public PresenceSignal {
