@@ -3,14 +3,22 @@
 // and RSS, the CPU used as % of one core, and context switches per minute summed over every thread.
 //
 //   node --experimental-websocket bench/footprint.mjs [--seconds 60] [--settle 10] [--states shown,hidden,paused]
-//        [--baselines default,no-dmabuf,ticking] [--no-inspector] [--env NAME=value ...] [--screenshot shown.png]
+//        [--baselines default,no-dmabuf,ticking,clock] [--no-inspector] [--env NAME=value ...] [--screenshot shown.png]
+//        [--check]
 //
 // The app's states, one after the other in one run: window shown with the monitor running; closed to the tray
 // (hidden) with the monitor running; monitoring paused (paused from the panel, then closed to the tray). The
 // baselines: bench/baseline/bare_webview.c with WebKit's defaults; the same with the DMA-BUF renderer off (as
 // the app runs); and "ticking", the floor of any page that works once a second: the same window, DMA-BUF
-// renderer off, hidden, hidden-page timer throttling off, its page running a 1000 ms timer that does nothing. Memory is the mean of samples taken every 5 s; CPU and switches are totals over the
-// stretch. The pointer moves before each stretch, so the default 3 min threshold is never reached.
+// renderer off, hidden, hidden-page timer throttling off, its page running a 1000 ms timer that does nothing; and
+// "clock", the floor of a window that shows a changing line: the same window, DMA-BUF renderer off, shown, its
+// page writing the time into one line of text once a second. Memory is the mean of samples taken every 5 s; CPU
+// and switches are totals over the stretch. The pointer moves before each stretch, so the default 3 min
+// threshold is never reached.
+//
+// The always-on targets are ratios to the baselines of the same run (absolute figures move with the machine):
+// closed to the tray, CPU ≤ 1.1× and switches ≤ 1.3× "ticking", USS ≤ 1.1× "ticking"; paused, CPU ≤ "ticking";
+// shown, CPU and switches ≤ 1.5× "clock". Each prints "met" or "NOT MET"; --check exits 1 when one is not met.
 // --no-inspector starts the app without WebKit's remote inspector (the pause button is then found from a
 // first run's layout and the paused state is skipped).
 import { parseArgs } from 'node:util';
@@ -23,10 +31,11 @@ const { values: opts } = parseArgs({
     seconds: { type: 'string', default: '60' },
     settle: { type: 'string', default: '10' },
     states: { type: 'string', default: 'shown,hidden,paused' },
-    baselines: { type: 'string', default: 'default,no-dmabuf,ticking' },
+    baselines: { type: 'string', default: 'default,no-dmabuf,ticking,clock' },
     'no-inspector': { type: 'boolean', default: false },
     env: { type: 'string', multiple: true, default: [] },
     screenshot: { type: 'string' },
+    check: { type: 'boolean', default: false },
   },
 });
 const SECONDS = Number(opts.seconds);
@@ -59,9 +68,9 @@ const results = [];
 const xvfb = await startXvfb();
 try {
   for (const name of baselines) {
-    if (!['default', 'no-dmabuf', 'ticking'].includes(name)) throw new Error(`unknown baseline ${name}`);
+    if (!['default', 'no-dmabuf', 'ticking', 'clock'].includes(name)) throw new Error(`unknown baseline ${name}`);
     const env = name === 'default' ? {} : { WEBKIT_DISABLE_DMABUF_RENDERER: '1' };
-    const args = name === 'ticking' ? ['--tick'] : [];
+    const args = { ticking: ['--tick'], clock: ['--clock'] }[name] ?? [];
     const exe = join(BUILD, 'bench', 'bare-webview');
     const bare = await launchApp(xvfb, { exe, args, env: { ...env, WEBKIT_INSPECTOR_HTTP_SERVER: '' } });
     try {
@@ -125,19 +134,21 @@ const find = (name) => results.find((r) => r.name === name);
 const base = find('bare web view (default)');
 const baseNoDmabuf = find('bare web view (no-dmabuf)');
 const ticking = find('bare web view (ticking)');
+const clock = find('bare web view (clock)');
 const ratio = (r, b, key) => (b ? `${(r[key] / b[key]).toFixed(2)}×` : '-');
 console.log(`\nfootprint: ${EXE}; ${SECONDS} s per stretch after ${SETTLE} s; whole process tree`);
 console.log(
   '| what | USS MB | PSS MB | RSS MB | CPU % of a core | switches/min | USS, CPU, switches vs bare default | ' +
-    'USS vs bare without DMA-BUF | CPU, switches vs ticking |',
+    'USS vs bare without DMA-BUF | USS, CPU, switches vs ticking | CPU, switches vs clock |',
 );
-console.log('|---|---|---|---|---|---|---|---|---|');
+console.log('|---|---|---|---|---|---|---|---|---|---|');
 for (const r of results) {
   console.log(
     `| ${r.name} | ${r.uss.toFixed(1)} | ${r.pss.toFixed(1)} | ${r.rss.toFixed(1)} | ${r.cpuPercent.toFixed(3)} | ` +
       `${Math.round(r.switchesPerMinute)} | ${ratio(r, base, 'uss')}, ${ratio(r, base, 'cpuPercent')}, ` +
       `${ratio(r, base, 'switchesPerMinute')} | ${ratio(r, baseNoDmabuf, 'uss')} | ` +
-      `${ratio(r, ticking, 'cpuPercent')}, ${ratio(r, ticking, 'switchesPerMinute')} |`,
+      `${ratio(r, ticking, 'uss')}, ${ratio(r, ticking, 'cpuPercent')}, ${ratio(r, ticking, 'switchesPerMinute')} | ` +
+      `${ratio(r, clock, 'cpuPercent')}, ${ratio(r, clock, 'switchesPerMinute')} |`,
   );
 }
 const rates = (list) => list.map((t) => `${t.name} ${t.cpuPercent.toFixed(3)} % ${Math.round(t.switchesPerMinute)}/min`).join(', ');
@@ -148,27 +159,20 @@ for (const r of results) {
 }
 
 // The always-on targets, each against the baselines of this same run (absolute figures move with the machine).
-const verdict = (ok) => (ok ? 'met' : 'NOT met');
 const targets = [];
+const check = (what, r, b, key, limit) => {
+  if (!r || !b) return;
+  const x = r[key] / b[key];
+  targets.push({ ok: x <= limit, line: `${what} ≤ ${limit}× ${x <= limit ? 'met' : 'NOT MET'} (${x.toFixed(2)}×)` });
+};
 const hidden = find('Hoonk hidden');
-if (hidden) {
-  const cpuOk = hidden.cpuPercent <= 0.2 || (ticking && hidden.cpuPercent <= 1.3 * ticking.cpuPercent);
-  targets.push(
-    `closed to the tray: CPU ≤ 0.2 % or ≤ 1.3× ticking ${verdict(cpuOk)} (${hidden.cpuPercent.toFixed(3)} %` +
-      `${ticking ? `, ${ratio(hidden, ticking, 'cpuPercent')}` : ''}); ≤ 300 switches/min ` +
-      `${verdict(hidden.switchesPerMinute <= 300)} (${Math.round(hidden.switchesPerMinute)}); USS ≤ 85 MB ` +
-      `${verdict(hidden.uss <= 85)} (${hidden.uss.toFixed(1)})` +
-      (base ? `; USS ≤ 0.6× bare default ${verdict(hidden.uss <= 0.6 * base.uss)} (${ratio(hidden, base, 'uss')})` : ''),
-  );
-}
+check('closed to the tray: CPU vs ticking', hidden, ticking, 'cpuPercent', 1.1);
+check('closed to the tray: switches vs ticking', hidden, ticking, 'switchesPerMinute', 1.3);
+check('closed to the tray: USS vs ticking', hidden, ticking, 'uss', 1.1);
 const paused = find('Hoonk paused');
-if (paused) {
-  targets.push(
-    `paused: CPU ≤ ticking ${ticking ? verdict(paused.cpuPercent <= ticking.cpuPercent) : '-'} ` +
-      `(${paused.cpuPercent.toFixed(3)} %${ticking ? `, ${ratio(paused, ticking, 'cpuPercent')}` : ''}); ` +
-      `≤ 150 switches/min ${verdict(paused.switchesPerMinute <= 150)} (${Math.round(paused.switchesPerMinute)})`,
-  );
-}
+check('paused: CPU vs ticking', paused, ticking, 'cpuPercent', 1.0);
 const shown = find('Hoonk shown');
-if (shown) targets.push(`shown: CPU ≤ 3 % ${verdict(shown.cpuPercent <= 3)} (${shown.cpuPercent.toFixed(2)} %)`);
-for (const line of targets) console.log(`target, ${line}`);
+check('shown: CPU vs clock', shown, clock, 'cpuPercent', 1.5);
+check('shown: switches vs clock', shown, clock, 'switchesPerMinute', 1.5);
+for (const { line } of targets) console.log(`target, ${line}`);
+if (opts.check && targets.some((t) => !t.ok)) process.exitCode = 1;

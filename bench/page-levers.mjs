@@ -22,6 +22,8 @@ const dot = (css) => `(() => {
   if (!sheet) { sheet = document.createElement('style'); sheet.id = 'lever'; document.head.append(sheet); }
   sheet.textContent = ${JSON.stringify(css)};
 })()`;
+const NO_PULSE = '[class*=animate-pulse] { animation: none !important; }';
+const both = (script) => `(${dot(NO_PULSE)}, ${script})`;
 const tick = (js) => `(() => { if (window.__lever) clearInterval(window.__lever); window.__lever = ${js}; })()`;
 
 const sets = {
@@ -31,6 +33,37 @@ const sets = {
     'smooth fade (before)': dot('[class*=animate-pulse] { animation-timing-function: cubic-bezier(0.4, 0, 0.6, 1) !important; }'),
     'smooth fade, own layer': dot('[class*=animate-pulse] { will-change: opacity; animation-timing-function: cubic-bezier(0.4, 0, 0.6, 1) !important; }'),
     'three shades each way': dot('[class*=animate-pulse] { animation-timing-function: steps(3, jump-none) !important; }'),
+  },
+  shown: {
+    'as built': dot(''),
+    'no pulse': dot('[class*=animate-pulse] { animation: none !important; }'),
+    'no pulse, nothing drawn': dot('[class*=animate-pulse] { animation: none !important; } body { visibility: hidden !important; }'),
+    'no pulse, no shadows': dot('[class*=animate-pulse] { animation: none !important; } * { box-shadow: none !important; --tw-shadow: 0 0 #0000 !important; }'),
+    'no pulse, no transitions': dot('[class*=animate-pulse] { animation: none !important; } * { transition: none !important; }'),
+    'no pulse, no translucent fills': dot('[class*=animate-pulse] { animation: none !important; } * { background-color: transparent !important; border-color: transparent !important; }'),
+  },
+  // Shown, the pulse off: which part of the panel keeps the display link running.
+  parts: {
+    'no pulse': dot(NO_PULSE),
+    'no pulse, no root': dot(NO_PULSE + ' #root { display: none !important; }'),
+    'no pulse, no header': dot(NO_PULSE + ' header { display: none !important; }'),
+    'no pulse, header only': dot(NO_PULSE + ' header ~ * { display: none !important; }'),
+    'no pulse, no clock line': dot(NO_PULSE + ' header p.font-mono { display: none !important; }'),
+  },
+  // Shown, the pulse off: what one more thing a second costs on top of the page's own tick.
+  extra: {
+    'no pulse': both(tick('null')),
+    'no pulse, a MessageChannel message a second': both(
+      tick('(() => { const c = new MessageChannel(); c.port1.onmessage = () => {}; return setInterval(() => c.port2.postMessage(0), 1000); })()'),
+    ),
+    'no pulse, four MessageChannel messages a second': both(
+      tick('(() => { const c = new MessageChannel(); c.port1.onmessage = () => {}; return setInterval(() => c.port2.postMessage(0), 250); })()'),
+    ),
+    'no pulse, a zero timeout a second': both(tick('setInterval(() => setTimeout(() => {}, 0), 1000)')),
+    'no pulse, a second line of text changed a second': both(
+      tick('(() => { const p = document.createElement("p"); p.style.cssText = "position:fixed;left:0;top:0;color:#fff"; document.body.append(p); return setInterval(() => (p.textContent = String(Date.now())), 1000); })()'),
+    ),
+    'no pulse, the page taken out of the document (last: it stays out)': both(tick('(document.getElementById("root").remove(), null)')),
   },
   tick: {
     'no page timer': tick('null'),

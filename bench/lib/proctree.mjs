@@ -149,6 +149,7 @@ export class TreeCounter {
       switchesPerMinute: (switches / seconds) * 60,
       threads: this.last.size,
       busiest: perThread.slice(0, 6).map(rates),
+      allThreads: perThread.map(rates),
       perProcess: [...perProcess.values()].map(rates),
     };
   }

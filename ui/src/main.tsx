@@ -1,3 +1,5 @@
+// First: how React schedules its work must be settled before React is loaded.
+import './app/reactScheduling';
 import './styles.css';
 
 import { LazyMotion, MotionConfig, domAnimation } from 'motion/react';

@@ -1,10 +1,17 @@
 /** A small round light; the live ones pulse, unless the user asks for reduced motion. */
 export const statusDotVariants = {
-  watching: 'size-2 bg-yellow-500 motion-safe:animate-pulse-stepped',
+  watching: 'size-2 bg-yellow-500',
   disabled: 'size-2 bg-red-500 opacity-50',
-  active: 'size-1.5 bg-orange-400 motion-safe:animate-pulse-stepped',
+  active: 'size-1.5 bg-orange-400',
 } as const;
 
-export function StatusDot({ variant }: { variant: keyof typeof statusDotVariants }) {
-  return <span aria-hidden className={`inline-block shrink-0 rounded-full ${statusDotVariants[variant]}`} />;
+/**
+ * `beat`: a count that goes up with each reading the page shows (the watching light). The light then steps between
+ * full and half strength with the page's own once-a-second render instead of an animation of its own: the window
+ * draws one frame a second, not one for the readings and another for the light, and WebKit's display link is not
+ * kept running for an endless animation. Without it, a live light pulses on its own.
+ */
+export function StatusDot({ variant, beat }: { variant: keyof typeof statusDotVariants; beat?: number }) {
+  const live = variant === 'disabled' ? '' : beat === undefined ? 'motion-safe:animate-pulse-stepped' : beat % 2 ? 'motion-safe:opacity-50' : '';
+  return <span aria-hidden className={`inline-block shrink-0 rounded-full ${statusDotVariants[variant]} ${live}`} />;
 }

@@ -2,6 +2,7 @@ import { i18n } from '@lingui/core';
 import { msg, plural, t } from '@lingui/core/macro';
 import { CalendarDays, ChartColumn, Clock, Pause, Play, Settings, Volume2, Zap } from 'lucide-react';
 import * as motion from 'motion/react-m';
+import { memo, useCallback, useRef } from 'react';
 
 import { Button } from '../../components/ui/Button';
 import { Caps } from '../../components/ui/Caps';
@@ -72,10 +73,34 @@ const looks = {
  * 12-hour time ("Paused until Wed 6:00 AM") must fit beside the History button on one line. */
 const timedPauseLook = 'text-xs tracking-normal whitespace-nowrap text-zinc-400';
 
+/**
+ * The gear. Rendered once, not with every reading: a motion component runs an effect after each of its renders,
+ * and React schedules that through a MessageChannel, which WebKit carries through another process: with the
+ * panel's once-a-second render, that alone cost a third of what the shown window did.
+ */
+const SettingsButton = memo(function SettingsButton({ onClick }: { onClick: () => void }) {
+  return (
+    <motion.button
+      type="button"
+      aria-label={t`Settings`}
+      className="cursor-pointer rounded-lg p-2 hover:bg-white/10"
+      whileHover={{ rotate: 90 }}
+      transition={SPRING}
+      onClick={onClick}
+    >
+      <Settings size={20} className="text-zinc-600" aria-hidden />
+    </motion.button>
+  );
+});
+
 export function StatusPanel(props: StatusPanelProps) {
   const { idleSeconds, nags, focusTime, isPaused, pausedUntil = null, streak, historyNotice = null } = props;
   const { onOpenSettings, onOpenHistory, onPreview, onPause, alarmProblem = null, previewProblem = null } = props;
   const { quietReason = null, quietNote = null, stoppedAfter = null } = props;
+  // One callback for the panel's whole life, calling the latest action: the gear then never renders again.
+  const latestOpenSettings = useRef(onOpenSettings);
+  latestOpenSettings.current = onOpenSettings;
+  const openSettings = useCallback(() => latestOpenSettings.current(), []);
   const look = isPaused ? looks.paused : looks.running;
   const idleTime = formatIdleTime(idleSeconds);
   const pauseEnd = pausedUntil === null ? '' : formatPauseEnd(pausedUntil, Date.now());
@@ -96,19 +121,10 @@ export function StatusPanel(props: StatusPanelProps) {
               <Caps text={i18n._(look.title)} />
             </h1>
             <p className="text-xl font-bold">
-              {i18n._(look.status)} <StatusDot variant={look.dot} />
+              {i18n._(look.status)} <StatusDot variant={look.dot} beat={idleSeconds + focusTime} />
             </p>
           </div>
-          <motion.button
-            type="button"
-            aria-label={t`Settings`}
-            className="cursor-pointer rounded-lg p-2 hover:bg-white/10"
-            whileHover={{ rotate: 90 }}
-            transition={SPRING}
-            onClick={onOpenSettings}
-          >
-            <Settings size={20} className="text-zinc-600" aria-hidden />
-          </motion.button>
+          <SettingsButton onClick={openSettings} />
         </div>
         <div className="flex gap-2">
           <div className="flex min-w-0 flex-1 items-center gap-2 rounded-xl border border-white/5 bg-black/40 p-3 inset-shadow-sm">
