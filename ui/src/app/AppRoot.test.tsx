@@ -83,7 +83,7 @@ describe('AppRoot', () => {
       { name: 'hoooonk.mp3', volume: 100 },
       { name: 'hoooonk.mp3', volume: 100 },
     ]);
-    expect(screen.getByText('Nags').nextSibling).toHaveTextContent('0');
+    expect(screen.getByRole('group', { name: 'Nags' })).toHaveTextContent('0');
   });
 
   // The back end says what became of each sound: an alarm nobody heard is said on the status panel until one is
@@ -126,7 +126,7 @@ describe('AppRoot', () => {
     // The monitor uses the new threshold: 10 seconds of idle time sound the alarm.
     backend.state.idle = 10;
     await advance(1000);
-    expect(screen.getByText('Nags').nextSibling).toHaveTextContent('1');
+    expect(screen.getByRole('group', { name: 'Nags' })).toHaveTextContent('1');
 
     // Opening the settings again shows the chosen preset; the panel's own state starts afresh.
     await user.click(screen.getByRole('button', { name: 'Settings' }));
@@ -190,7 +190,7 @@ describe('AppRoot', () => {
     vi.spyOn(console, 'error').mockImplementation(() => {});
     await startPage(prepare);
     await advance(1200);
-    expect(screen.getByText('Streak').nextSibling).toHaveTextContent(shown);
+    expect(screen.getByRole('group', { name: 'Streak' })).toHaveTextContent(shown);
   });
 
   it('grows the streak on the status panel once today has its first focus time recorded', async () => {
@@ -203,10 +203,10 @@ describe('AppRoot', () => {
       };
     });
     await advance(1200);
-    expect(screen.getByText('Streak').nextSibling).toHaveTextContent('3d');
+    expect(screen.getByRole('group', { name: 'Streak' })).toHaveTextContent('3d');
     await advance(60_000);
     expect(backend.calls('record_history')).not.toHaveLength(0);
-    expect(screen.getByText('Streak').nextSibling).toHaveTextContent('4d');
+    expect(screen.getByRole('group', { name: 'Streak' })).toHaveTextContent('4d');
   });
 
   describe('a reply of an unexpected shape', () => {
@@ -652,7 +652,7 @@ describe('AppRoot', () => {
       const { backend, user } = await startOnStatus();
       backend.state.idle = 180;
       await advance(1000);
-      expect(screen.getByText('Nags').nextSibling).toHaveTextContent('1');
+      expect(screen.getByRole('group', { name: 'Nags' })).toHaveTextContent('1');
       expect(backend.calls('save_settings')).toEqual([]);
 
       await user.click(screen.getByRole('button', { name: 'Settings' }));
