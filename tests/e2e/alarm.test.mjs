@@ -4,7 +4,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
-import { startXvfb, launchApp, x, sleep, button, waitFor, ARTIFACTS } from './harness.mjs';
+import { startXvfb, launchApp, x, sleep, button, waitFor, ARTIFACTS, PAGE_TEXT } from './harness.mjs';
 
 let xvfb;
 let app;
@@ -70,7 +70,7 @@ test('a 10 s threshold sounds at 10 s and 20 s while hidden, and stops once the 
   const page = app.inspector;
   assert.deepEqual(await page.invoke('show_main_window'), { value: null });
   await app.waitViewable(true);
-  const text = await page.evaluate('document.body.innerText');
+  const text = await page.evaluate(PAGE_TEXT);
   assert.match(text, /Nags\s*2/i);
   assert.match(text, /Focus\s*\d+s/i);
   await app.atRest();

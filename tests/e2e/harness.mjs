@@ -39,6 +39,12 @@ export const EXE = process.env.HOONK_EXE ?? join(BUILD, 'hoonk');
 export const TEST_SETUP_NOTICE =
   /SDL disk i\/o audio driver|Writing to file|Can't connect to a11y bus|RemoteInspector failed to connect to inspector server/;
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+// An expression for the page: its text as a reader gets it. A counter's label is drawn by CSS and named on its
+// group, so each named group reads as its name and then its text ("Nags 2"), after the body's own text.
+export const PAGE_TEXT =
+  "document.body.innerText + '\\n' + [...document.querySelectorAll('[role=group][aria-label]')]" +
+  ".map((g) => g.getAttribute('aria-label') + ' ' + g.innerText.trim()).join('\\n')";
+
 // How long an app may take from its launch to its window, its page and its tray item. A second on a quiet
 // machine; far more on a loaded one, with other files starting apps beside it. Waits for these count from the
 // launch, whatever shorter time a caller gives.

@@ -3,7 +3,7 @@
 // often as one likes loses no tick.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startXvfb, launchApp, waitFor } from './harness.mjs';
+import { startXvfb, launchApp, waitFor, PAGE_TEXT } from './harness.mjs';
 
 let xvfb;
 let app;
@@ -31,7 +31,7 @@ async function showAndReadAtOnce() {
       const onChange = () => {
         if (document.visibilityState !== 'visible') return;
         document.removeEventListener('visibilitychange', onChange);
-        setTimeout(() => resolve(document.body.innerText), 0);
+        setTimeout(() => resolve(${PAGE_TEXT}), 0);
       };
       document.addEventListener('visibilitychange', onChange);
     });
@@ -57,11 +57,11 @@ test('alarms sound and count while hidden, and the window shows them the moment 
   const lastInput = await app.touch();
   const mark = app.mark();
   await hide();
-  const stale = await page.evaluate('document.body.innerText');
+  const stale = await page.evaluate(PAGE_TEXT);
 
   await waitFor(() => alarmsSince(mark).length >= 2, { timeout: 30000, interval: 200, what: 'two alarms' });
   // Nothing was rendered while nobody could see it.
-  assert.equal(await page.evaluate('document.body.innerText'), stale);
+  assert.equal(await page.evaluate(PAGE_TEXT), stale);
 
   const shown = statusOf(await showAndReadAtOnce());
   const idleNow = (Date.now() - lastInput) / 1000;
@@ -72,7 +72,7 @@ test('alarms sound and count while hidden, and the window shows them the moment 
 test('showing and hiding the window again and again loses no tick', { timeout: 90000 }, async () => {
   const lastInput = await app.touch();
   const mark = app.mark();
-  const nagsBefore = statusOf(await page.evaluate('document.body.innerText')).nags;
+  const nagsBefore = statusOf(await page.evaluate(PAGE_TEXT)).nags;
   // Toggle the window all through two thresholds; each alarm must still come at its own multiple.
   while (alarmsSince(mark).length < 2) {
     await hide();
@@ -83,7 +83,7 @@ test('showing and hiding the window again and again loses no tick', { timeout: 9
   assert.ok(first >= 9.5 && first <= 11.6, `first alarm at ${first} s`);
   assert.ok(second >= 19.5 && second <= 21.6, `second alarm at ${second} s`);
   // The loop ends with the window shown, where every count renders as it changes.
-  await waitFor(async () => statusOf(await page.evaluate('document.body.innerText')).nags === nagsBefore + 2, {
+  await waitFor(async () => statusOf(await page.evaluate(PAGE_TEXT)).nags === nagsBefore + 2, {
     timeout: 3000,
     what: `${nagsBefore + 2} nags on the status panel`,
   });
