@@ -350,7 +350,8 @@ export class IdleMonitorStore {
         this.emit({ type: 'alarm', ...this.clock() });
       } else {
         this.isPlaying = false;
-        if (command === 'stop') this.update({ focusTime: this.readings.focusTime + 1 });
+        // A reading of 0 is a focus second; a return seen only as a fall in the idle time is not.
+        if (command === 'stop' && this.lastIdle === 0) this.update({ focusTime: this.readings.focusTime + 1 });
       }
     }
     this.endTick();

@@ -132,6 +132,7 @@ describe('monitor ticks', () => {
     ['repeat off fires once per stretch', once(180), range(1, 400), [180]],
     ['repeat off, a late tick still fires once', once(180), [178, 179, 181, 182, 360, 361], [181]],
     ['repeat off fires again in the next stretch', once(3), [1, 2, 3, 4, 0, 1, 2, 3], [3, 3]],
+    ['repeat off, a return read only as a fall in the idle time ends the stretch too', once(3), [1, 2, 3, 4, 1, 2, 3], [3, 3]],
     ['idle at 100, choosing 60 fires at 120, not at once', repeat(180), [99, 100, { rule: repeat(60) }, ...range(101, 121)], [120]],
     ['idle at 100, choosing 60, a late tick over 120 fires', repeat(180), [99, 100, { rule: repeat(60) }, 101, 119, 122], [122]],
     ['repeat off, choosing a threshold below the idle time gives nothing', once(180), [99, 100, { rule: once(60) }, 101, 102, 200], []],
@@ -153,9 +154,12 @@ describe('monitor ticks', () => {
     ['repeat on, back before the release tick', repeat(180), [180, 0], ['play', 'stop'], { nags: 1, focusTime: 1 }],
     ['repeat off holds the latch until the user is back', once(180), [180, 181, 500, 0, 0], ['play', 'stop'], { nags: 1, focusTime: 2 }],
     ['T = 1 holds the latch for the whole stretch', repeat(1), [1, 2, 3, 0], ['play', 'stop'], { nags: 1, focusTime: 1 }],
-    ['T = 0, repeat on, releases a latch left set', repeat(5), [5, { rule: repeat(0) }, 4, 5, 0], ['play'], { nags: 1, focusTime: 1 }],
+    ['T = 0, repeat on, a return ends a latch left set', repeat(5), [5, { rule: repeat(0) }, 4, 5, 0], ['play', 'stop'], { nags: 1, focusTime: 1 }],
+    ['T = 0, repeat on, releases a latch left set', repeat(5), [5, { rule: repeat(0) }, 6, 7, 0], ['play'], { nags: 1, focusTime: 1 }],
     ['T = 0, repeat off, alternates alarm and stop while active', once(0), [0, 0, 0, 0, 7, 8], ['play', 'stop', 'play', 'stop'], { nags: 2, focusTime: 2 }],
     ['a focus tick for every 0 without a latch', repeat(180), [0, 0, 1, 0], [], { nags: 0, focusTime: 3 }],
+    ['repeat off, a return read as 1 stops the sound without a focus second', once(3), [3, 4, 1, 2, 3], ['play', 'stop', 'play'], { nags: 2, focusTime: 0 }],
+    ['T = 1, a return read as 1 stops the sound', repeat(1), [1, 2, 3, 1], ['play', 'stop'], { nags: 1, focusTime: 0 }],
   ])('%s', async (_name, rule, events, sent, counters) => {
     expect(await runTicks(rule, events)).toMatchObject({ sent, ...counters });
   });

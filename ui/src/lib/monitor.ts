@@ -60,6 +60,9 @@ export function decideTick({ idle, previousIdle, rule, isPlaying }: TickInput): 
   const due = isAlarmDue(idle, rule) || passedDueIdle(previousIdle, idle, rule);
   if (due && !isPlaying) return 'play';
   if (idle === 0) return isPlaying ? 'stop' : 'focus';
+  // Back between two reads: the idle time fell without a read of 0 (a brief return, a late tick). The user was
+  // there, so the sound of the stretch before stops and its latch goes; held, it would silence the next stretch.
+  if (isPlaying && previousIdle !== null && idle < previousIdle) return 'stop';
   if (isPlaying && rule.isRepeatEnabled && !isMultipleOf(idle, rule.threshold)) return 'release';
   return 'none';
 }
