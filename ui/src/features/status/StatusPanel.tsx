@@ -75,8 +75,7 @@ const timedPauseLook = 'text-xs tracking-normal whitespace-nowrap text-zinc-400'
 
 /**
  * The gear. Rendered once, not with every reading: a motion component runs an effect after each of its renders,
- * and React schedules that through a MessageChannel, which WebKit carries through another process: with the
- * panel's once-a-second render, that alone cost a third of what the shown window did.
+ * work the panel's once-a-second render need not do.
  */
 const SettingsButton = memo(function SettingsButton({ onClick }: { onClick: () => void }) {
   return (
