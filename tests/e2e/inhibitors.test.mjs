@@ -11,6 +11,30 @@ const ENDS = 'Present without input no more; idle time counts from now';
 const ALARM = 'Audio starting... 🔈';
 const PLAYER = { id: 'org.example.Player', name: 'Example Player' };
 
+// The app's presence as it reports it, and its alarms logged since `mark`.
+const presenceOf = async (app) => (await app.inspector.invoke('get_presence')).value;
+const alarmsSince = (app, mark) => app.lines.slice(mark).filter((l) => l.stream === 'out' && l.text === ALARM);
+
+// An ignored application inhibits (through `inhibit`, the stand-in's command): it is seen, never a reason, and the
+// alarm comes a threshold after the last input.
+async function ignoredInhibitorGivesTheAlarm(app, inhibit, player, where) {
+  const mark = app.mark();
+  const lastInput = await app.touch();
+  await inhibit();
+  await waitFor(async () => (await presenceOf(app)).seen.length === 1, { timeout: 10000, what: 'the player seen' });
+  assert.deepEqual(await presenceOf(app), {
+    quiet: false,
+    reasons: [],
+    seen: [{ id: player.id, name: player.id }],
+    idleHiddenByInhibitors: false,
+  });
+  const alarm = await waitFor(() => alarmsSince(app, mark)[0], { timeout: 25000, interval: 200, what: 'the alarm' });
+  const at = (alarm.at - lastInput) / 1000;
+  console.log(`alarm ${at.toFixed(2)} s after the last input, an ignored application inhibiting${where}`);
+  assert.ok(at >= 9 && at <= 13, `alarm at ${at} s`);
+  assert.ok(!app.lines.slice(mark).some((l) => INHIBITS.test(l.text)), 'the ignored inhibitor is no presence');
+}
+
 const started = [];
 after(() => stopAll(started));
 
@@ -18,25 +42,10 @@ test('an ignored application\'s inhibitor gives the alarm; another application\'
   const app = await launchWatching(started, { settings: { isRepeatEnabled: false, ignoredApps: [PLAYER] } });
   const manager = await startSessionManager(app.bus);
   started.push(manager);
-  const presence = async () => (await app.inspector.invoke('get_presence')).value;
-  const alarmsSince = (mark) => app.lines.slice(mark).filter((l) => l.stream === 'out' && l.text === ALARM);
+  const presence = () => presenceOf(app);
 
-  // The ignored player inhibits: seen, never a reason; the alarm comes a threshold after the last input.
-  const mark = app.mark();
-  const lastInput = await app.touch();
-  await manager.ask(`inhibit 8 ${PLAYER.id} Playing music`);
-  await waitFor(async () => (await presence()).seen.length === 1, { timeout: 10000, what: 'the player seen' });
-  assert.deepEqual(await presence(), {
-    quiet: false,
-    reasons: [],
-    seen: [{ id: PLAYER.id, name: PLAYER.id }],
-    idleHiddenByInhibitors: false,
-  });
-  const alarm = await waitFor(() => alarmsSince(mark)[0], { timeout: 25000, interval: 200, what: 'the alarm' });
-  const at = (alarm.at - lastInput) / 1000;
-  console.log(`alarm ${at.toFixed(2)} s after the last input, an ignored application inhibiting`);
-  assert.ok(at >= 9 && at <= 13, `alarm at ${at} s`);
-  assert.ok(!app.lines.slice(mark).some((l) => INHIBITS.test(l.text)), 'the ignored inhibitor is no presence');
+  // The ignored player inhibits.
+  await ignoredInhibitorGivesTheAlarm(app, () => manager.ask(`inhibit 8 ${PLAYER.id} Playing music`), PLAYER, '');
 
   // Another application inhibits: quiet, and the page learns who and why.
   const second = app.mark();
@@ -54,7 +63,7 @@ test('an ignored application\'s inhibitor gives the alarm; another application\'
   ]);
   assert.deepEqual(now.seen.map((a) => a.id), [PLAYER.id, 'org.mozilla.firefox']);
   await sleep(12000);
-  assert.equal(alarmsSince(second).length, 0, 'no alarm under the other application\'s inhibitor');
+  assert.equal(alarmsSince(app, second).length, 0, 'no alarm under the other application\'s inhibitor');
 
   // Ignored from the settings too: it stops counting at once.
   const third = app.mark();
@@ -71,26 +80,10 @@ test('on KDE, an ignored application\'s inhibition gives the alarm; another\'s k
   const app = await launchWatching(started, { settings: { isRepeatEnabled: false, ignoredApps: [player] } });
   const agent = await startPolicyAgent(app.bus);
   started.push(agent);
-  const presence = async () => (await app.inspector.invoke('get_presence')).value;
-  const alarmsSince = (mark) => app.lines.slice(mark).filter((l) => l.stream === 'out' && l.text === ALARM);
+  const presence = () => presenceOf(app);
 
-  // The ignored player keeps the screen on (what org.freedesktop.ScreenSaver.Inhibit takes on Plasma): seen,
-  // never a reason; the alarm comes a threshold after the last input.
-  const mark = app.mark();
-  const lastInput = await app.touch();
-  await agent.ask(`inhibit 4 ${player.id} Playing music`);
-  await waitFor(async () => (await presence()).seen.length === 1, { timeout: 10000, what: 'the player seen' });
-  assert.deepEqual(await presence(), {
-    quiet: false,
-    reasons: [],
-    seen: [{ id: player.id, name: player.id }],
-    idleHiddenByInhibitors: false,
-  });
-  const alarm = await waitFor(() => alarmsSince(mark)[0], { timeout: 25000, interval: 200, what: 'the alarm' });
-  const at = (alarm.at - lastInput) / 1000;
-  console.log(`alarm ${at.toFixed(2)} s after the last input, an ignored application inhibiting on KDE`);
-  assert.ok(at >= 9 && at <= 13, `alarm at ${at} s`);
-  assert.ok(!app.lines.slice(mark).some((l) => INHIBITS.test(l.text)), 'the ignored inhibition is no presence');
+  // The ignored player keeps the screen on (what org.freedesktop.ScreenSaver.Inhibit takes on Plasma).
+  await ignoredInhibitorGivesTheAlarm(app, () => agent.ask(`inhibit 4 ${player.id} Playing music`), player, ' on KDE');
 
   // Another application keeps the screen on: quiet, named with its reason.
   const second = app.mark();
@@ -106,7 +99,7 @@ test('on KDE, an ignored application\'s inhibition gives the alarm; another\'s k
   assert.deepEqual(now.reasons, [{ kind: 'inhibitor', appId: 'firefox', appName: 'firefox', detail: 'Playing video' }]);
   assert.deepEqual(now.seen.map((a) => a.id), [player.id, 'firefox']);
   await sleep(12000);
-  assert.equal(alarmsSince(second).length, 0, 'no alarm under the other application\'s inhibition');
+  assert.equal(alarmsSince(app, second).length, 0, 'no alarm under the other application\'s inhibition');
 
   // Released: the quiet ends, the player (still inhibiting, ignored) keeps nothing quiet, and the alarm comes a
   // threshold after the end.
@@ -114,7 +107,7 @@ test('on KDE, an ignored application\'s inhibition gives the alarm; another\'s k
   await agent.ask('release firefox');
   const ended = await app.waitForLine(ENDS, { from: third, timeout: 10000 });
   assert.deepEqual((await presence()).reasons, []);
-  const next = await waitFor(() => alarmsSince(third)[0], { timeout: 25000, interval: 200, what: 'the alarm after' });
+  const next = await waitFor(() => alarmsSince(app, third)[0], { timeout: 25000, interval: 200, what: 'the alarm after' });
   const after = (next.at - ended.at) / 1000;
   console.log(`alarm ${after.toFixed(2)} s after the inhibition was released`);
   assert.ok(after >= 9 && after <= 13, `alarm at ${after} s`);
