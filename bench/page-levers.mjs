@@ -2,10 +2,11 @@
 // that each variant runs in the same process on the same machine minutes apart. Whole process tree, CPU as % of
 // one core and context switches a minute, with the busiest threads.
 //
-//   node --experimental-websocket bench/page-levers.mjs [--set dot|tick] [--seconds 30]
+//   node --experimental-websocket bench/page-levers.mjs [--set dot|shown|parts|extra|text|tick] [--seconds 30]
 //
 // dot: the window shown with the monitor running, the status dot's pulse animated in different ways (a style
 //      sheet added to the page), from no pulse at all to the smooth fade.
+// text: shown, a text that changes once a second edited in place or replaced (WebKitGTK's display link).
 // tick: the monitor paused and the window closed to the tray, with a 1000 ms page timer doing one thing each
 //      variant: nothing, the page's own idle-time function, the same awaited, or a call over the bridge.
 import { parseArgs } from 'node:util';
@@ -64,6 +65,18 @@ const sets = {
       tick('(() => { const p = document.createElement("p"); p.style.cssText = "position:fixed;left:0;top:0;color:#fff"; document.body.append(p); return setInterval(() => (p.textContent = String(Date.now())), 1000); })()'),
     ),
     'no pulse, the page taken out of the document (last: it stays out)': both(tick('(document.getElementById("root").remove(), null)')),
+  },
+  // Shown: the page's tree swapped for a still copy of itself (the page goes on rendering into the tree taken out),
+  // then the copy's idle clock changed once a second in two ways.
+  text: {
+    'as built': tick('null'),
+    'a still copy': tick("(window.__tree = document.getElementById('root'), window.__copy = window.__tree.cloneNode(true), window.__tree.replaceWith(window.__copy), null)"),
+    "the copy's clock line, its text node's value set": tick(
+      "(() => { const p = window.__copy.querySelector('p.font-mono'); return setInterval(() => (p.firstChild.nodeValue = String(Date.now())), 1000); })()",
+    ),
+    "the copy's clock line, its text node replaced": tick(
+      "(() => { const p = window.__copy.querySelector('p.font-mono'); return setInterval(() => p.replaceChildren(String(Date.now())), 1000); })()",
+    ),
   },
   tick: {
     'no page timer': tick('null'),

@@ -1,6 +1,7 @@
 import type { ReactNode } from 'react';
 
 import { DrawnText } from './DrawnText';
+import { ReplacedText } from './ReplacedText';
 
 interface StatTileProps {
   symbol: ReactNode;
@@ -20,7 +21,7 @@ export function StatTile({ symbol, label, value }: StatTileProps) {
         {symbol}
       </span>
       <DrawnText text={label} className="block text-[10px] font-bold text-zinc-600 uppercase" />
-      <p className="text-sm font-bold tracking-tighter">{value}</p>
+      <p className="text-sm font-bold tracking-tighter">{typeof value === 'string' ? <ReplacedText text={value} /> : value}</p>
     </div>
   );
 }

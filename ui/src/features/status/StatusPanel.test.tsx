@@ -26,6 +26,25 @@ describe('StatusPanel', () => {
     expect(screen.getByRole('contentinfo')).toHaveTextContent('Hoonk v0.1.0 – Beta');
   });
 
+  // WebKitGTK runs its display link for a text node edited in place once a second: the texts that tick are
+  // replaced instead. Each change is a new node with the new text, the element around it stays.
+  it('puts a new text node in for each second of the idle clock and of the focus counter', () => {
+    const actions = { onOpenSettings: vi.fn(), onOpenHistory: vi.fn(), onPreview: vi.fn(), onPause: vi.fn() };
+    const panel = (second: number) => (
+      <StatusPanel idleSeconds={second} nags={0} focusTime={second} isPaused={false} streak={null} {...actions} />
+    );
+    const { rerender } = render(panel(5));
+    const clock = screen.getByText('Idle for 00:00:05');
+    const focus = within(tile('Focus')).getByText('5s');
+    const [clockText, focusText] = [clock.firstChild, focus.firstChild];
+    rerender(panel(6));
+    expect(screen.getByText('Idle for 00:00:06')).toBe(clock);
+    expect(within(tile('Focus')).getByText('6s')).toBe(focus);
+    expect(clock.childNodes).toHaveLength(1);
+    expect(clock.firstChild).not.toBe(clockText);
+    expect(focus.firstChild).not.toBe(focusText);
+  });
+
   it('shows the paused look at once, whatever idle time it was given', () => {
     renderPanel({ idleSeconds: 360_000, isPaused: true });
     expect(screen.getByRole('heading', { name: 'System Paused' })).toBeInTheDocument();

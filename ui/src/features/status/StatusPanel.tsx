@@ -7,6 +7,7 @@ import { memo, useCallback, useRef } from 'react';
 import { Button } from '../../components/ui/Button';
 import { Caps } from '../../components/ui/Caps';
 import { DrawnText } from '../../components/ui/DrawnText';
+import { ReplacedText } from '../../components/ui/ReplacedText';
 import { StatTile } from '../../components/ui/StatTile';
 import { StatusDot } from '../../components/ui/StatusDot';
 import { formatFocusTime, formatIdleTime, formatStreak } from '../../lib/format';
@@ -130,7 +131,7 @@ export function StatusPanel(props: StatusPanelProps) {
             <Clock size={16} className={`shrink-0 ${look.clock}`} aria-hidden />
             {/* A paragraph, not a bare span: WebKitGTK leaves text in a flex box out of what screen readers get. */}
             <p className={`font-mono ${isTimedPause ? timedPauseLook : `text-sm tracking-wider ${look.idleColor}`}`}>
-              {clockLine}
+              <ReplacedText text={clockLine} />
             </p>
           </div>
           <button
