@@ -9,7 +9,7 @@ import time
 import gi
 
 gi.require_version('Atspi', '2.0')
-from gi.repository import Atspi  # noqa: E402
+from gi.repository import Atspi, GLib  # noqa: E402
 
 STATES = ('focusable', 'focused', 'checked', 'pressed', 'expanded', 'invalid_entry', 'showing', 'visible', 'enabled')
 
@@ -48,7 +48,18 @@ def main():
     if not found:
         print(json.dumps({'error': f'no application {name!r}', 'apps': [a.get_name() for a in apps if a]}))
         sys.exit(1)
-    print(json.dumps(node(found[0])))
+    # A page that renders while the tree is walked may take away a node between its listing and its reading
+    # (the status panel's clock changes every second): the walk then starts again, as a screen reader would.
+    retry_until = max(deadline, time.monotonic() + 5)
+    while True:
+        try:
+            tree = node(found[0])
+            break
+        except GLib.Error as error:
+            if 'no longer exists' not in str(error) or time.monotonic() > retry_until:
+                raise
+            time.sleep(0.1)
+    print(json.dumps(tree))
 
 
 main()
