@@ -66,7 +66,7 @@ test('the start-up line names what counts as presence', () => {
       'an application inhibits idle (GNOME session manager, KDE power management), ' +
       'the screen is locked (logind, GNOME screen saver, freedesktop screen saver), ' +
       'an application records from a microphone (sound server), Do Not Disturb (GNOME, KDE Plasma, XFCE)',
-  ]);
+  ], `standard error:\n${app.lines.filter((l) => l.stream === 'err').map((l) => l.text).join('\n')}`);
 });
 
 test('no alarm while a film is full screen; it comes a threshold after the film leaves full screen', { timeout: 120000 }, async () => {

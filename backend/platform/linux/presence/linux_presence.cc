@@ -2,8 +2,9 @@
 // server (an X11 session, or XWayland's X clients on a Wayland one), and the session services' idle
 // inhibitors on the session bus, and the session's lock (logind on the system bus, the session bus's screen
 // savers), and a call (an application recording from a microphone, as the sound server tells it), and the
-// desktop's Do Not Disturb (GNOME, KDE Plasma, XFCE). On a Wayland session with ext-idle-notify the compositor already reports no
-// idleness under an inhibitor; asking the session services as well only says the same thing twice.
+// desktop's Do Not Disturb (GNOME, KDE Plasma, XFCE). On a Wayland session with ext-idle-notify the
+// compositor already reports no idleness under an inhibitor; asking the session services as well only says
+// the same thing twice.
 #include <gdk/gdkx.h>
 #include <gio/gio.h>
 #include <gtk/gtk.h>
@@ -55,8 +56,14 @@ std::string system_bus_address() {
 
 std::vector<std::unique_ptr<PresenceSignal>> platform_presence_signals() {
   std::vector<std::unique_ptr<PresenceSignal>> signals;
-  if (auto full_screen = linux::X11FullscreenWatch::create(env("DISPLAY"), &is_own_x11_window))
+  auto console = std::make_shared<StdConsole>();
+  const std::string display = env("DISPLAY");
+  if (auto full_screen = linux::X11FullscreenWatch::create(display, &is_own_x11_window))
     signals.push_back(std::move(full_screen).value());
+  else if (!display.empty())
+    // Without an X display there is nothing to watch; with one, failing to watch it is worth a line.
+    console->err("Full-screen windows: " + full_screen.error() +
+                 "; a full-screen window does not count as presence");
   if (auto inhibitors = linux::DBusInhibitorWatch::create(
           session_bus_address(), {linux::gnome_session_inhibitors(), linux::kde_screen_inhibitors()}))
     signals.push_back(std::move(inhibitors).value());
@@ -65,9 +72,8 @@ std::vector<std::unique_ptr<PresenceSignal>> platform_presence_signals() {
                                         static_cast<std::uint32_t>(::getpid()),
                                         env("XDG_SESSION_ID"),
                                         {linux::gnome_screen_saver(), linux::freedesktop_screen_saver()}};
-  signals.push_back(
-      std::make_unique<linux::SessionLockWatch>(std::move(lock), std::make_shared<StdConsole>()));
-  signals.push_back(std::make_unique<linux::PulseCallWatch>(env("PULSE_SERVER"), std::make_shared<StdConsole>()));
+  signals.push_back(std::make_unique<linux::SessionLockWatch>(std::move(lock), console));
+  signals.push_back(std::make_unique<linux::PulseCallWatch>(env("PULSE_SERVER"), console));
   signals.push_back(std::make_unique<linux::DoNotDisturbWatch>(session_bus_address()));
   return signals;
 }
