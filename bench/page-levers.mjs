@@ -82,6 +82,9 @@ const sets = {
     'no page timer': tick('null'),
     'an empty timer': tick('setInterval(() => {}, 1000)'),
     'the page idle function': tick('setInterval(() => hoonkIdleSeconds(), 1000)'),
+    'the page idle function, three small objects made with each call': tick(
+      "setInterval(() => { const v = hoonkIdleSeconds(); window.__kept = { v, at: Date.now(), event: { type: 'tick', v } }; }, 1000)",
+    ),
     'the same, awaited in an async function': tick('setInterval(async () => { await Promise.resolve(hoonkIdleSeconds()); }, 1000)'),
     'get_idle_time over the bridge': tick(
       "setInterval(() => window.webkit.messageHandlers.invoke.postMessage({ cmd: 'get_idle_time', args: {} }), 1000)",
