@@ -52,18 +52,30 @@ std::string system_bus_address() {
   return found ? found.get() : "";
 }
 
+// The full-screen watch of the X display, or none where there is no X display. The start-up line names what
+// counts once, for the whole run: a watch that cannot start is tried twice more, a quarter of a second apart,
+// before it is given up, and each failure says why on standard error.
+std::unique_ptr<PresenceSignal> full_screen_watch(const std::string& display, Console& console) {
+  if (display.empty()) return nullptr;
+  constexpr int kAttempts = 3;
+  for (int attempt = 1;; ++attempt) {
+    auto watch = linux::X11FullscreenWatch::create(display, &is_own_x11_window);
+    if (watch) return std::move(watch).value();
+    const bool last = attempt == kAttempts;
+    console.err("Full-screen windows: " + watch.error() +
+                (last ? "; a full-screen window does not count as presence" : "; trying again"));
+    if (last) return nullptr;
+    g_usleep(250 * 1000);
+  }
+}
+
 }  // namespace
 
 std::vector<std::unique_ptr<PresenceSignal>> platform_presence_signals() {
   std::vector<std::unique_ptr<PresenceSignal>> signals;
   auto console = std::make_shared<StdConsole>();
-  const std::string display = env("DISPLAY");
-  if (auto full_screen = linux::X11FullscreenWatch::create(display, &is_own_x11_window))
-    signals.push_back(std::move(full_screen).value());
-  else if (!display.empty())
-    // Without an X display there is nothing to watch; with one, failing to watch it is worth a line.
-    console->err("Full-screen windows: " + full_screen.error() +
-                 "; a full-screen window does not count as presence");
+  if (auto full_screen = full_screen_watch(env("DISPLAY"), *console))
+    signals.push_back(std::move(full_screen));
   if (auto inhibitors = linux::DBusInhibitorWatch::create(
           session_bus_address(), {linux::gnome_session_inhibitors(), linux::kde_screen_inhibitors()}))
     signals.push_back(std::move(inhibitors).value());
