@@ -71,8 +71,8 @@ Result<std::unique_ptr<X11FullscreenWatch>> X11FullscreenWatch::create(const std
   auto connection = std::make_unique<Connection>();
   int screen_number = 0;
   connection->c.reset(xcb_connect(display_name.c_str(), &screen_number));
-  if (int error = xcb_connection_has_error(connection->c.get()))
-    return make_error("cannot open X display " + display_name + " (XCB error " + std::to_string(error) + ")");
+  if (xcb_connection_has_error(connection->c.get()))
+    return make_error("cannot open X display " + display_name);
   auto screens = xcb_setup_roots_iterator(xcb_get_setup(connection->c.get()));
   for (int i = 0; i < screen_number && screens.rem; ++i) xcb_screen_next(&screens);
   if (!screens.rem) return make_error("X display " + display_name + " has no such screen");
