@@ -37,6 +37,10 @@ export async function workFor25Seconds(app, desktop) {
   return last;
 }
 
+// How early the alarm may come: the compositor's one-second idle notice is its own timer's, and can fire a few
+// hundredths of a second early (KWin's once came at 9.99 s).
+const EARLY_S = 0.05;
+
 // The user left at `lastInput`: the alarm comes 10–11.6 s later (whole seconds, a tick a second, the
 // compositor's one-second idle notice). Gives the delay in seconds.
 export async function alarmAfter(app, lastInput, mark) {
@@ -45,6 +49,6 @@ export async function alarmAfter(app, lastInput, mark) {
     return alarms.length ? alarms : null;
   }, { timeout: 20000 + lastInput - Date.now(), interval: 50, what: 'the alarm' });
   const delay = (alarm.at - lastInput) / 1000;
-  assert.ok(delay >= THRESHOLD_S && delay <= THRESHOLD_S + 1.6, `alarm ${delay.toFixed(2)} s after the last input`);
+  assert.ok(delay >= THRESHOLD_S - EARLY_S && delay <= THRESHOLD_S + 1.6, `alarm ${delay.toFixed(2)} s after the last input`);
   return delay;
 }
