@@ -6,7 +6,7 @@ import { ReplacedText } from './ReplacedText';
 interface StatTileProps {
   symbol: ReactNode;
   label: string;
-  value: ReactNode;
+  value: string | number;
 }
 
 /**
@@ -21,7 +21,7 @@ export function StatTile({ symbol, label, value }: StatTileProps) {
         {symbol}
       </span>
       <DrawnText text={label} className="block text-[10px] font-bold text-zinc-600 uppercase" />
-      <p className="text-sm font-bold tracking-tighter">{typeof value === 'string' ? <ReplacedText text={value} /> : value}</p>
+      <p className="text-sm font-bold tracking-tighter"><ReplacedText text={String(value)} /></p>
     </div>
   );
 }
