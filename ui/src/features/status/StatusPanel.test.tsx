@@ -2,6 +2,7 @@ import { render, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { describe, expect, it, vi } from 'vitest';
 
+import { setPageLocale } from '../../i18n/locale';
 import { expectNoCapitalsInNames } from '../../test/a11y';
 import { type StatusPanelProps, StatusPanel } from './StatusPanel';
 
@@ -43,6 +44,18 @@ describe('StatusPanel', () => {
     expect(clock.childNodes).toHaveLength(1);
     expect(clock.firstChild).not.toBe(clockText);
     expect(focus.firstChild).not.toBe(focusText);
+  });
+
+  it("writes every counter in the page's digits", () => {
+    setPageLocale('ar-EG');
+    try {
+      renderPanel({ nags: 3, focusTime: 1, streak: 0 });
+      expect(within(tile('Nags')).getByText('٣')).toBeInTheDocument();
+      expect(tile('Focus')).toHaveTextContent('١');
+      expect(tile('Streak')).toHaveTextContent('٠');
+    } finally {
+      setPageLocale(undefined);
+    }
   });
 
   it('shows the paused look at once, whatever idle time it was given', () => {

@@ -10,7 +10,7 @@ import { DrawnText } from '../../components/ui/DrawnText';
 import { ReplacedText } from '../../components/ui/ReplacedText';
 import { StatTile } from '../../components/ui/StatTile';
 import { StatusDot } from '../../components/ui/StatusDot';
-import { formatFocusTime, formatIdleTime, formatStreak } from '../../lib/format';
+import { formatCount, formatFocusTime, formatIdleTime, formatStreak } from '../../lib/format';
 import { formatPauseEnd } from '../../lib/pause';
 import { SPRING } from '../../lib/motion';
 import { type SoundProblem, soundProblemText } from '../../lib/soundOutcome';
@@ -158,7 +158,7 @@ export function StatusPanel(props: StatusPanelProps) {
       </header>
 
       <section aria-label={t`Counters`} className="grid grid-cols-3 gap-2 border-b border-zinc-800 p-4">
-        <StatTile symbol={<Zap size={14} className="text-orange-400" aria-hidden />} label={t({ message: 'Nags', comment: 'a counter: how many times the alarm sounded' })} value={nags} />
+        <StatTile symbol={<Zap size={14} className="text-orange-400" aria-hidden />} label={t({ message: 'Nags', comment: 'a counter: how many times the alarm sounded' })} value={formatCount(nags)} />
         <StatTile
           symbol={<ChartColumn size={14} className="text-rose-400" aria-hidden />}
           label={t({ message: 'Focus', comment: 'a counter: time spent working' })}
