@@ -1,6 +1,7 @@
 // The page in the pseudo-locale (every text about 40 % longer, accented, bracketed) in Debian's Chromium at
-// the window's real size: a text clipped by its box or by a box around it fails the test. Also one run right to left
-// (ar-XB: English texts, Arabic figures) to see the mirrored layout. Screenshots go to tests/browser/artifacts/ for a person to look at.
+// the window's real size: a text clipped by its box or by a box around it, or lying under a control beside it,
+// fails the test. Also one run right to left (ar-XB: English texts, Arabic figures) to see the mirrored layout.
+// Screenshots go to tests/browser/artifacts/ for a person to look at.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
@@ -101,6 +102,25 @@ function clippedTexts() {
         }
         break;
       }
+    }
+  }
+  // A control laid over a text that is not its own (a switch over a title beside it) hides part of it too.
+  const controls = [...document.querySelectorAll('button, input, select, textarea, [role="switch"]')].filter(
+    (control) => control.getClientRects().length > 0 && !control.closest('.sr-only'),
+  );
+  for (const element of elements) {
+    const range = document.createRange();
+    range.selectNodeContents(element);
+    const lines = drawn(element) ? [element.getBoundingClientRect()] : [...range.getClientRects()];
+    for (const control of controls) {
+      if (control.contains(element) || element.contains(control)) continue;
+      const box = control.getBoundingClientRect();
+      const overlaps = lines.some(
+        (line) =>
+          Math.min(line.right, box.right) - Math.max(line.left, box.left) > 1 &&
+          Math.min(line.bottom, box.bottom) - Math.max(line.top, box.top) > 1,
+      );
+      if (overlaps) problems.push(`${describe(element)} lies under ${describe(control).slice(0, 40)}`);
     }
   }
   // A placeholder is no text node: measured in the field's own font against the room inside the field.

@@ -10,9 +10,11 @@ interface SectionHeadingProps {
 
 export function SectionHeading({ icon, title, subtitle, children }: SectionHeadingProps) {
   return (
-    // The title's side gives way (its words wrap) so that what sits at the end of the row stays in view.
-    <div className="flex items-center justify-between gap-2">
-      <div className="flex min-w-0 items-center gap-3">
+    // The title's side gives way (its words wrap) so that what sits at the end of the row stays in view. It is
+    // as narrow as its longest word and grows into the rest of the row: where even its longest word finds no
+    // room beside the end's control, the control moves to a line of its own, at the end.
+    <div className="flex flex-wrap items-center justify-between gap-2">
+      <div className="flex w-min min-w-0 grow items-center gap-3">
         <span className="rounded-xl bg-orange-500/10 p-2 text-orange-400" aria-hidden>
           {icon}
         </span>
@@ -21,7 +23,7 @@ export function SectionHeading({ icon, title, subtitle, children }: SectionHeadi
           <p className="text-[11px] text-zinc-500">{subtitle}</p>
         </div>
       </div>
-      {children}
+      {children && <div className="ms-auto">{children}</div>}
     </div>
   );
 }
