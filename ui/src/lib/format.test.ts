@@ -16,6 +16,15 @@ describe('formatIdleTime', () => {
   ])('%i seconds read %s', (seconds, expected) => {
     expect(formatIdleTime(seconds)).toBe(expected);
   });
+
+  it.each([
+    ['de-DE', 3725, '01:02:05'],
+    ['ja-JP', 360_000, '100:00:00'],
+    ['ar-EG', 3725, '٠١:٠٢:٠٥'],
+    ['ar-EG', 360_000, '١٠٠:٠٠:٠٠'],
+  ])('%s: %i seconds read %s', (locale, seconds, expected) => {
+    expect(formatIdleTime(seconds, locale)).toBe(expected);
+  });
 });
 
 describe('formatFocusTime', () => {

@@ -4,11 +4,23 @@ function twoDigits(value: number): string {
   return String(value).padStart(2, '0');
 }
 
-/** Idle time as hh:mm:ss; hours keep every digit past two (100 hours give 100:00:00). */
-export function formatIdleTime(seconds: number): string {
+// The two-digit form of the clock's figures, kept for the locale it was last made for: the clock asks each second.
+let clockDigits: { locale: string; format: Intl.NumberFormat } | undefined;
+
+function localTwoDigits(locale: string): (value: number) => string {
+  if (clockDigits?.locale !== locale) {
+    clockDigits = { locale, format: new Intl.NumberFormat(locale, { minimumIntegerDigits: 2, useGrouping: false }) };
+  }
+  const { format } = clockDigits;
+  return (value) => format.format(value);
+}
+
+/** Idle time as hh:mm:ss in the language's digits; hours keep every digit past two (100 hours give 100:00:00). */
+export function formatIdleTime(seconds: number, locale: string | undefined = pageLocale()): string {
   const hours = Math.floor(seconds / 3600);
   const minutes = Math.floor((seconds % 3600) / 60);
-  return [hours, minutes, seconds % 60].map(twoDigits).join(':');
+  const digits = locale === undefined || isEnglish(locale) ? twoDigits : localTwoDigits(locale);
+  return [hours, minutes, seconds % 60].map(digits).join(':');
 }
 
 const unit = (locale: string | undefined, name: string, fractionDigits = 0) =>
