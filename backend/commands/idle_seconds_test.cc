@@ -17,7 +17,7 @@ struct SecondsCase {
 
 void PrintTo(const SecondsCase& c, std::ostream* os) { *os << c.label; }
 
-class WholeIdleSecondsTest : public testing::TestWithParam<SecondsCase> {};
+class WholeIdleSecondsTest : public ::testing::TestWithParam<SecondsCase> {};
 
 TEST_P(WholeIdleSecondsTest, DropsTheFractionAndReadsFailureAsZero) {
   EXPECT_EQ(whole_idle_seconds(GetParam().idle), GetParam().seconds);
@@ -25,7 +25,7 @@ TEST_P(WholeIdleSecondsTest, DropsTheFractionAndReadsFailureAsZero) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WholeIdleSecondsTest,
-    testing::Values(SecondsCase{"zero", took(0ns), 0}, SecondsCase{"400ms", took(400ms), 0},
+    ::testing::Values(SecondsCase{"zero", took(0ns), 0}, SecondsCase{"400ms", took(400ms), 0},
                     SecondsCase{"just_under_one", took(999'999'999ns), 0}, SecondsCase{"one", took(1s), 1},
                     SecondsCase{"1999ms", took(1999ms), 1},
                     SecondsCase{"180s_and_a_bit", took(180s + 1ns), 180},

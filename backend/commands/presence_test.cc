@@ -23,7 +23,7 @@ struct Case {
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
 
-class ApplyPresence : public testing::TestWithParam<Case> {};
+class ApplyPresence : public ::testing::TestWithParam<Case> {};
 
 TEST_P(ApplyPresence, GivesTheIdleTimeThePageSees) {
   const Case& c = GetParam();
@@ -32,7 +32,7 @@ TEST_P(ApplyPresence, GivesTheIdleTimeThePageSees) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ApplyPresence,
-    testing::Values(
+    ::testing::Values(
         Case{"nothing_happened_this_run", {true, false, std::nullopt}, 42s, kStart, 42s},
         Case{"present_reads_zero", {true, true, std::nullopt}, 600s, kStart, 0s},
         Case{"present_again_after_an_earlier_end", {true, true, kStart}, 600s, kStart + 5s, 0s},
@@ -41,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"an_end_stamped_after_the_reading_counts_as_now", {true, false, kStart + 1s}, 50s, kStart, 0s},
         Case{"switched_off_raw_idle_while_present", {false, true, std::nullopt}, 600s, kStart, 600s},
         Case{"switched_off_raw_idle_after_an_end", {false, false, kStart}, 600s, kStart + 1s, 600s}),
-    [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.what); });
+    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.what); });
 
 TEST(SetPresent, RemembersOnlyTheEndOfAStretch) {
   PresenceState state;

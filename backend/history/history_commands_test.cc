@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 
+#include "history/history_test_times.h"
 #include "testing/capturing_console.h"
 #include "testing/temp_folder.h"
 
@@ -13,8 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-constexpr std::int64_t kMarch29 = 1774742400000;  // 2026-03-29 00:00 UTC
 
 // The main thread's queue, which the test runs by hand.
 class MainQueue {

@@ -2,11 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "history/history_test_times.h"
+
 namespace hoonk {
 namespace {
 
 constexpr std::int64_t kNow = 1774742400000;  // 2026-03-29 00:00 UTC
-constexpr std::int64_t kDay = 86'400'000;
 
 TEST(HistoryEntries, ReadsEachKindOfEntry) {
   auto parsed = parse_history_entries(json::parse(R"([

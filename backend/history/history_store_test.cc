@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "history/history_schema.h"
+#include "history/history_test_times.h"
 #include "testing/capturing_console.h"
 #include "testing/temp_folder.h"
 #include "testing/unprivileged.h"
@@ -20,12 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 using testing::CapturingConsole;
 using testing::slurp;
-
-constexpr std::int64_t kMarch29 = 1774742400000;  // 2026-03-29 00:00 UTC
-constexpr std::int64_t kMinute = 60'000;
-constexpr std::int64_t kHour = 60 * kMinute;
-constexpr std::int64_t kDay = 24 * kHour;
-const DayNumber k29 = *parse_date("2026-03-29");
 
 HistoryBatch batch(std::vector<Stretch> stretches, std::vector<Nag> nags = {},
                    std::vector<FocusMinute> focus = {}) {

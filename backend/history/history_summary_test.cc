@@ -2,15 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "history/history_test_times.h"
+
 namespace hoonk {
 namespace {
-
-constexpr std::int64_t kMarch29 = 1774742400000;  // 2026-03-29 00:00 UTC
-constexpr std::int64_t kMinute = 60'000;
-constexpr std::int64_t kHour = 60 * kMinute;
-const DayNumber k28 = *parse_date("2026-03-28");
-const DayNumber k29 = k28 + 1;
-const DayNumber k30 = k28 + 2;
 
 Stretch active(std::int64_t start, std::int64_t end, int offset) {
   return {StretchState::Active, start, end, offset};

@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "history/history_test_times.h"
+
 namespace hoonk {
 namespace {
 
-// 2026-03-29 00:00 UTC, the day Europe moves its clocks forward.
-constexpr std::int64_t kMarch29 = 1774742400000;
-constexpr std::int64_t kHour = 3'600'000;
+// kMarch29 is the day Europe moves its clocks forward.
 
 TEST(LocalDay, DatesRoundTripAndOnlyRealDatesParse) {
   const DayNumber day = *parse_date("2026-03-29");
