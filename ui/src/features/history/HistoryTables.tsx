@@ -18,6 +18,7 @@ interface HistoryTablesProps {
 
 // Every figure on one line: the window is narrow, and "10 h" over "00 min" reads as two numbers.
 const cell = 'px-1 py-1 text-start font-medium whitespace-nowrap';
+// A length of time may take two lines where a language writes it long ("10 godz. i 30 min").
 const wrappingCell = 'px-1 py-1 text-start font-medium';
 // A heading may break anywhere: a long language's word must not push the figures out of the window.
 const headCell = 'px-1 py-1 text-start align-bottom text-[9px] font-bold wrap-anywhere text-zinc-500';
@@ -72,10 +73,10 @@ export function HistoryTables({ days, date, segments, nags }: HistoryTablesProps
             {days.map((day) => (
               <tr key={day.date} className="border-t border-white/5">
                 <th scope="row" className={cell}>{formatDay(day.date, 'short')}</th>
-                <td className={cell}>{formatDuration(day.focusSeconds)}</td>
+                <td className={wrappingCell}>{formatDuration(day.focusSeconds)}</td>
                 <td className={cell}>{formatCount(day.nags)}</td>
-                <td className={cell}>{formatDuration(day.awaySeconds)}</td>
-                <td className={cell}>{formatDuration(day.longestActiveSeconds)}</td>
+                <td className={wrappingCell}>{formatDuration(day.awaySeconds)}</td>
+                <td className={wrappingCell}>{formatDuration(day.longestActiveSeconds)}</td>
               </tr>
             ))}
           </tbody>
@@ -103,7 +104,7 @@ export function HistoryTables({ days, date, segments, nags }: HistoryTablesProps
                 <th scope="row" className={cell}>{formatClock(moment.at)}</th>
                 <td className={cell}>{moment.until}</td>
                 <td className={wrappingCell}>{moment.what}</td>
-                <td className={cell}>{moment.length}</td>
+                <td className={wrappingCell}>{moment.length}</td>
               </tr>
             ))}
           </tbody>
