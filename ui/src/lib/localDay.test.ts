@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 
-import { addDays, dayBounds, formatDay, localDate, weekEndingOn } from './localDay';
+import { addDays, dayBounds, formatDay, formatWeekdayInColumn, localDate, weekEndingOn } from './localDay';
 
 describe('addDays', () => {
   it.each([
@@ -44,5 +44,20 @@ describe('local days', () => {
   it('names a day the same in every time zone', () => {
     expect(formatDay('2026-12-14', 'long', 'en-GB')).toBe('Monday 14 December');
     expect(formatDay('2026-12-14', 'short', 'de-DE')).toBe('14. Dez.');
+  });
+});
+
+describe('formatWeekdayInColumn', () => {
+  it.each([
+    ['en', '2026-12-16', 'Wed'],
+    ['de-DE', '2026-12-16', 'Mi'],
+    ['fr-FR', '2026-12-16', 'mer.'],
+    ['ja-JP', '2026-12-16', '水'],
+    ['pl-PL', '2026-12-20', 'niedz.'],
+    ['ar-EG', '2026-12-16', 'ر'],
+    ['ar-EG', '2026-12-18', 'ج'],
+    ['ar-EG', '2026-12-19', 'س'],
+  ])('%s writes %s as %s', (locale, date, expected) => {
+    expect(formatWeekdayInColumn(date, locale)).toBe(expected);
   });
 });

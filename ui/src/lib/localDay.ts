@@ -50,6 +50,15 @@ const dayFormats = {
   long: { weekday: 'long', day: 'numeric', month: 'long' },
 } as const satisfies Record<string, Intl.DateTimeFormatOptions>;
 
+/**
+ * The name of a day that fits a narrow column of seven: the short one ("Mon", "Mo", "月") where the language
+ * keeps its short names short, else the narrow one (Arabic's short names are whole words, "الأربعاء").
+ */
+export function formatWeekdayInColumn(date: string, locale: string | undefined = pageLocale()): string {
+  const shortIsShort = weekEndingOn('2026-12-20').every((day) => [...formatDay(day, 'weekday', locale)].length <= 6);
+  return formatDay(date, shortIsShort ? 'weekday' : 'weekdayLetter', locale);
+}
+
 /** A calendar day in the user's language, e.g. "Mon", "14 Dec" or "Monday 14 December". */
 export function formatDay(date: string, style: keyof typeof dayFormats, locale: string | undefined = pageLocale()): string {
   const [year, month, day] = calendarParts(date);

@@ -5,7 +5,7 @@ import { Caps } from '../../components/ui/Caps';
 import { formatDuration } from '../../lib/duration';
 import { formatCount } from '../../lib/format';
 import type { DaySummary } from '../../lib/history';
-import { formatDay } from '../../lib/localDay';
+import { formatDay, formatWeekdayInColumn } from '../../lib/localDay';
 
 interface WeekChartProps {
   days: readonly DaySummary[];
@@ -124,7 +124,7 @@ export function WeekChart({ days, today, selected, onSelect, onPreviousWeek, onN
                 aria-hidden
                 className={`text-[10px] font-bold uppercase ${isToday ? 'text-orange-400' : 'text-zinc-500'}`}
               >
-                {formatDay(day.date, 'weekday')}
+                {formatWeekdayInColumn(day.date)}
               </span>
               <span
                 aria-hidden
