@@ -108,7 +108,10 @@ function clippedTexts() {
   const controls = [...document.querySelectorAll('button, input, select, textarea, [role="switch"]')].filter(
     (control) => control.getClientRects().length > 0 && !control.closest('.sr-only'),
   );
+  // A hint that floats over the layout (a tooltip) may lie over anything.
+  const floats = (style) => ['absolute', 'fixed'].includes(style.position) && style.pointerEvents === 'none';
   for (const element of elements) {
+    if (floats(getComputedStyle(element))) continue;
     const range = document.createRange();
     range.selectNodeContents(element);
     const lines = drawn(element) ? [element.getBoundingClientRect()] : [...range.getClientRects()];
