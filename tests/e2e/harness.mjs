@@ -4,7 +4,7 @@
 // Needs: Xvfb, xdotool, x11-utils (xwininfo, xprop), imagemagick (import), dbus (dbus-daemon, gdbus from
 // libglib2.0-bin), and node run with --experimental-websocket (Node 20) for the inspector.
 //
-// Files of this folder run two or three at a time (scripts/test), each in a process of its own. A file keeps
+// Files of this folder run several at a time (scripts/test), each in a process of its own. A file keeps
 // its environment its own:
 // - It starts what it needs through this module, each on a name the system hands out: startXvfb() (an X display
 //   the server picks itself), startBus() (a bus in a folder of its own; a system bus too, passed as

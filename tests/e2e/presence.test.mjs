@@ -2,6 +2,7 @@
 // word, EWMH) or an application holds an idle inhibitor, no alarm comes, and idle time counts from its end.
 // Xvfb has no window manager here and the session bus no session manager; small programs play their parts.
 // Our own window full screen is the user looking at Hoonk, which changes nothing.
+// e2e: starts first (a minute and a half)
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';

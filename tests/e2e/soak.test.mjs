@@ -1,5 +1,6 @@
 // A short soak of the real app (bench/soak.mjs): a 10 s threshold with repeat on and nobody at the machine;
 // every multiple of 10 s sounds exactly one alarm. HOONK_SOAK_MINUTES sets the length (2 by default).
+// e2e: starts first (two minutes of alarms)
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
