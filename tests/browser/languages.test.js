@@ -1,0 +1,20 @@
+// The shipped catalogs in the real window's size: German (long compound words), Polish (long lengths of time),
+// Russian and Arabic (right to left, whole words for short day names) show every text whole in the status
+// panel, the settings panel and the History view, as the pseudo-locale does. Each of them once broke a view
+// that the pseudo-locale, whose figures stay English, left whole.
+import { test } from 'node:test';
+
+import { useBrowser } from './browser.js';
+import { checkHistoryView, checkSettingsPanel, checkStatusPanel } from './clipping.js';
+
+const TEST_TIMEOUT_MS = 90_000;
+
+const browser = useBrowser();
+
+for (const tag of ['de-DE', 'pl-PL', 'ru-RU', 'ar-EG']) {
+  test(`${tag}: the status panel, the settings panel and the History view show every text whole`, { timeout: 3 * TEST_TIMEOUT_MS }, async () => {
+    await checkStatusPanel(browser, tag);
+    await checkSettingsPanel(browser, tag);
+    await checkHistoryView(browser, tag);
+  });
+}
