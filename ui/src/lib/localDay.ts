@@ -55,9 +55,17 @@ const dayFormats = {
  * keeps its short names short, else the narrow one (Arabic's short names are whole words, "الأربعاء").
  */
 export function formatWeekdayInColumn(date: string, locale: string | undefined = pageLocale()): string {
-  const shortIsShort = weekEndingOn('2026-12-20').every((day) => [...formatDay(day, 'weekday', locale)].length <= 6);
-  return formatDay(date, shortIsShort ? 'weekday' : 'weekdayLetter', locale);
+  let style = columnWeekdayStyles.get(locale);
+  if (style === undefined) {
+    const shortIsShort = weekEndingOn('2026-12-20').every((day) => [...formatDay(day, 'weekday', locale)].length <= 6);
+    style = shortIsShort ? 'weekday' : 'weekdayLetter';
+    columnWeekdayStyles.set(locale, style);
+  }
+  return formatDay(date, style, locale);
 }
+
+// Which form of a day's name each language writes under the week's bars, decided once a language.
+const columnWeekdayStyles = new Map<string | undefined, 'weekday' | 'weekdayLetter'>();
 
 /** A calendar day in the user's language, e.g. "Mon", "14 Dec" or "Monday 14 December". */
 export function formatDay(date: string, style: keyof typeof dayFormats, locale: string | undefined = pageLocale()): string {
