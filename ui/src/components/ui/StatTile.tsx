@@ -6,7 +6,7 @@ import { ReplacedText } from './ReplacedText';
 interface StatTileProps {
   symbol: ReactNode;
   label: string;
-  value: string | number;
+  value: string;
 }
 
 /**
@@ -21,7 +21,7 @@ export function StatTile({ symbol, label, value }: StatTileProps) {
         {symbol}
       </span>
       <DrawnText text={label} className="block text-[10px] font-bold text-zinc-600 uppercase" />
-      <p className="text-sm font-bold tracking-tighter"><ReplacedText text={String(value)} /></p>
+      <p className="text-sm font-bold tracking-tighter"><ReplacedText text={value} /></p>
     </div>
   );
 }
