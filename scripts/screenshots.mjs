@@ -7,11 +7,11 @@
 // given as `--lang <locale>` (else English).
 // Run it through scripts/screenshots. Needs what the end-to-end tests need (scripts/setup installs it).
 import { execFile } from 'node:child_process';
-import { existsSync, mkdirSync, readFileSync } from 'node:fs';
+import { existsSync, mkdirSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { promisify } from 'node:util';
 
-import { EXE, ROOT, button, launchApp, startXvfb, waitFor, x } from '../tests/e2e/harness.mjs';
+import { EXE, ROOT, button, catalogWords, launchApp, startXvfb, waitFor, x } from '../tests/e2e/harness.mjs';
 
 const execFileP = promisify(execFile);
 const outAt = process.argv.indexOf('--out');
@@ -119,22 +119,4 @@ function madeUpWeek(now) {
     }
   }
   return entries;
-}
-
-// msgid -> msgstr of the page's catalog for `locale` ("de_DE.UTF-8" reads ui/src/locales/de or de-DE).
-function catalogWords(locale) {
-  const tag = locale ? locale.split('.')[0].replace('_', '-') : 'en';
-  const file = [tag, tag.split('-')[0]]
-    .map((name) => join(ROOT, 'ui/src/locales', name, 'messages.po'))
-    .find((path) => existsSync(path));
-  const table = new Map();
-  if (file) {
-    const unquote = (text) => JSON.parse(text);
-    for (const block of readFileSync(file, 'utf8').split('\n\n')) {
-      const id = block.match(/^msgid (".*")$/m);
-      const str = block.match(/^msgstr (".*")$/m);
-      if (id && str && unquote(str[1])) table.set(unquote(id[1]), unquote(str[1]));
-    }
-  }
-  return (english) => table.get(english) ?? english;
 }

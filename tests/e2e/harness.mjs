@@ -789,3 +789,21 @@ export async function startPulse() {
   await pulse.start();
   return pulse;
 }
+
+// msgid -> msgstr of the page's catalog for `locale` ("de_DE.UTF-8" reads ui/src/locales/de or de-DE).
+export function catalogWords(locale) {
+  const tag = locale ? locale.split('.')[0].replace('_', '-') : 'en';
+  const file = [tag, tag.split('-')[0]]
+    .map((name) => join(ROOT, 'ui/src/locales', name, 'messages.po'))
+    .find((path) => existsSync(path));
+  const table = new Map();
+  if (file) {
+    const unquote = (text) => JSON.parse(text);
+    for (const block of readFileSync(file, 'utf8').split('\n\n')) {
+      const id = block.match(/^msgid (".*")$/m);
+      const str = block.match(/^msgstr (".*")$/m);
+      if (id && str && unquote(str[1])) table.set(unquote(id[1]), unquote(str[1]));
+    }
+  }
+  return (english) => table.get(english) ?? english;
+}

@@ -5,9 +5,9 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, readFileSync } from 'node:fs';
+import { existsSync } from 'node:fs';
 import { join } from 'node:path';
-import { ROOT, button, launchApp, startTraySession, stopAll } from './harness.mjs';
+import { ROOT, button, catalogWords, launchApp, startTraySession, stopAll } from './harness.mjs';
 
 const ITEM = 'org.kde.StatusNotifierItem';
 
@@ -19,18 +19,6 @@ async function menuLabels(bus, service) {
 
 // The page labels the document with the user's tag where it has the catalog, else it shows English.
 const pageHas = (catalog) => existsSync(join(ROOT, 'ui/src/locales', catalog, 'messages.po'));
-
-// The translation of `english` in the page's catalog `catalog` (English where it has none).
-function pageText(catalog, english) {
-  const file = join(ROOT, 'ui/src/locales', catalog, 'messages.po');
-  if (!existsSync(file)) return english;
-  for (const block of readFileSync(file, 'utf8').split('\n\n')) {
-    const id = block.match(/^msgid (".*")$/m);
-    const str = block.match(/^msgstr (".*")$/m);
-    if (id && str && JSON.parse(id[1]) === english && JSON.parse(str[1])) return JSON.parse(str[1]);
-  }
-  return english;
-}
 
 // An hour and a half at the machine, ending five minutes ago: a stretch and its minutes of focus, in local time.
 function hourAndAHalf(now) {
@@ -136,7 +124,7 @@ for (const { env, tag, catalog, menu, focus, dateForm } of CASES) {
         assert.ok(!('rejected' in reply), reply.rejected);
         await bus.call(service, '/StatusNotifierItem', `${ITEM}.Activate`, '0', '0');
         await app.waitViewable(true, 15000);
-        const history = pageText(catalog, 'History');
+        const history = catalogWords(env.LANG)('History');
         await app.click(button(new RegExp(`^${history}$`)));
         await app.waitForElement(
           `[...document.querySelectorAll('h1')].find((e) => e.textContent.trim() === ${JSON.stringify(history)})`,
