@@ -4,6 +4,7 @@
 #include <gio/gio.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace hoonk::linux {
 
@@ -34,8 +35,10 @@ struct DBusInhibitorWatch::Watched {
   unsigned subscription = 0;
   DBusQuestion question;
   bool inhibited = false;
-  // The applications behind the inhibitors, once named; asked again on every change.
-  std::vector<PresenceReason> holders;
+  // The applications behind the inhibitors, once named (empty: the service could name none); none until the
+  // first round of naming since the service said it is inhibited has ended. Asked again on every signal, and
+  // kept meanwhile, so that a signal that changes nothing changes nothing here either.
+  std::optional<std::vector<PresenceReason>> holders;
   GObjectPtr<GCancellable> naming;  // the round of naming calls in flight, if any
   int unanswered = 0;               // calls of that round still out
   std::vector<PresenceReason> named;  // what that round has found so far
@@ -153,7 +156,7 @@ void DBusInhibitorWatch::settle(Watched& watched, bool inhibited) {
   watched.inhibited = inhibited;
   if (!inhibited) {
     watched.stop_naming();
-    watched.holders.clear();
+    watched.holders.reset();
   } else {
     ask_names(watched);
   }
@@ -165,13 +168,11 @@ std::vector<PresenceReason> DBusInhibitorWatch::reasons() const {
   std::vector<PresenceReason> reasons;
   for (const auto& watched : m_watched) {
     if (!watched->inhibited) continue;
-    // Inhibited and being named: wait for the names, so that an ignored application never counts, not even
+    // Inhibited and not named yet: wait for the names, so that an ignored application never counts, not even
     // for the moment it takes to ask. Named by no one (the service cannot say): an application all the same.
-    if (watched->holders.empty()) {
-      if (watched->naming) continue;
-      reasons.push_back({PresenceKind::Inhibitor, "", "", ""});
-    }
-    for (const auto& holder : watched->holders)
+    if (!watched->holders) continue;
+    if (watched->holders->empty()) reasons.push_back({PresenceKind::Inhibitor, "", "", ""});
+    for (const auto& holder : *watched->holders)
       if (std::none_of(reasons.begin(), reasons.end(), [&](const auto& r) { return r == holder; }))
         reasons.push_back(holder);
   }
@@ -180,7 +181,10 @@ std::vector<PresenceReason> DBusInhibitorWatch::reasons() const {
 
 void DBusInhibitorWatch::ask_names(Watched& watched) {
   watched.stop_naming();
-  if (watched.service.names == InhibitorService::Names::Unasked) return;
+  if (watched.service.names == InhibitorService::Names::Unasked) {
+    watched.holders.emplace();  // never named
+    return;
+  }
   watched.naming.reset(g_cancellable_new());
   watched.named.clear();
   GCancellable* round = watched.naming.get();
