@@ -213,6 +213,10 @@ void DesktopNotifications::on_signal(GDBusConnection*, const gchar* sender, cons
     // Once: the handler may show or withdraw notifications, this one included.
     NotificationActionHandler handler = std::move(shown->on_action);
     shown->on_action = nullptr;
+    // The choice is made, so the notification goes: a server may keep it up after its action (dunst keeps a
+    // critical one until it is closed), and an alarm's would then stay for the whole pause it started.
+    self->close(id);
+    shown->id = 0;
     handler(action);
   } else if (std::strcmp(signal, "NotificationClosed") == 0 &&
              g_variant_is_of_type(parameters, G_VARIANT_TYPE("(uu)"))) {
