@@ -39,8 +39,12 @@ test('no audio output: the alarm comes as a notification, and its "Pause for 30 
   assert.ok(app.err().some((l) => l.startsWith('Failed to get output stream: ')), 'the console says why');
 
   const invoked = Date.now();
-  await server.ask(`invoke ${alarm.id} pause-30m`);
+  // As dunst does with a critical notification: the action is sent and the notification stays up.
+  await server.ask(`act ${alarm.id} pause-30m`);
   await waitFor(async () => /'Paused until \d{1,2}:\d\d( [AP]M)?'/.test(await tooltip()), { what: 'the page to pause' });
+  await waitFor(() => server.calls().find((c) => c.event === 'close' && c.id === alarm.id), {
+    what: 'the notification whose action was taken to be closed',
+  });
   // For 30 minutes from the choice, as Hoonk's own interface tells other programs.
   const until = Number(
     (await bus.call('io.github.hoonk.Hoonk', '/io/github/hoonk/Hoonk', 'org.freedesktop.DBus.Properties.Get', 'io.github.hoonk.Hoonk1', 'PausedUntil')).match(/(-?\d+)>/)[1],

@@ -6,7 +6,8 @@
  *   {"event":"close","id":N}     a CloseNotification call
  * Its capabilities are "body" and "actions"; with --no-actions only "body". A line "invoke <id> <action>" on
  * stdin sends ActionInvoked and then NotificationClosed (dismissed by the user) for that notification, answered
- * by "ok". Runs until its input ends. */
+ * by "ok"; a line "act <id> <action>" sends only ActionInvoked and leaves the notification up, as dunst does
+ * with a critical one, answered by "ok". Runs until its input ends. */
 #include <stdio.h>
 #include <string.h>
 
@@ -113,11 +114,14 @@ static void method_call(GDBusConnection* bus, const gchar* sender, const gchar* 
 
 static void on_line(char* line) {
   guint32 id = 0;
+  char verb[16];
   char action[256];
-  if (sscanf(line, "invoke %u %255s", &id, action) != 2) return;
+  if (sscanf(line, "%15s %u %255s", verb, &id, action) != 3) return;
+  const gboolean closes = strcmp(verb, "invoke") == 0;
+  if (!closes && strcmp(verb, "act") != 0) return;
   g_dbus_connection_emit_signal(the_bus, NULL, kPath, kInterface, "ActionInvoked", g_variant_new("(us)", id, action),
                                 NULL);
-  emit_closed(id, 2);
+  if (closes) emit_closed(id, 2);
   g_dbus_connection_flush_sync(the_bus, NULL, NULL);
   standin_say("ok");
 }

@@ -15,6 +15,10 @@ bool is_cancelled(const GError* error) {
   return error && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
 }
 
+bool names_dbus_error(const std::string& why, const std::string& name) {
+  return why.starts_with("GDBus.Error:" + name + ":");
+}
+
 namespace {
 
 struct Pending {

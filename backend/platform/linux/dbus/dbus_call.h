@@ -24,6 +24,9 @@ inline constexpr std::chrono::milliseconds kDBusCallTimeout{5000};
 std::string take_message(GError* error);
 // Whether the error says the call was cancelled.
 bool is_cancelled(const GError* error);
+// Whether a failed call's reason is the D-Bus error `name` of the other side (GDBus keeps the name at the
+// head of the text, as "GDBus.Error:<name>: <message>").
+bool names_dbus_error(const std::string& why, const std::string& name);
 
 // Where a method lives and what it is called.
 struct DBusMethod {

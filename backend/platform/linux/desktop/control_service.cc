@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "platform/linux/dbus/dbus_call.h"
 #include "platform/linux/desktop/control_interface.h"
 
 namespace hoonk::linux {
@@ -18,11 +19,8 @@ std::int64_t now_ms() {
       .count();
 }
 
-std::string take_message(GError* error) {
-  std::string text = error ? error->message : "unknown error";
-  if (error) g_error_free(error);
-  return text;
-}
+constexpr const char* kBusName = "org.freedesktop.DBus";
+constexpr const char* kBusPath = "/org/freedesktop/DBus";
 
 // The instance's own error for a request it did not carry out in time.
 constexpr const char* kNotDoneError = "io.github.hoonk.Hoonk1.Error.NotDone";
@@ -55,10 +53,11 @@ ControlService::~ControlService() {
     m_target.cancel(wait->ticket);
     g_dbus_method_invocation_return_dbus_error(wait->invocation, kNotDoneError, "Hoonk is shutting down");
   }
-  for (auto& [sender, calls] : m_checking)
-    for (auto* invocation : calls)
-      g_dbus_method_invocation_return_dbus_error(invocation, kNotDoneError, "Hoonk is shutting down");
-  for (auto& [sender, watch] : m_leave_watches) g_dbus_connection_signal_unsubscribe(m_bus, watch);
+  // Their questions to the bus were cancelled above and will not come back.
+  for (auto* invocation : m_checking)
+    g_dbus_method_invocation_return_dbus_error(invocation, kNotDoneError, "Hoonk is shutting down");
+  for (auto* invocation : m_waiting_for_bus)
+    g_dbus_method_invocation_return_dbus_error(invocation, kNotDoneError, "Hoonk is shutting down");
   if (m_registration) g_dbus_connection_unregister_object(m_bus, m_registration);
   if (m_node) g_dbus_node_info_unref(m_node);
   g_object_unref(m_cancellable);
@@ -102,81 +101,50 @@ void ControlService::on_method_call(GDBusConnection*, const gchar* sender, const
 }
 
 void ControlService::check_caller(const std::string& sender, GDBusMethodInvocation* invocation) {
-  if (auto known = m_allowed.find(sender); known != m_allowed.end()) {
-    if (known->second)
-      handle(invocation);
-    else
-      g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_ACCESS_DENIED,
-                                            "Hoonk answers only the user it runs for");
-    return;
-  }
-  auto& calls = m_checking[sender];
-  calls.push_back(invocation);
-  if (calls.size() > 1) return;  // the bus is being asked already
-
-  // Forgotten when the caller leaves the bus: unique names are never given out twice, so until then the
-  // answer holds.
-  m_leave_watches[sender] = g_dbus_connection_signal_subscribe(
-      m_bus, "org.freedesktop.DBus", "org.freedesktop.DBus", "NameOwnerChanged", "/org/freedesktop/DBus",
-      sender.c_str(), G_DBUS_SIGNAL_FLAGS_NONE,
-      [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* parameters,
-         gpointer data) {
-        const gchar *name = nullptr, *old_owner = nullptr, *new_owner = nullptr;
-        g_variant_get(parameters, "(&s&s&s)", &name, &old_owner, &new_owner);
-        if (new_owner && *new_owner == '\0') static_cast<ControlService*>(data)->forget_caller(name);
-      },
-      this, nullptr);
-
-  struct Asking {
-    std::weak_ptr<bool> alive;
-    ControlService* self;
-    std::string sender;
-  };
-  g_dbus_connection_call(
-      m_bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetConnectionUnixUser",
-      g_variant_new("(s)", sender.c_str()), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, m_cancellable,
-      [](GObject* source, GAsyncResult* result, gpointer data) {
-        std::unique_ptr<Asking> asking(static_cast<Asking*>(data));
-        GError* error = nullptr;
-        GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
-        auto alive = asking->alive.lock();
-        if (!alive || !*alive) {
-          if (reply) g_variant_unref(reply);
-          if (error) g_error_free(error);
-          return;
-        }
-        bool allowed = false;
+  m_checking.insert(invocation);
+  call_dbus(
+      m_bus, {kBusName, kBusPath, kBusName, "GetConnectionUnixUser"}, g_variant_new("(s)", sender.c_str()),
+      m_cancellable,
+      [this, invocation](DBusReply reply) {
+        m_checking.erase(invocation);
         if (reply) {
           guint32 uid = 0;
-          g_variant_get(reply, "(u)", &uid);
-          g_variant_unref(reply);
-          allowed = uid == asking->self->m_owner;
-        } else {
-          g_error_free(error);  // a caller the bus cannot name is refused
+          g_variant_get(reply.value().get(), "(u)", &uid);
+          return caller_known(invocation, uid == m_owner);
         }
-        asking->self->caller_known(asking->sender, allowed);
+        if (names_dbus_error(reply.error(), "org.freedesktop.DBus.Error.NameHasNoOwner"))
+          return check_gone_caller(invocation);
+        caller_known(invocation, false);  // a caller the bus cannot name is refused
       },
-      new Asking{m_alive, this, sender});
+      {G_VARIANT_TYPE("(u)"), kDBusCallTimeout, G_DBUS_CALL_FLAGS_NONE});
 }
 
-void ControlService::caller_known(const std::string& sender, bool allowed) {
-  auto waiting = m_checking.extract(sender);
-  // A caller that left meanwhile is not kept: its unique name will not call again.
-  if (m_leave_watches.contains(sender)) m_allowed[sender] = allowed;
-  if (waiting.empty()) return;
-  for (auto* invocation : waiting.mapped()) {
-    if (allowed)
-      handle(invocation);
-    else
-      g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_ACCESS_DENIED,
-                                            "Hoonk answers only the user it runs for");
-  }
+void ControlService::check_gone_caller(GDBusMethodInvocation* invocation) {
+  if (m_bus_is_owners) return caller_known(invocation, *m_bus_is_owners);
+  m_waiting_for_bus.push_back(invocation);
+  if (m_waiting_for_bus.size() > 1) return;  // the bus is being asked already
+  // The bus names the user it runs as when asked about its own name.
+  call_dbus(
+      m_bus, {kBusName, kBusPath, kBusName, "GetConnectionUnixUser"}, g_variant_new("(s)", kBusName),
+      m_cancellable,
+      [this](DBusReply reply) {
+        bool owners = false;
+        if (reply) {
+          guint32 uid = 0;
+          g_variant_get(reply.value().get(), "(u)", &uid);
+          owners = uid == m_owner;
+          m_bus_is_owners = owners;
+        }
+        // A bus that cannot say (not every bus answers for itself) lets no caller in that it cannot name.
+        for (auto* waiting : std::exchange(m_waiting_for_bus, {})) caller_known(waiting, owners);
+      },
+      {G_VARIANT_TYPE("(u)"), kDBusCallTimeout, G_DBUS_CALL_FLAGS_NONE});
 }
 
-void ControlService::forget_caller(const std::string& sender) {
-  m_allowed.erase(sender);
-  if (auto watch = m_leave_watches.extract(sender); !watch.empty())
-    g_dbus_connection_signal_unsubscribe(m_bus, watch.mapped());
+void ControlService::caller_known(GDBusMethodInvocation* invocation, bool allowed) {
+  if (allowed) return handle(invocation);
+  g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_ACCESS_DENIED,
+                                        "Hoonk answers only the user it runs for");
 }
 
 void ControlService::handle(GDBusMethodInvocation* invocation) {

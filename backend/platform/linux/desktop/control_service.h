@@ -1,6 +1,9 @@
 // The running instance's side of the control interface (control_interface.h): exports it on the session bus
-// and carries each call to a ControlTarget, for callers of the bus's own user only. Who a caller is comes
-// from the bus (GetConnectionUnixUser), asked once per connection and forgotten when it leaves.
+// and carries each call to a ControlTarget, for callers of the owner's user only. Who a caller is comes from
+// the bus (GetConnectionUnixUser), asked for each call and kept for none. A caller that did not wait for its
+// answer (dbus-send without --print-reply, as key bindings send) may have left before the bus is asked, and
+// then the bus can no longer say: such a call is carried out where the bus itself is the owner's, since a
+// session bus lets only its own user connect, and refused elsewhere.
 // Main thread.
 #pragma once
 
@@ -8,8 +11,8 @@
 #include <sys/types.h>
 
 #include <chrono>
-#include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -42,8 +45,8 @@ class ControlService {
   static void on_method_call(GDBusConnection*, const gchar* sender, const gchar*, const gchar*, const gchar*,
                              GVariant*, GDBusMethodInvocation* invocation, gpointer self);
   void check_caller(const std::string& sender, GDBusMethodInvocation* invocation);
-  void caller_known(const std::string& sender, bool allowed);
-  void forget_caller(const std::string& sender);
+  void check_gone_caller(GDBusMethodInvocation* invocation);
+  void caller_known(GDBusMethodInvocation* invocation, bool allowed);
   void handle(GDBusMethodInvocation* invocation);
   void handle_properties(GDBusMethodInvocation* invocation);
   void wait_for(GDBusMethodInvocation* invocation, bool pause, std::int64_t until_ms);
@@ -59,10 +62,11 @@ class ControlService {
   GDBusNodeInfo* m_node = nullptr;
   guint m_registration = 0;
   GCancellable* m_cancellable;
-  // What the bus said of each caller, while it stays connected, and the calls that wait for its answer.
-  std::map<std::string, bool> m_allowed;
-  std::map<std::string, guint> m_leave_watches;
-  std::map<std::string, std::vector<GDBusMethodInvocation*>> m_checking;
+  // Calls waiting for the bus to say who sent them.
+  std::set<GDBusMethodInvocation*> m_checking;
+  // Whether the bus runs as the owner's user, once a caller that left made it matter; a bus keeps its user.
+  std::optional<bool> m_bus_is_owners;
+  std::vector<GDBusMethodInvocation*> m_waiting_for_bus;
   std::set<std::shared_ptr<Wait>> m_waits;
   std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -29,6 +29,7 @@ class FakeTarget final : public ControlTarget {
   std::vector<Ticket> cancelled;
   std::vector<ChangeListener> listeners;
   int shown = 0;
+  int quits = 0;
 
   ControlState state() const override { return now; }
   std::uint64_t idle_seconds() override { return 7; }
@@ -37,7 +38,7 @@ class FakeTarget final : public ControlTarget {
   Ticket resume(Done done) override { return ask(std::nullopt, std::move(done)); }
   void cancel(Ticket ticket) override { cancelled.push_back(ticket); }
   void show() override { ++shown; }
-  void quit() override {}
+  void quit() override { ++quits; }
 
   void change(ControlState next) {
     const ControlState before = std::exchange(now, next);
@@ -203,6 +204,76 @@ TEST_F(ControlServiceTest, AnswersNoOtherUser) {
     EXPECT_EQ(c->error, "org.freedesktop.DBus.Error.AccessDenied: Hoonk answers only the user it runs for");
   EXPECT_TRUE(m_target.asked.empty());
   EXPECT_EQ(m_target.shown, 0);
+}
+
+// A key binding's call: dbus-send without --print-reply sends and leaves the bus at once, here before the
+// service has even read the call, so that the caller is always gone by the time anyone could ask about it.
+void send_and_leave(const std::string& address, const std::string& destination, const char* method,
+                    const char* argument = nullptr) {
+  const std::string bus = "--bus=" + address;
+  const std::string dest = "--dest=" + destination;
+  const std::string member = std::string(kInterface) + "." + method;
+  const char* argv[] = {"dbus-send", bus.c_str(), "--type=method_call", dest.c_str(), kPath, member.c_str(),
+                        argument, nullptr};  // no argument: the list ends where it would be
+  GError* error = nullptr;
+  gint status = 0;
+  ASSERT_TRUE(g_spawn_sync(nullptr, const_cast<char**>(argv), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr,
+                           nullptr, nullptr, &status, &error))
+      << (error ? error->message : "");
+  ASSERT_TRUE(g_spawn_check_wait_status(status, nullptr)) << "dbus-send failed";
+}
+
+// How many match rules the bus keeps for a connection, by its own statistics.
+guint32 match_rules_of(GDBusConnection* asking, GDBusConnection* of) {
+  GError* error = nullptr;
+  GVariant* reply = g_dbus_connection_call_sync(
+      asking, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.Debug.Stats",
+      "GetConnectionStats", g_variant_new("(s)", g_dbus_connection_get_unique_name(of)), G_VARIANT_TYPE("(a{sv})"),
+      G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
+  EXPECT_TRUE(reply) << (error ? error->message : "");
+  if (!reply) return 0;
+  GVariant* stats = g_variant_get_child_value(reply, 0);
+  guint32 rules = 0;
+  EXPECT_TRUE(g_variant_lookup(stats, "MatchRules", "u", &rules));
+  g_variant_unref(stats);
+  g_variant_unref(reply);
+  return rules;
+}
+
+// The caller's user cannot be asked of the bus once the caller has left; the bus's own rule (only its user
+// may connect) stands for it then. Each call is carried out, and none leaves anything behind on the bus.
+TEST_F(ControlServiceTest, ACallerThatDoesNotWaitIsObeyedAndLeavesNothingBehind) {
+  offer();
+  answered(kInterface, "GetStatus");  // whatever the service subscribes to for itself is in place by now
+  const guint32 rules = match_rules_of(m_caller, m_service_side);
+  const std::string service = g_dbus_connection_get_unique_name(m_service_side);
+  for (int i = 1; i <= 5; ++i) {
+    send_and_leave(m_bus->address(), service, "Pause", "uint32:60");
+    ASSERT_TRUE(spin_until([&] { return m_target.asked.size() == static_cast<std::size_t>(i); }))
+        << "call " << i << " was not carried out";
+    m_target.asked.back().second({});  // answered to nobody: the caller is gone
+  }
+  spin_until([] { return false; }, 200ms);
+  EXPECT_EQ(match_rules_of(m_caller, m_service_side), rules);
+  // A caller that waits is still asked about, and obeyed.
+  auto resume = call(kInterface, "Resume");
+  ASSERT_TRUE(spin_until([&] { return m_target.asked.size() == 6; }));
+  m_target.asked.back().second({});
+  ASSERT_TRUE(spin_until([&] { return resume->done; }));
+  EXPECT_EQ(resume->error, "");
+}
+
+// Run for another user than the bus's, the service cannot lean on the bus's rule: a caller gone before it was
+// asked about is not obeyed.
+TEST_F(ControlServiceTest, ACallerThatDoesNotWaitIsRefusedWhereTheBusIsAnotherUsers) {
+  offer(geteuid() + 1);
+  send_and_leave(m_bus->address(), g_dbus_connection_get_unique_name(m_service_side), "Pause", "uint32:60");
+  send_and_leave(m_bus->address(), g_dbus_connection_get_unique_name(m_service_side), "Quit");
+  auto status = answered(kInterface, "GetStatus");
+  EXPECT_EQ(status->error, "org.freedesktop.DBus.Error.AccessDenied: Hoonk answers only the user it runs for");
+  spin_until([] { return false; }, 300ms);
+  EXPECT_TRUE(m_target.asked.empty());
+  EXPECT_EQ(m_target.quits, 0);
 }
 
 TEST_F(ControlServiceTest, ReadsTheStateAsPropertiesAndAtOnce) {

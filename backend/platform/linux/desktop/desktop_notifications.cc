@@ -3,20 +3,22 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/linux/dbus/dbus_call.h"
+
 namespace hoonk::linux {
 
 namespace {
 
 constexpr const char* kInterface = "org.freedesktop.Notifications";
-constexpr int kCallTimeoutMs = 5000;
 
-// An asynchronous call's context: the object (gone calls are cancelled first) and the tag it was for.
-struct Call {
-  DesktopNotifications* self;
-  std::string tag;
-};
+DBusMethod method(const char* name) {
+  return {DesktopNotifications::kName, DesktopNotifications::kPath, kInterface, name};
+}
 
-bool cancelled(GError* error) { return error && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED); }
+// A notification server may be started by the bus for the first notification.
+DBusCallOptions options(const GVariantType* reply_type) {
+  return {reply_type, kDBusCallTimeout, G_DBUS_CALL_FLAGS_NONE};
+}
 
 guchar urgency_byte(Notification::Urgency urgency) {
   switch (urgency) {
@@ -41,19 +43,19 @@ DesktopNotifications::DesktopNotifications(GDBusConnection* bus, std::string app
       m_console(std::move(console)),
       m_cancellable(g_cancellable_new()) {
   if (!m_bus) return;
-  // Signals of any sender reach on_signal, which believes only the name's owner.
-  m_signal_id = g_dbus_connection_signal_subscribe(m_bus.get(), kName, kInterface, nullptr, kPath, nullptr,
-                                                   G_DBUS_SIGNAL_FLAGS_NONE, &DesktopNotifications::on_signal,
-                                                   this, nullptr);
-  m_watch_id = g_bus_watch_name_on_connection(m_bus.get(), kName, G_BUS_NAME_WATCHER_FLAGS_NONE,
-                                              &DesktopNotifications::on_name_appeared,
-                                              &DesktopNotifications::on_name_vanished, this, nullptr);
+  m_server = std::make_unique<FollowedService>(
+      m_bus.get(), kName,
+      FollowedService::Handlers{
+          nullptr, [this] { on_server_gone(); },
+          [this](const std::string& sender, const std::string& signal, GVariant* parameters) {
+            on_signal(sender, signal, parameters);
+          }},
+      FollowedService::Signals{kInterface, "", kPath, ""});
 }
 
 DesktopNotifications::~DesktopNotifications() {
   g_cancellable_cancel(m_cancellable.get());
-  if (m_watch_id) g_bus_unwatch_name(m_watch_id);
-  if (m_signal_id) g_dbus_connection_signal_unsubscribe(m_bus.get(), m_signal_id);
+  m_server.reset();
 }
 
 void DesktopNotifications::unavailable(const std::string& why) {
@@ -100,21 +102,14 @@ void DesktopNotifications::send_next(const std::string& tag, Shown& shown) {
 void DesktopNotifications::ask_capabilities() {
   if (m_asking) return;
   m_asking = true;
-  g_dbus_connection_call(
-      m_bus.get(), kName, kPath, kInterface, "GetCapabilities", nullptr, G_VARIANT_TYPE("(as)"),
-      G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, m_cancellable.get(),
-      [](GObject* source, GAsyncResult* result, gpointer data) {
-        std::unique_ptr<Call> call(static_cast<Call*>(data));
-        GError* raw_error = nullptr;
-        GVariantPtr reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &raw_error));
-        GErrorPtr error(raw_error);
-        if (cancelled(error.get())) return;
-        DesktopNotifications* self = call->self;
-        self->m_asking = false;
+  call_dbus(
+      m_bus.get(), method("GetCapabilities"), nullptr, m_cancellable.get(),
+      [this](DBusReply reply) {
+        m_asking = false;
         if (!reply) {
           // No server (none runs and none can be started): what waited is dropped; a later show asks again.
-          self->unavailable(error ? error->message : "no answer");
-          for (auto& [tag, shown] : self->m_shown) {
+          unavailable(reply.error());
+          for (auto& [tag, shown] : m_shown) {
             shown.next.reset();
             shown.next_action = nullptr;
           }
@@ -123,15 +118,15 @@ void DesktopNotifications::ask_capabilities() {
         GVariantIter* caps = nullptr;
         const gchar* cap = nullptr;
         bool actions = false;
-        g_variant_get(reply.get(), "(as)", &caps);
+        g_variant_get(reply.value().get(), "(as)", &caps);
         while (g_variant_iter_loop(caps, "&s", &cap))
           if (std::strcmp(cap, "actions") == 0) actions = true;
         g_variant_iter_free(caps);
-        self->m_actions = actions;
-        for (auto& [tag, shown] : self->m_shown)
-          if (!shown.sending) self->send_next(tag, shown);
+        m_actions = actions;
+        for (auto& [tag, shown] : m_shown)
+          if (!shown.sending) send_next(tag, shown);
       },
-      new Call{this, {}});
+      options(G_VARIANT_TYPE("(as)")));
 }
 
 void DesktopNotifications::send(const std::string& tag, const Notification& notification) {
@@ -149,43 +144,37 @@ void DesktopNotifications::send(const std::string& tag, const Notification& noti
   g_variant_builder_add(&hints, "{sv}", "urgency", g_variant_new_byte(urgency_byte(notification.urgency)));
   if (!m_desktop_entry.empty())
     g_variant_builder_add(&hints, "{sv}", "desktop-entry", g_variant_new_string(m_desktop_entry.c_str()));
-  g_dbus_connection_call(
-      m_bus.get(), kName, kPath, kInterface, "Notify",
+  call_dbus(
+      m_bus.get(), method("Notify"),
       g_variant_new("(susssasa{sv}i)", m_app_name.c_str(), shown.id, m_app_icon.c_str(),
                     notification.summary.c_str(), notification.body.c_str(), &actions, &hints, -1),
-      G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, m_cancellable.get(),
-      [](GObject* source, GAsyncResult* result, gpointer data) {
-        std::unique_ptr<Call> call(static_cast<Call*>(data));
-        GError* raw_error = nullptr;
-        GVariantPtr reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &raw_error));
-        GErrorPtr error(raw_error);
-        if (cancelled(error.get())) return;
-        DesktopNotifications* self = call->self;
-        Shown& shown = self->m_shown[call->tag];
+      m_cancellable.get(),
+      [this, tag](DBusReply reply) {
+        Shown& shown = m_shown[tag];
         shown.sending = false;
         if (!reply) {
-          self->unavailable(error ? error->message : "no answer");
+          unavailable(reply.error());
           shown.id = 0;
           shown.on_action = nullptr;
-          return self->send_next(call->tag, shown);
+          return send_next(tag, shown);
         }
-        g_variant_get(reply.get(), "(u)", &shown.id);
+        g_variant_get(reply.value().get(), "(u)", &shown.id);
         if (shown.withdraw) {
           shown.withdraw = false;
-          self->close(shown.id);
+          close(shown.id);
           shown.id = 0;
           shown.on_action = nullptr;
           return;
         }
-        self->send_next(call->tag, shown);
+        send_next(tag, shown);
       },
-      new Call{this, tag});
+      options(G_VARIANT_TYPE("(u)")));
 }
 
 void DesktopNotifications::close(std::uint32_t id) {
-  g_dbus_connection_call(m_bus.get(), kName, kPath, kInterface, "CloseNotification", g_variant_new("(u)", id),
-                         nullptr, G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, m_cancellable.get(), nullptr,
-                         nullptr);
+  // A notification the server has closed already is no fault.
+  call_dbus(m_bus.get(), method("CloseNotification"), g_variant_new("(u)", id), m_cancellable.get(),
+            [](DBusReply) {}, options(nullptr));
 }
 
 DesktopNotifications::Shown* DesktopNotifications::find(std::uint32_t id, std::string* tag) {
@@ -198,45 +187,38 @@ DesktopNotifications::Shown* DesktopNotifications::find(std::uint32_t id, std::s
   return nullptr;
 }
 
-void DesktopNotifications::on_signal(GDBusConnection*, const gchar* sender, const gchar*, const gchar*,
-                                     const gchar* signal, GVariant* parameters, gpointer data) {
-  auto* self = static_cast<DesktopNotifications*>(data);
+void DesktopNotifications::on_signal(const std::string& sender, const std::string& signal, GVariant* parameters) {
   // Any client may send a signal with this interface and path; only the server's own count.
-  if (self->m_owner.empty() || !sender || self->m_owner != sender) return;
-  if (std::strcmp(signal, "ActionInvoked") == 0 &&
-      g_variant_is_of_type(parameters, G_VARIANT_TYPE("(us)"))) {
+  if (m_server->owner().empty() || m_server->owner() != sender) return;
+  if (signal == "ActionInvoked" && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(us)"))) {
     guint32 id = 0;
     const gchar* action = nullptr;
     g_variant_get(parameters, "(u&s)", &id, &action);
-    Shown* shown = self->find(id);
+    Shown* shown = find(id);
     if (!shown || !shown->on_action) return;
     // Once: the handler may show or withdraw notifications, this one included.
     NotificationActionHandler handler = std::move(shown->on_action);
     shown->on_action = nullptr;
+    // The choice is made, so the notification goes: a server may keep it up after its action (dunst keeps a
+    // critical one until it is closed), and an alarm's would then stay for the whole pause it started.
+    close(id);
+    shown->id = 0;
     handler(action);
-  } else if (std::strcmp(signal, "NotificationClosed") == 0 &&
-             g_variant_is_of_type(parameters, G_VARIANT_TYPE("(uu)"))) {
+  } else if (signal == "NotificationClosed" && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(uu)"))) {
     guint32 id = 0, reason = 0;
     g_variant_get(parameters, "(uu)", &id, &reason);
-    if (Shown* shown = self->find(id)) {
+    if (Shown* shown = find(id)) {
       shown->id = 0;
       shown->on_action = nullptr;
     }
   }
 }
 
-void DesktopNotifications::on_name_appeared(GDBusConnection*, const gchar*, const gchar* owner, gpointer data) {
-  auto* self = static_cast<DesktopNotifications*>(data);
-  self->m_owner = owner;
-}
-
-void DesktopNotifications::on_name_vanished(GDBusConnection*, const gchar*, gpointer data) {
-  auto* self = static_cast<DesktopNotifications*>(data);
+void DesktopNotifications::on_server_gone() {
   // The server is gone, and what it showed with it; the next one may take other capabilities.
-  self->m_owner.clear();
-  self->m_actions.reset();
-  self->m_said_unavailable = false;
-  for (auto& [tag, shown] : self->m_shown) {
+  m_actions.reset();
+  m_said_unavailable = false;
+  for (auto& [tag, shown] : m_shown) {
     if (shown.sending) continue;
     shown.id = 0;
     shown.on_action = nullptr;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/console.h"
+#include "platform/linux/dbus/followed_service.h"
 #include "platform/linux/gobject_ptr.h"
 #include "shell/desktop.h"
 
@@ -53,10 +54,8 @@ class DesktopNotifications {
   void unavailable(const std::string& why);
   Shown* find(std::uint32_t id, std::string* tag = nullptr);
 
-  static void on_signal(GDBusConnection*, const gchar* sender, const gchar* path, const gchar* interface,
-                        const gchar* signal, GVariant* parameters, gpointer self);
-  static void on_name_appeared(GDBusConnection*, const gchar* name, const gchar* owner, gpointer self);
-  static void on_name_vanished(GDBusConnection*, const gchar* name, gpointer self);
+  void on_signal(const std::string& sender, const std::string& signal, GVariant* parameters);
+  void on_server_gone();
 
   GObjectPtr<GDBusConnection> m_bus;
   std::string m_app_name;
@@ -64,9 +63,7 @@ class DesktopNotifications {
   std::string m_desktop_entry;
   std::shared_ptr<Console> m_console;
   GObjectPtr<GCancellable> m_cancellable;
-  guint m_signal_id = 0;
-  guint m_watch_id = 0;
-  std::string m_owner;  // the unique name that holds kName now; empty while none does
+  std::unique_ptr<FollowedService> m_server;  // who holds kName, and its signals
 
   std::optional<bool> m_actions;  // whether the server takes actions; unknown until it has said
   bool m_asking = false;

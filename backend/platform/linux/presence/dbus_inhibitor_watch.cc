@@ -4,6 +4,7 @@
 #include <gio/gio.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace hoonk::linux {
 
@@ -28,14 +29,14 @@ InhibitorService kde_screen_inhibitors() {
 }
 
 struct DBusInhibitorWatch::Watched {
-  DBusInhibitorWatch* owner = nullptr;
   InhibitorService service;
-  unsigned name_watch = 0;
-  unsigned subscription = 0;
+  std::unique_ptr<FollowedService> followed;
   DBusQuestion question;
   bool inhibited = false;
-  // The applications behind the inhibitors, once named; asked again on every change.
-  std::vector<PresenceReason> holders;
+  // The applications behind the inhibitors, once named (empty: the service could name none); none until the
+  // first round of naming since the service said it is inhibited has ended. Asked again on every signal, and
+  // kept meanwhile, so that a signal that changes nothing changes nothing here either.
+  std::optional<std::vector<PresenceReason>> holders;
   GObjectPtr<GCancellable> naming;  // the round of naming calls in flight, if any
   int unanswered = 0;               // calls of that round still out
   std::vector<PresenceReason> named;  // what that round has found so far
@@ -52,7 +53,6 @@ DBusInhibitorWatch::DBusInhibitorWatch(std::vector<InhibitorService> services) {
     if (!m_watched.empty()) m_name += ", ";
     m_name += service.label;
     auto watched = std::make_unique<Watched>();
-    watched->owner = this;
     watched->service = std::move(service);
     m_watched.push_back(std::move(watched));
   }
@@ -87,8 +87,7 @@ DBusInhibitorWatch::~DBusInhibitorWatch() {
   for (auto& watched : m_watched) {
     watched->question.cancel();
     watched->stop_naming();
-    if (watched->name_watch) g_bus_unwatch_name(watched->name_watch);
-    if (watched->subscription) g_dbus_connection_signal_unsubscribe(m_connection->bus(), watched->subscription);
+    watched->followed.reset();
   }
   m_connection.reset();
 }
@@ -99,28 +98,16 @@ void DBusInhibitorWatch::start_watching(Watched& watched) {
   const auto& s = watched.service;
   // Any signal of the service's interface may mean its inhibitors changed; asking again is cheap and each
   // desktop names its signals differently.
-  watched.subscription = g_dbus_connection_signal_subscribe(
-      m_connection->bus(), s.bus_name.c_str(), s.interface.c_str(), nullptr, s.object_path.c_str(), nullptr,
-      G_DBUS_SIGNAL_FLAGS_NONE,
-      [](GDBusConnection*, const char*, const char*, const char*, const char*, GVariant*, gpointer data) {
-        auto* w = static_cast<Watched*>(data);
-        w->owner->ask(*w);
-      },
-      &watched, nullptr);
-  // Called at once with the current owner or its absence, then on every change.
-  watched.name_watch = g_bus_watch_name_on_connection(
-      m_connection->bus(), s.bus_name.c_str(), G_BUS_NAME_WATCHER_FLAGS_NONE,
-      [](GDBusConnection*, const char*, const char*, gpointer data) {
-        auto* w = static_cast<Watched*>(data);
-        w->owner->ask(*w);
-      },
-      [](GDBusConnection*, const char*, gpointer data) {
-        auto* w = static_cast<Watched*>(data);
-        w->question.cancel();
-        w->stop_naming();
-        w->owner->settle(*w, false);
-      },
-      &watched, nullptr);
+  watched.followed = std::make_unique<FollowedService>(
+      m_connection->bus(), s.bus_name,
+      FollowedService::Handlers{[this, &watched](const std::string&) { ask(watched); },
+                                [this, &watched] {
+                                  watched.question.cancel();
+                                  watched.stop_naming();
+                                  settle(watched, false);
+                                },
+                                [this, &watched](const std::string&, const std::string&, GVariant*) { ask(watched); }},
+      FollowedService::Signals{s.interface, "", s.object_path, ""});
 }
 
 // The name people know an application by: its desktop entry's, where one is installed for the id.
@@ -153,7 +140,7 @@ void DBusInhibitorWatch::settle(Watched& watched, bool inhibited) {
   watched.inhibited = inhibited;
   if (!inhibited) {
     watched.stop_naming();
-    watched.holders.clear();
+    watched.holders.reset();
   } else {
     ask_names(watched);
   }
@@ -165,13 +152,11 @@ std::vector<PresenceReason> DBusInhibitorWatch::reasons() const {
   std::vector<PresenceReason> reasons;
   for (const auto& watched : m_watched) {
     if (!watched->inhibited) continue;
-    // Inhibited and being named: wait for the names, so that an ignored application never counts, not even
+    // Inhibited and not named yet: wait for the names, so that an ignored application never counts, not even
     // for the moment it takes to ask. Named by no one (the service cannot say): an application all the same.
-    if (watched->holders.empty()) {
-      if (watched->naming) continue;
-      reasons.push_back({PresenceKind::Inhibitor, "", "", ""});
-    }
-    for (const auto& holder : watched->holders)
+    if (!watched->holders) continue;
+    if (watched->holders->empty()) reasons.push_back({PresenceKind::Inhibitor, "", "", ""});
+    for (const auto& holder : *watched->holders)
       if (std::none_of(reasons.begin(), reasons.end(), [&](const auto& r) { return r == holder; }))
         reasons.push_back(holder);
   }
@@ -180,7 +165,10 @@ std::vector<PresenceReason> DBusInhibitorWatch::reasons() const {
 
 void DBusInhibitorWatch::ask_names(Watched& watched) {
   watched.stop_naming();
-  if (watched.service.names == InhibitorService::Names::Unasked) return;
+  if (watched.service.names == InhibitorService::Names::Unasked) {
+    watched.holders.emplace();  // never named
+    return;
+  }
   watched.naming.reset(g_cancellable_new());
   watched.named.clear();
   GCancellable* round = watched.naming.get();

@@ -19,6 +19,7 @@
 #include "commands/presence_monitor.h"
 #include "platform/linux/dbus/bus_connection.h"
 #include "platform/linux/dbus/dbus_call.h"
+#include "platform/linux/dbus/followed_service.h"
 
 namespace hoonk::linux {
 

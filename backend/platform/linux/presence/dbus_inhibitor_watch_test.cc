@@ -20,6 +20,9 @@ struct Desktop {
   FakeInhibitorService::Kind kind;
   std::uint32_t idle;   // the kind of inhibition a video player takes
   std::uint32_t other;  // one that does not mean the user is watching (suspend, logout)
+  // A signal of the service that changes nothing the watch counts, and its arguments.
+  const char* unrelated;
+  const char* unrelated_body;
 };
 
 void PrintTo(const Desktop& d, std::ostream* os) { *os << d.name; }
@@ -97,6 +100,27 @@ TEST_P(DBusInhibitorWatchTest, AHungServiceNeitherBlocksNorOutlivesTheWatch) {
   EXPECT_EQ(m_changes, 0);
 }
 
+// The stand-in cannot name its inhibitors, as a desktop may not: the inhibitor counts all the same, and a
+// signal that changes nothing must not take it away while the watch asks again.
+TEST_P(DBusInhibitorWatchTest, AnUnnamedInhibitorHoldsThroughSignalsThatChangeNothing) {
+  const Desktop& d = GetParam();
+  auto service = start_service(d.idle);
+  ASSERT_TRUE(service);
+  auto w = watch({d.kind.service});
+  ASSERT_TRUE(spin_until([&] { return w->active(); }));
+  std::vector<bool> seen;
+  w->watch([&] { seen.push_back(w->active()); });
+
+  const int asked = service->calls();
+  ASSERT_TRUE(service->emit(d.unrelated, d.unrelated_body).ok());
+  ASSERT_TRUE(service->set_inhibited(d.idle | d.other).ok());
+  ASSERT_TRUE(service->set_inhibited(d.idle).ok());
+  ASSERT_TRUE(spin_until([&] { return service->calls() >= asked + 3; }));
+  spin_until([] { return false; }, 300ms);
+  EXPECT_TRUE(w->active());
+  EXPECT_EQ(seen, std::vector<bool>{}) << "the watch reported a change that was none";
+}
+
 TEST_P(DBusInhibitorWatchTest, TheSessionBusGoingAwayEndsTheInhibitors) {
   auto service = start_service(GetParam().idle);
   ASSERT_TRUE(service);
@@ -107,8 +131,11 @@ TEST_P(DBusInhibitorWatchTest, TheSessionBusGoingAwayEndsTheInhibitors) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, DBusInhibitorWatchTest,
-                         ::testing::Values(Desktop{"GNOME", FakeInhibitorService::gnome_session(), 8, 4},
-                                           Desktop{"KDE", FakeInhibitorService::kde_policy_agent(), 4, 1}),
+                         ::testing::Values(Desktop{"GNOME", FakeInhibitorService::gnome_session(), 8, 4, "ClientAdded",
+                                                   "(objectpath '/org/gnome/SessionManager/Client12',)"},
+                                           Desktop{"KDE", FakeInhibitorService::kde_policy_agent(), 4, 1,
+                                                   "InhibitionsChanged",
+                                                   "(@a(ss) [('backup', 'Keeping awake')], @as [])"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DBusInhibitorWatchCreateTest, EitherServiceHoldsAndTheNameSaysWhatIsWatched) {

@@ -53,13 +53,13 @@ DoNotDisturbWatch::DoNotDisturbWatch(const std::string& bus_address) {
         [this] {
           m_plasma_question.cancel();
           m_xfce_question.cancel();
-          set(m_plasma, false);
-          set(m_xfce, false);
+          set(m_plasma_on, false);
+          set(m_xfce_on, false);
         });
   }
   m_name = "Do Not Disturb (" + (sources.empty() ? std::string("nothing to ask") : sources) + ")";
   // Read at once, so that a Do Not Disturb already on at start counts (GSettings reads from memory).
-  if (m_settings) m_gnome = !g_settings_get_boolean(m_settings, "show-banners");
+  if (m_settings) m_gnome_on = !g_settings_get_boolean(m_settings, "show-banners");
 }
 
 DoNotDisturbWatch::~DoNotDisturbWatch() {
@@ -69,86 +69,73 @@ DoNotDisturbWatch::~DoNotDisturbWatch() {
   }
   m_plasma_question.cancel();
   m_xfce_question.cancel();
-  if (m_plasma_watch) g_bus_unwatch_name(m_plasma_watch);
-  if (m_xfce_watch) g_bus_unwatch_name(m_xfce_watch);
-  if (m_plasma_subscription) g_dbus_connection_signal_unsubscribe(m_connection->bus(), m_plasma_subscription);
-  if (m_xfce_subscription) g_dbus_connection_signal_unsubscribe(m_connection->bus(), m_xfce_subscription);
+  m_plasma.reset();
+  m_xfce.reset();
   m_connection.reset();
 }
 
-void DoNotDisturbWatch::read_gnome() { set(m_gnome, !g_settings_get_boolean(m_settings, "show-banners")); }
+void DoNotDisturbWatch::read_gnome() { set(m_gnome_on, !g_settings_get_boolean(m_settings, "show-banners")); }
 
 void DoNotDisturbWatch::on_bus(GDBusConnection* bus) {
   if (!bus) return;  // no session bus: neither Plasma nor XFCE to ask
   // Plasma: the notification server's Inhibited property, told of on change.
-  m_plasma_subscription = g_dbus_connection_signal_subscribe(
-      bus, kNotifications, kProperties, "PropertiesChanged", kNotificationsPath, kNotifications,
-      G_DBUS_SIGNAL_FLAGS_NONE,
-      [](GDBusConnection*, const char*, const char*, const char*, const char*, GVariant* parameters,
-         gpointer data) {
-        auto* self = static_cast<DoNotDisturbWatch*>(data);
-        if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(sa{sv}as)"))) return;
-        GVariantPtr changed(g_variant_get_child_value(parameters, 1));
-        gboolean inhibited = FALSE;
-        if (g_variant_lookup(changed.get(), "Inhibited", "b", &inhibited)) {
-          self->m_plasma_question.cancel();  // the newest word wins
-          return self->set(self->m_plasma, inhibited);
-        }
-        GVariantPtr invalidated(g_variant_get_child_value(parameters, 2));
-        const char** names = g_variant_get_strv(invalidated.get(), nullptr);
-        bool ask = false;
-        for (const char** name = names; name && *name; ++name) ask = ask || g_strcmp0(*name, "Inhibited") == 0;
-        g_free(names);
-        if (ask) self->ask_plasma();
-      },
-      this, nullptr);
-  m_plasma_watch = g_bus_watch_name_on_connection(
-      bus, kNotifications, G_BUS_NAME_WATCHER_FLAGS_NONE,
-      [](GDBusConnection*, const char*, const char*, gpointer self) {
-        static_cast<DoNotDisturbWatch*>(self)->ask_plasma();
-      },
-      [](GDBusConnection*, const char*, gpointer data) {
-        auto* self = static_cast<DoNotDisturbWatch*>(data);
-        self->m_plasma_question.cancel();
-        self->set(self->m_plasma, false);
-      },
-      this, nullptr);
-
+  m_plasma = std::make_unique<FollowedService>(
+      bus, kNotifications,
+      FollowedService::Handlers{
+          [this](const std::string&) { ask_plasma(); },
+          [this] {
+            m_plasma_question.cancel();
+            set(m_plasma_on, false);
+          },
+          [this](const std::string&, const std::string&, GVariant* parameters) { on_plasma_signal(parameters); }},
+      FollowedService::Signals{kProperties, "PropertiesChanged", kNotificationsPath, kNotifications});
   // XFCE: xfconf's property of the notification daemon's channel, told of on change and on removal.
-  m_xfce_subscription = g_dbus_connection_signal_subscribe(
-      bus, kXfconf, kXfconf, nullptr, kXfconfPath, kXfceChannel, G_DBUS_SIGNAL_FLAGS_NONE,
-      [](GDBusConnection*, const char*, const char*, const char*, const char* signal, GVariant* parameters,
-         gpointer data) {
-        auto* self = static_cast<DoNotDisturbWatch*>(data);
-        const char* channel = nullptr;
-        const char* property = nullptr;
-        if (g_strcmp0(signal, "PropertyChanged") == 0 && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ssv)"))) {
-          GVariant* raw = nullptr;
-          g_variant_get(parameters, "(&s&sv)", &channel, &property, &raw);
-          GVariantPtr value(raw);
-          if (g_strcmp0(channel, kXfceChannel) != 0 || g_strcmp0(property, kXfceProperty) != 0) return;
-          self->m_xfce_question.cancel();
-          self->set(self->m_xfce, boolean_in(value.get()));
-        } else if (g_strcmp0(signal, "PropertyRemoved") == 0 &&
-                   g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ss)"))) {
-          g_variant_get(parameters, "(&s&s)", &channel, &property);
-          if (g_strcmp0(channel, kXfceChannel) != 0 || g_strcmp0(property, kXfceProperty) != 0) return;
-          self->m_xfce_question.cancel();
-          self->set(self->m_xfce, false);
-        }
-      },
-      this, nullptr);
-  m_xfce_watch = g_bus_watch_name_on_connection(
-      bus, kXfconf, G_BUS_NAME_WATCHER_FLAGS_NONE,
-      [](GDBusConnection*, const char*, const char*, gpointer self) {
-        static_cast<DoNotDisturbWatch*>(self)->ask_xfce();
-      },
-      [](GDBusConnection*, const char*, gpointer data) {
-        auto* self = static_cast<DoNotDisturbWatch*>(data);
-        self->m_xfce_question.cancel();
-        self->set(self->m_xfce, false);
-      },
-      this, nullptr);
+  m_xfce = std::make_unique<FollowedService>(
+      bus, kXfconf,
+      FollowedService::Handlers{
+          [this](const std::string&) { ask_xfce(); },
+          [this] {
+            m_xfce_question.cancel();
+            set(m_xfce_on, false);
+          },
+          [this](const std::string&, const std::string& signal, GVariant* parameters) {
+            on_xfce_signal(signal, parameters);
+          }},
+      FollowedService::Signals{kXfconf, "", kXfconfPath, kXfceChannel});
+}
+
+void DoNotDisturbWatch::on_plasma_signal(GVariant* parameters) {
+  if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(sa{sv}as)"))) return;
+  GVariantPtr changed(g_variant_get_child_value(parameters, 1));
+  gboolean inhibited = FALSE;
+  if (g_variant_lookup(changed.get(), "Inhibited", "b", &inhibited)) {
+    m_plasma_question.cancel();  // the newest word wins
+    return set(m_plasma_on, inhibited);
+  }
+  GVariantPtr invalidated(g_variant_get_child_value(parameters, 2));
+  const char** names = g_variant_get_strv(invalidated.get(), nullptr);
+  bool ask = false;
+  for (const char** name = names; name && *name; ++name) ask = ask || g_strcmp0(*name, "Inhibited") == 0;
+  g_free(names);
+  if (ask) ask_plasma();
+}
+
+void DoNotDisturbWatch::on_xfce_signal(const std::string& signal, GVariant* parameters) {
+  const char* channel = nullptr;
+  const char* property = nullptr;
+  if (signal == "PropertyChanged" && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ssv)"))) {
+    GVariant* raw = nullptr;
+    g_variant_get(parameters, "(&s&sv)", &channel, &property, &raw);
+    GVariantPtr value(raw);
+    if (g_strcmp0(channel, kXfceChannel) != 0 || g_strcmp0(property, kXfceProperty) != 0) return;
+    m_xfce_question.cancel();
+    set(m_xfce_on, boolean_in(value.get()));
+  } else if (signal == "PropertyRemoved" && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ss)"))) {
+    g_variant_get(parameters, "(&s&s)", &channel, &property);
+    if (g_strcmp0(channel, kXfceChannel) != 0 || g_strcmp0(property, kXfceProperty) != 0) return;
+    m_xfce_question.cancel();
+    set(m_xfce_on, false);
+  }
 }
 
 void DoNotDisturbWatch::ask_plasma() {
@@ -156,14 +143,14 @@ void DoNotDisturbWatch::ask_plasma() {
       m_connection->bus(), {kNotifications, kNotificationsPath, kProperties, "Get"},
       g_variant_new("(ss)", kNotifications, "Inhibited"),
       // A notification server without the property (not Plasma's) has no Do Not Disturb to tell.
-      [this](DBusReply reply) { set(m_plasma, boolean_reply(reply)); });
+      [this](DBusReply reply) { set(m_plasma_on, boolean_reply(reply)); });
 }
 
 void DoNotDisturbWatch::ask_xfce() {
   m_xfce_question.ask(m_connection->bus(), {kXfconf, kXfconfPath, kXfconf, "GetProperty"},
                       g_variant_new("(ss)", kXfceChannel, kXfceProperty),
                       // A property never set is an error: not on.
-                      [this](DBusReply reply) { set(m_xfce, boolean_reply(reply)); });
+                      [this](DBusReply reply) { set(m_xfce_on, boolean_reply(reply)); });
 }
 
 void DoNotDisturbWatch::set(bool& which, bool on) {

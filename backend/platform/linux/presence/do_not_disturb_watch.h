@@ -15,6 +15,7 @@
 #include "commands/presence_monitor.h"
 #include "platform/linux/dbus/bus_connection.h"
 #include "platform/linux/dbus/dbus_call.h"
+#include "platform/linux/dbus/followed_service.h"
 
 typedef struct _GSettings GSettings;
 
@@ -29,7 +30,7 @@ class DoNotDisturbWatch final : public PresenceSignal {
   DoNotDisturbWatch& operator=(const DoNotDisturbWatch&) = delete;
 
   std::string_view name() const override { return m_name; }
-  bool active() const override { return m_gnome || m_plasma || m_xfce; }
+  bool active() const override { return m_gnome_on || m_plasma_on || m_xfce_on; }
   void watch(std::function<void()> changed) override { m_changed = std::move(changed); }
   PresenceRule rule() const override { return PresenceRule::DoNotDisturb; }
 
@@ -38,6 +39,8 @@ class DoNotDisturbWatch final : public PresenceSignal {
   void read_gnome();
   void ask_plasma();
   void ask_xfce();
+  void on_plasma_signal(GVariant* parameters);
+  void on_xfce_signal(const std::string& signal, GVariant* parameters);
   void set(bool& which, bool on);
 
   std::string m_name;
@@ -45,15 +48,14 @@ class DoNotDisturbWatch final : public PresenceSignal {
   GSettings* m_settings = nullptr;  // owned; null where GNOME's schema is not installed
   unsigned long m_settings_handler = 0;
   std::unique_ptr<BusConnection> m_connection;
-  unsigned m_plasma_watch = 0;
-  unsigned m_plasma_subscription = 0;
-  unsigned m_xfce_watch = 0;
-  unsigned m_xfce_subscription = 0;
+  // After the connection, so that they go before it.
+  std::unique_ptr<FollowedService> m_plasma;
+  std::unique_ptr<FollowedService> m_xfce;
   DBusQuestion m_plasma_question;
   DBusQuestion m_xfce_question;
-  bool m_gnome = false;
-  bool m_plasma = false;
-  bool m_xfce = false;
+  bool m_gnome_on = false;
+  bool m_plasma_on = false;
+  bool m_xfce_on = false;
 };
 
 }  // namespace hoonk::linux

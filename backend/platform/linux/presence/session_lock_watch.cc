@@ -28,10 +28,8 @@ ScreenSaverService freedesktop_screen_saver() {
 }
 
 struct SessionLockWatch::ScreenSaver {
-  SessionLockWatch* owner = nullptr;
   ScreenSaverService service;
-  unsigned name_watch = 0;
-  unsigned subscription = 0;
+  std::unique_ptr<FollowedService> followed;
   DBusQuestion question;
   bool active = false;
 };
@@ -43,7 +41,6 @@ SessionLockWatch::SessionLockWatch(Options options, std::shared_ptr<Console> con
   if (!m_options.system_bus_address.empty()) add("logind");
   for (const auto& service : m_options.screen_savers) {
     auto saver = std::make_unique<ScreenSaver>();
-    saver->owner = this;
     saver->service = service;
     if (!m_options.session_bus_address.empty()) add(service.label);
     m_screen_savers.push_back(std::move(saver));
@@ -78,13 +75,11 @@ SessionLockWatch::SessionLockWatch(Options options, std::shared_ptr<Console> con
 SessionLockWatch::~SessionLockWatch() {
   // Every callback still on its way sees its cancellable cancelled and touches nothing of ours.
   m_logind_question.cancel();
-  if (m_login_watch) g_bus_unwatch_name(m_login_watch);
-  if (m_properties_subscription)
-    g_dbus_connection_signal_unsubscribe(m_system->bus(), m_properties_subscription);
+  m_logind.reset();
+  m_session_properties.reset();
   for (auto& saver : m_screen_savers) {
     saver->question.cancel();
-    if (saver->name_watch) g_bus_unwatch_name(saver->name_watch);
-    if (saver->subscription) g_dbus_connection_signal_unsubscribe(m_session->bus(), saver->subscription);
+    saver->followed.reset();
   }
   m_system.reset();
   m_session.reset();
@@ -101,18 +96,15 @@ bool SessionLockWatch::active() const {
 
 void SessionLockWatch::on_system_bus(GDBusConnection* bus, const std::string& error) {
   if (!bus) return say_logind_unavailable("no system bus (" + error + ")");
-  // Called at once with logind's presence or absence, then on every change.
-  m_login_watch = g_bus_watch_name_on_connection(
-      bus, kLogind, G_BUS_NAME_WATCHER_FLAGS_NONE,
-      [](GDBusConnection*, const char*, const char*, gpointer self) {
-        static_cast<SessionLockWatch*>(self)->look_up_session(0);
-      },
-      [](GDBusConnection*, const char*, gpointer self) {
-        auto* watch = static_cast<SessionLockWatch*>(self);
-        watch->forget_session();
-        watch->say_logind_unavailable("logind is not on the system bus");
-      },
-      this, nullptr);
+  // Told at once of logind's presence or absence, then of every change.
+  m_logind = std::make_unique<FollowedService>(
+      bus, kLogind,
+      FollowedService::Handlers{[this](const std::string&) { look_up_session(0); },
+                                [this] {
+                                  forget_session();
+                                  say_logind_unavailable("logind is not on the system bus");
+                                },
+                                {}});
 }
 
 // The session that owns this process; where logind puts the process in none (a service started outside the
@@ -148,12 +140,9 @@ void SessionLockWatch::look_up_session(std::size_t step) {
 
 void SessionLockWatch::follow_session(const std::string& path) {
   m_session_path = path;
-  m_properties_subscription = g_dbus_connection_signal_subscribe(
-      m_system->bus(), kLogind, kProperties, "PropertiesChanged", path.c_str(), kSession,
-      G_DBUS_SIGNAL_FLAGS_NONE,
-      [](GDBusConnection*, const char*, const char*, const char*, const char*, GVariant* parameters,
-         gpointer self) { static_cast<SessionLockWatch*>(self)->on_session_properties(parameters); },
-      this, nullptr);
+  m_session_properties = std::make_unique<BusSignalSubscription>(
+      m_system->bus(), BusSignalSubscription::Match{kLogind, kProperties, "PropertiesChanged", path, kSession},
+      [this](const std::string&, const std::string&, GVariant* parameters) { on_session_properties(parameters); });
   // Asked after subscribing, so that no change between the answer and the subscription is missed.
   ask_locked_hint();
 }
@@ -198,9 +187,7 @@ void SessionLockWatch::on_session_properties(GVariant* parameters) {
 
 void SessionLockWatch::forget_session() {
   m_logind_question.cancel();
-  if (m_properties_subscription)
-    g_dbus_connection_signal_unsubscribe(m_system->bus(), m_properties_subscription);
-  m_properties_subscription = 0;
+  m_session_properties.reset();
   m_session_path.clear();
   set_logind(false);
 }
@@ -227,31 +214,22 @@ void SessionLockWatch::on_session_bus(GDBusConnection* bus, const std::string&) 
   if (!bus) return;
   for (auto& saver : m_screen_savers) {
     const auto& s = saver->service;
-    saver->subscription = g_dbus_connection_signal_subscribe(
-        bus, s.bus_name.c_str(), s.interface.c_str(), "ActiveChanged", nullptr, nullptr,
-        G_DBUS_SIGNAL_FLAGS_NONE,
-        [](GDBusConnection*, const char*, const char*, const char*, const char*, GVariant* parameters,
-           gpointer data) {
-          auto* saver = static_cast<ScreenSaver*>(data);
-          if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(b)"))) return;
-          gboolean active = FALSE;
-          g_variant_get(parameters, "(b)", &active);
-          saver->question.cancel();
-          saver->owner->set_screen_saver(*saver, active);
-        },
-        saver.get(), nullptr);
-    saver->name_watch = g_bus_watch_name_on_connection(
-        bus, s.bus_name.c_str(), G_BUS_NAME_WATCHER_FLAGS_NONE,
-        [](GDBusConnection*, const char*, const char*, gpointer data) {
-          auto* saver = static_cast<ScreenSaver*>(data);
-          saver->owner->ask_screen_saver(*saver);
-        },
-        [](GDBusConnection*, const char*, gpointer data) {
-          auto* saver = static_cast<ScreenSaver*>(data);
-          saver->question.cancel();
-          saver->owner->set_screen_saver(*saver, false);
-        },
-        saver.get(), nullptr);
+    ScreenSaver* one = saver.get();
+    saver->followed = std::make_unique<FollowedService>(
+        bus, s.bus_name,
+        FollowedService::Handlers{[this, one](const std::string&) { ask_screen_saver(*one); },
+                                  [this, one] {
+                                    one->question.cancel();
+                                    set_screen_saver(*one, false);
+                                  },
+                                  [this, one](const std::string&, const std::string&, GVariant* parameters) {
+                                    if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(b)"))) return;
+                                    gboolean active = FALSE;
+                                    g_variant_get(parameters, "(b)", &active);
+                                    one->question.cancel();
+                                    set_screen_saver(*one, active);
+                                  }},
+        FollowedService::Signals{s.interface, "ActiveChanged", "", ""});
   }
 }
 

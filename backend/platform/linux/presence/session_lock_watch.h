@@ -20,6 +20,7 @@
 #include "commands/presence_monitor.h"
 #include "platform/linux/dbus/bus_connection.h"
 #include "platform/linux/dbus/dbus_call.h"
+#include "platform/linux/dbus/followed_service.h"
 
 namespace hoonk::linux {
 
@@ -81,8 +82,8 @@ class SessionLockWatch final : public PresenceSignal {
   std::unique_ptr<BusConnection> m_system;
   std::unique_ptr<BusConnection> m_session;
 
-  unsigned m_login_watch = 0;
-  unsigned m_properties_subscription = 0;
+  std::unique_ptr<FollowedService> m_logind;
+  std::unique_ptr<BusSignalSubscription> m_session_properties;
   DBusQuestion m_logind_question;
   std::string m_session_path;
   std::string m_lookup_error;  // why the last way of finding our session failed

@@ -39,14 +39,18 @@ FakeInhibitorService::~FakeInhibitorService() = default;
 
 Result<void> FakeInhibitorService::set_inhibited(std::uint32_t flags) {
   m_inhibited = flags;
+  return emit(m_kind.change_signal, m_kind.signal_body);
+}
+
+Result<void> FakeInhibitorService::emit(const std::string& signal, const std::string& text) {
   GError* error = nullptr;
-  GVariant* body = g_variant_parse(nullptr, m_kind.signal_body.c_str(), nullptr, nullptr, &error);
+  GVariant* body = g_variant_parse(nullptr, text.c_str(), nullptr, nullptr, &error);
   if (!body) {
     std::string message = error->message;
     g_error_free(error);
     return make_error("signal body: " + message);
   }
-  auto emitted = m_bus->emit(m_kind.service.interface, m_kind.change_signal, body);
+  auto emitted = m_bus->emit(m_kind.service.interface, signal, body);
   g_variant_unref(body);  // parsed values are not floating: the signal took its own reference
   return emitted;
 }

@@ -32,6 +32,8 @@ class FakeInhibitorService {
 
   // Sets the kinds of inhibition held and emits the change signal.
   Result<void> set_inhibited(std::uint32_t flags);
+  // Emits another signal of the service's interface, its arguments in GVariant text form.
+  Result<void> emit(const std::string& signal, const std::string& body);
   // Questions from now on are never answered (a hung service) until the stand-in goes.
   void hang() { m_hung = true; }
   int calls() const { return m_calls; }
