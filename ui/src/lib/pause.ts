@@ -40,6 +40,11 @@ export function pendingPauseEnd(until: unknown, now: number): number | null {
   return typeof until === 'number' && Number.isFinite(until) && until > now ? until : null;
 }
 
+/** Whether a clock can show `at`: a date holds instants up to 8.64e15 ms either side of 1970, not every number. */
+export function isShowableInstant(at: number): boolean {
+  return Number.isFinite(new Date(at).getTime());
+}
+
 function sameLocalDay(a: Date, b: Date): boolean {
   return a.getFullYear() === b.getFullYear() && a.getMonth() === b.getMonth() && a.getDate() === b.getDate();
 }
@@ -61,7 +66,8 @@ export function formatPauseEnd(until: number, now: number, locales: string | str
 /** What the tray icon's tooltip says of the pause: "Watching", "Paused", or "Paused until 14:30". */
 export function trayTooltip(paused: boolean, until: number | null, now: number, locales?: string | string[]): string {
   if (!paused) return t({ message: 'Watching', comment: "the tray icon's tooltip while Hoonk watches for idle time" });
-  if (until === null) return t({ message: 'Paused', comment: "the tray icon's tooltip during a pause until resumed" });
+  if (until === null || !isShowableInstant(until))
+    return t({ message: 'Paused', comment: "the tray icon's tooltip during a pause until resumed" });
   const pauseEnd = formatPauseEnd(until, now, locales);
   return t({ message: `Paused until ${pauseEnd}`, comment: 'pauseEnd is a time of day, with a weekday when not today' });
 }
