@@ -4,7 +4,7 @@ import { pageLocale } from '../i18n/locale';
 import { formatCount, formatPercent } from './format';
 import type { IgnoredApp, StoredSettings, StoredSound } from './settings';
 import { BUILT_IN_SOUND_IDS, soundNameFromPath } from './sounds';
-import { MAX_THRESHOLD_SECONDS, MIN_THRESHOLD_SECONDS } from './threshold';
+import { MAX_THRESHOLD_SECONDS, MIN_THRESHOLD_SECONDS, isValidThreshold } from './threshold';
 import { type TimeRange, type WorkingHours, minutesOf } from './workingHours';
 
 /**
@@ -169,15 +169,12 @@ const ignoredApps: SettingRule<IgnoredApp[]> = {
 type RuleTable = { [K in keyof StoredSettings]-?: SettingRule<Exclude<StoredSettings[K], undefined>> };
 
 export const SETTING_RULES: RuleTable = {
-  idleThreshold: exact(
-    (value): value is number =>
-      isWholeNumber(value) && value >= MIN_THRESHOLD_SECONDS && value <= MAX_THRESHOLD_SECONDS,
-    () => {
-      const shortest = formatCount(MIN_THRESHOLD_SECONDS);
-      const longest = formatCount(MAX_THRESHOLD_SECONDS);
-      return t`a whole number of seconds from ${shortest} to ${longest}`;
-    },
-  ),
+  // The custom-seconds field reads what is typed by the same limits (threshold.ts).
+  idleThreshold: exact(isValidThreshold, () => {
+    const shortest = formatCount(MIN_THRESHOLD_SECONDS);
+    const longest = formatCount(MAX_THRESHOLD_SECONDS);
+    return t`a whole number of seconds from ${shortest} to ${longest}`;
+  }),
   isRepeatEnabled: onOrOff,
   activeSoundId: exact(
     (value, { soundIds }): value is string => isNonEmptyText(value) && soundIds.includes(value),
