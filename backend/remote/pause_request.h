@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "base/pause_limit.h"
 #include "base/result.h"
 
 namespace hoonk {
@@ -22,8 +23,6 @@ struct PauseRequest {
 
 // The hour at which a pause until tomorrow ends.
 inline constexpr int kMorningHour = 6;
-// The longest pause a duration may ask for.
-inline constexpr std::chrono::hours kLongestPause{24 * 366};
 
 // An error says what is wrong with `text` in one line.
 Result<PauseRequest> parse_pause_request(std::string_view text);

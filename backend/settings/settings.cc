@@ -52,18 +52,24 @@ std::string free_id(const std::string& base, const std::set<std::string>& taken)
 // Why a value is not taken (a text naming the key), or nothing when it was read into the settings.
 using Problem = std::optional<std::string>;
 
+// How a value is read: a file's or the page's, and when.
+struct Reading {
+  Mending mending;
+  std::int64_t now_ms;
+};
+
 // One kept value: its key in the file and in the page's settings, how it is read and how it is written.
 // Reading leaves the settings untouched when the value is not usable; `notes` collects what was mended.
 struct Field {
   std::string key;
-  std::function<Problem(const json& value, Settings& into, Mending mending, std::vector<std::string>& notes)>
+  std::function<Problem(const json& value, Settings& into, const Reading& reading, std::vector<std::string>& notes)>
       read;
   std::function<json(const Settings& from)> write;
 };
 
 Field boolean_field(std::string key, bool Settings::*member) {
   return {key,
-          [key, member](const json& value, Settings& into, Mending, std::vector<std::string>&) -> Problem {
+          [key, member](const json& value, Settings& into, const Reading&, std::vector<std::string>&) -> Problem {
             if (!value.is_boolean()) return key + " is not true or false";
             into.*member = value.get<bool>();
             return std::nullopt;
@@ -76,7 +82,7 @@ Field whole_number_field(std::string key, std::int64_t Settings::*member, std::s
                          std::int64_t min = -static_cast<std::int64_t>(kMaxSafeInteger),
                          std::int64_t max = static_cast<std::int64_t>(kMaxSafeInteger)) {
   return {key,
-          [=](const json& value, Settings& into, Mending, std::vector<std::string>&) -> Problem {
+          [=](const json& value, Settings& into, const Reading&, std::vector<std::string>&) -> Problem {
             auto n = whole_number(value);
             const bool whole =
                 value.is_number_integer() ||
@@ -93,7 +99,7 @@ Field whole_number_field(std::string key, std::int64_t Settings::*member, std::s
 // A text that may not be empty; `what` names it ("a sound id").
 Field text_field(std::string key, std::string Settings::*member, std::string what) {
   return {key,
-          [=](const json& value, Settings& into, Mending, std::vector<std::string>&) -> Problem {
+          [=](const json& value, Settings& into, const Reading&, std::vector<std::string>&) -> Problem {
             if (!value.is_string() || value.get<std::string>().empty()) return key + " is not " + what;
             into.*member = value.get<std::string>();
             return std::nullopt;
@@ -103,9 +109,9 @@ Field text_field(std::string key, std::string Settings::*member, std::string wha
 
 // The imported sounds. In a file a bad entry is mended or dropped and the others kept; from the page a bad
 // entry refuses the list, so that no sound the user imported goes without the user seeing why.
-Problem read_sounds(const json& list, Settings& into, Mending mending, std::vector<std::string>& notes) {
+Problem read_sounds(const json& list, Settings& into, const Reading& reading, std::vector<std::string>& notes) {
   if (!list.is_array()) return std::string(kSounds) + " is not a list";
-  const bool mend = mending == Mending::Mend;
+  const bool mend = reading.mending == Mending::Mend;
   std::vector<std::string> found;
   std::vector<ImportedSound> sounds;
   std::set<std::string> taken;
@@ -162,15 +168,20 @@ json write_sounds(const Settings& from) {
   return sounds;
 }
 
-// The end of a timed pause: Unix milliseconds, or null for none.
-Problem read_paused_until(const json& value, Settings& into, Mending, std::vector<std::string>&) {
+// The end of a timed pause: Unix milliseconds, or null for none. One that has passed is a pause that is over.
+Problem read_paused_until(const json& value, Settings& into, const Reading& reading, std::vector<std::string>&) {
   if (value.is_null()) {
     into.paused_until.reset();
     return std::nullopt;
   }
   auto until = whole_number(value);
   if (!until || *until < 0) return std::string("pausedUntil is not a time in milliseconds or null");
-  into.paused_until = *until;
+  const auto longest = std::chrono::duration_cast<std::chrono::milliseconds>(kLongestPause).count();
+  if (*until > reading.now_ms + longest) return std::string("pausedUntil is more than 366 days ahead");
+  if (*until <= reading.now_ms)
+    into.paused_until.reset();
+  else
+    into.paused_until = *until;
   return std::nullopt;
 }
 
@@ -180,8 +191,9 @@ json write_paused_until(const Settings& from) {
 
 // Applications never to count. In a file a bad entry is dropped and the others kept; from the page a bad entry
 // refuses the list. The same id twice is kept once.
-Problem read_ignored_apps(const json& list, Settings& into, Mending mending, std::vector<std::string>& notes) {
+Problem read_ignored_apps(const json& list, Settings& into, const Reading& reading, std::vector<std::string>& notes) {
   constexpr const char* key = "ignoredApps";
+  const Mending mending = reading.mending;
   if (!list.is_array()) return std::string(key) + " is not a list";
   std::vector<IgnoredApp> apps;
   std::vector<std::string> found;
@@ -211,7 +223,7 @@ json write_ignored_apps(const Settings& from) {
   return apps;
 }
 
-Problem read_repeat_limit(const json& value, Settings& into, Mending, std::vector<std::string>&) {
+Problem read_repeat_limit(const json& value, Settings& into, const Reading&, std::vector<std::string>&) {
   auto n = whole_number(value);
   if (!n || (*n != 0 && *n != 3 && *n != 5 && *n != 10)) return std::string("repeatLimit is not 0, 3, 5 or 10");
   into.repeat_limit = *n;
@@ -228,10 +240,21 @@ bool is_clock_time(const json& value) {
   return std::stoi(text.substr(0, 2)) < 24 && std::stoi(text.substr(3, 2)) < 60;
 }
 
-// At most a handful of ranges a day: a working day is not cut into more pieces than a person would set.
-constexpr std::size_t kMaxRangesADay = 12;
+std::optional<json> read_range(const json& range) {
+  auto start = range.is_object() ? range.find("start") : range.end();
+  auto end = range.is_object() ? range.find("end") : range.end();
+  // Start equal to end is a whole day from the start, as every range whose end is not after its start runs on.
+  if (!range.is_object() || start == range.end() || end == range.end() || !is_clock_time(*start) ||
+      !is_clock_time(*end))
+    return std::nullopt;
+  return json{{"start", *start}, {"end", *end}};
+}
 
-Problem read_working_hours(const json& value, Settings& into, Mending, std::vector<std::string>&) {
+// In a file an unusable range is left out, a day that is no list has none and a day keeps its first
+// kMaxRangesADay ranges, each named in `notes`; from the page any of those refuses the whole value, so that the
+// page never runs with working hours that the next start would not read back.
+Problem read_working_hours(const json& value, Settings& into, const Reading& reading,
+                           std::vector<std::string>& notes) {
   constexpr const char* key = "workingHours";
   if (value.is_null()) {
     into.working_hours = nullptr;
@@ -242,22 +265,34 @@ Problem read_working_hours(const json& value, Settings& into, Mending, std::vect
   if (!value.is_object() || enabled == value.end() || !enabled->is_boolean() || days == value.end() ||
       !days->is_array() || days->size() != 7)
     return std::string(key) + " is not {enabled, days: seven lists of ranges}";
+  const bool mend = reading.mending == Mending::Mend;
+  std::vector<std::string> found;
   json kept = {{"enabled", enabled->get<bool>()}, {"days", json::array()}};
-  for (const json& day : *days) {
-    if (!day.is_array() || day.size() > kMaxRangesADay)
-      return std::string(key) + " has a day that is not a list of at most " + std::to_string(kMaxRangesADay) +
-             " ranges";
+  for (std::size_t d = 0; d < days->size(); ++d) {
+    const json& day = (*days)[d];
+    const std::string where = std::string(key) + ".days[" + std::to_string(d) + "]";
     json ranges = json::array();
-    for (const json& range : day) {
-      auto start = range.is_object() ? range.find("start") : range.end();
-      auto end = range.is_object() ? range.find("end") : range.end();
-      if (!range.is_object() || start == range.end() || end == range.end() || !is_clock_time(*start) ||
-          !is_clock_time(*end))
-        return std::string(key) + " has a range that is not {start, end} as HH:MM";
-      ranges.push_back({{"start", *start}, {"end", *end}});
+    if (!day.is_array()) {
+      found.push_back(where + " is not a list of ranges" + (mend ? "; it has none" : ""));
+    } else {
+      for (std::size_t r = 0; r < day.size(); ++r) {
+        auto range = read_range(day[r]);
+        if (!range) {
+          found.push_back(where + "[" + std::to_string(r) + "] is not {start, end} as HH:MM" +
+                          (mend ? " and was dropped" : ""));
+        } else if (ranges.size() == kMaxRangesADay) {
+          found.push_back(where + " has more than " + std::to_string(kMaxRangesADay) + " ranges" +
+                          (mend ? "; the first ones are kept" : ""));
+          break;
+        } else {
+          ranges.push_back(std::move(*range));
+        }
+      }
     }
     kept["days"].push_back(std::move(ranges));
   }
+  if (!mend && !found.empty()) return found.front();
+  notes.insert(notes.end(), found.begin(), found.end());
   into.working_hours = std::move(kept);
   return std::nullopt;
 }
@@ -266,14 +301,15 @@ Problem read_working_hours(const json& value, Settings& into, Mending, std::vect
 // Settings.
 const std::vector<Field>& fields() {
   static const std::vector<Field> table = {
-      // Zero or less would never sound the alarm while the panel says it watches; a day is the longest wait.
-      whole_number_field("idleThreshold", &Settings::idle_threshold, "seconds", 1, 86400),
+      // Zero or less would never sound the alarm while the panel says it watches.
+      whole_number_field("idleThreshold", &Settings::idle_threshold, "seconds", kMinThresholdSeconds,
+                         kMaxThresholdSeconds),
       boolean_field("isRepeatEnabled", &Settings::repeat),
       text_field("activeSoundId", &Settings::active_sound_id, "a sound id"),
       Field{kSounds, read_sounds, write_sounds},
       boolean_field("quietWhileFullScreen", &Settings::quiet_while_full_screen),
       boolean_field("quietWhileLocked", &Settings::quiet_while_locked),
-      whole_number_field("volume", &Settings::volume, "percent", 0, 100),
+      whole_number_field("volume", &Settings::volume, "percent", 0, kMaxVolume),
       boolean_field("gentleStart", &Settings::gentle_start),
       Field{"pausedUntil", read_paused_until, write_paused_until},
       boolean_field("keepHistory", &Settings::keep_history),
@@ -309,7 +345,10 @@ bool is_known_sound(const Settings& settings, const std::string& id) {
 
 }  // namespace
 
-ReadSettings read_settings(const json& document, const Settings& base, Mending mending) {
+ReadSettings read_settings(const json& document, const Settings& base, Mending mending,
+                           std::chrono::system_clock::time_point now) {
+  const Reading reading{
+      mending, std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count()};
   ReadSettings read;
   read.document.settings = base;
   if (auto it = document.find(kVersion); it != document.end()) {
@@ -323,7 +362,7 @@ ReadSettings read_settings(const json& document, const Settings& base, Mending m
     auto it = document.find(field.key);
     if (it == document.end()) continue;
     std::vector<std::string> notes;
-    Problem problem = field.read(*it, read.document.settings, mending, notes);
+    Problem problem = field.read(*it, read.document.settings, reading, notes);
     for (std::string& note : notes) read.problems.push_back({field.key, std::move(note)});
     if (problem) {
       read.problems.push_back({field.key, *problem});

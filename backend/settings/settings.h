@@ -6,6 +6,7 @@
 // GUI-free; plain data, any thread.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -13,12 +14,22 @@
 #include <string_view>
 #include <vector>
 
+#include "base/pause_limit.h"
+
 namespace hoonk {
 
 using json = nlohmann::json;
 
 // The version this program writes. A file of a later version is read as far as this one understands it.
 inline constexpr std::int64_t kSettingsVersion = 1;
+
+// The limits of the kept values. The page states the same rules in its own table (ui/src/lib/settingRules.ts);
+// tests/contract/setting-rules.json holds the cases both sides are checked against.
+inline constexpr std::int64_t kMinThresholdSeconds = 1;
+inline constexpr std::int64_t kMaxThresholdSeconds = 86400;  // a day is the longest wait
+inline constexpr std::int64_t kMaxVolume = 100;
+// A working day is not cut into more pieces than a person would set.
+inline constexpr std::size_t kMaxRangesADay = 12;
 
 // The ids of the sounds that come with the app (the page's gallery holds them); any other active sound is
 // one the user imported.
@@ -52,7 +63,7 @@ struct Settings {
   bool quiet_while_locked = false;
   std::int64_t volume = 100;  // percent of each sound's own level, for alarms and previews
   bool gentle_start = false;  // alarms rise from silence (the page asks for the fade)
-  // When a timed pause ends, in Unix milliseconds; none without one. The page decides what it means.
+  // When a timed pause ends, in Unix milliseconds, at most kLongestPause ahead; none without one.
   std::optional<std::int64_t> paused_until;
   // Whether the history of the user's days is recorded. Off keeps what was recorded.
   bool keep_history = true;
@@ -102,9 +113,11 @@ enum class Mending {
 
 // Reads a parsed JSON object (a settings file or what the page sends) on top of `base`: absent keys keep
 // base's values without a problem; a value that is not usable keeps base's value and is named in `problems`
-// and `refused`. `document` must be an object.
+// and `refused`. `document` must be an object. `now` places the end of a timed pause: one that has passed is
+// none, one further ahead than the longest pause is refused.
 ReadSettings read_settings(const json& document, const Settings& base = Settings{},
-                           Mending mending = Mending::Mend);
+                           Mending mending = Mending::Mend,
+                           std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
 
 // The values in the shape the page uses (no version, no unknown keys).
 json settings_to_page_json(const Settings& settings);

@@ -140,17 +140,19 @@ TEST_F(SettingsCommandsTest, SaveWithoutAnObjectSaysWhatIsWrong) {
 // none.
 TEST_F(SettingsCommandsTest, AnExpiredPauseLoadsAsNone) {
   m_store.load();
-  json next = settings_to_page_json(Settings{});
-  next["pausedUntil"] = 1'000'000;
-  ASSERT_TRUE(run("save_settings", {{"settings", next}}));
   using std::chrono::milliseconds;
-  const std::chrono::system_clock::time_point end{milliseconds(1'000'000)};
+  // Ahead of the save's clock, which keeps no pause that has already ended.
+  const auto end = std::chrono::time_point_cast<milliseconds>(std::chrono::system_clock::now()) + std::chrono::hours(1);
+  const std::int64_t end_ms = end.time_since_epoch().count();
+  json next = settings_to_page_json(Settings{});
+  next["pausedUntil"] = end_ms;
+  ASSERT_TRUE(run("save_settings", {{"settings", next}}));
   struct Case {
     std::chrono::system_clock::time_point now;
     json expected;
   };
   for (const Case& c :
-       {Case{end - milliseconds(1), 1'000'000}, Case{end, nullptr}, Case{end + milliseconds(1), nullptr}}) {
+       {Case{end - milliseconds(1), end_ms}, Case{end, nullptr}, Case{end + milliseconds(1), nullptr}}) {
     std::optional<Reply> reply;
     Responder responder([&](Reply r) { reply = std::move(r); });
     ASSERT_TRUE(

@@ -22,11 +22,14 @@ ImportedSound sound(std::string id, std::string name, std::string file) {
   return ImportedSound{std::move(id), std::move(name), std::move(file), json::object()};
 }
 
+// Before the timed pauses of the cases end, and less than 366 days before.
+const std::chrono::system_clock::time_point kNow{std::chrono::milliseconds(1765000000000)};
+
 class ReadSettingsTest : public ::testing::TestWithParam<ReadCase> {};
 
 TEST_P(ReadSettingsTest, ReadsWhatIsUsableAndNamesTheRest) {
   const ReadCase& c = GetParam();
-  ReadSettings read = read_settings(json::parse(c.file));
+  ReadSettings read = read_settings(json::parse(c.file), Settings{}, Mending::Mend, kNow);
   Settings got = read.document.settings;
   for (auto& s : got.sounds) s.extra = json::object();  // extras are checked by the round trip below
   EXPECT_EQ(got, c.expected) << c.what;
@@ -79,9 +82,12 @@ INSTANTIATE_TEST_SUITE_P(
                  {}},
         ReadCase{"working hours with six days", R"({"workingHours":{"enabled":true,"days":[[],[],[],[],[],[]]}})",
                  Settings{}, {"workingHours is not"}},
-        ReadCase{"working hours with a time no clock shows",
+        ReadCase{"working hours with a time no clock shows: the range alone is dropped",
                  R"({"workingHours":{"enabled":false,"days":[[{"start":"24:00","end":"25:61"}],[],[],[],[],[],[]]}})",
-                 Settings{}, {"workingHours has a range"}},
+                 with([](Settings& s) {
+                   s.working_hours = json::parse(R"({"enabled":false,"days":[[],[],[],[],[],[],[]]})");
+                 }),
+                 {"workingHours.days[0][0] is not {start, end} as HH:MM and was dropped"}},
         ReadCase{"the threshold's edges",
                  R"({"idleThreshold":86400})",
                  with([](Settings& s) { s.idle_threshold = 86400; }),

@@ -734,15 +734,24 @@ export async function startLogind(systemBus, { locked = false } = {}) {
   return logind;
 }
 
+// A client that records from `source` until stopped: parec, as a call app records from its microphone.
+function recordFrom(env, source, name = 'Zoom') {
+  const proc = spawn('parec', ['-d', source, '--client-name', name, '--stream-name', 'Call'], {
+    env: { ...process.env, ...env, PULSE_PROP: `application.name=${name}` },
+    stdio: ['ignore', 'ignore', 'inherit'],
+  });
+  return { proc, stop: async () => { if (proc.exitCode === null && proc.signalCode === null) { proc.kill('SIGTERM'); await once(proc, 'exit').catch(() => {}); } } };
+}
+
 // A real PulseAudio server of the test's own (Debian's pulseaudio, as root with -n and explicit modules), with a
 // null sink (its monitor "null.monitor" is what a screen recorder records) and a null source ("source.null", a
 // microphone), in a private runtime folder. `env` points clients at it; stop() and start() again keep the
-// address, as a server that crashes and is restarted would.
+// address, as a server that crashes and is restarted would. `mic` and `monitor` name the two sources.
 export async function startPulse() {
   const runtime = tempDir('hoonk-pulse-');
   chmodSync(runtime, 0o700);
   const env = { XDG_RUNTIME_DIR: runtime, PULSE_SERVER: `unix:${join(runtime, 'pulse', 'native')}` };
-  const pulse = { env, proc: null };
+  const pulse = { name: 'PulseAudio', env, proc: null, mic: 'source.null', monitor: 'null.monitor' };
   pulse.start = async () => {
     pulse.proc = spawn(
       'pulseaudio',
@@ -777,17 +786,62 @@ export async function startPulse() {
       await once(proc, 'exit').catch(() => {});
     }
   };
-  // A client that records from `source` until stopped: parec, as a call app records from its microphone.
-  pulse.record = (source, name = 'Zoom') => {
-    const proc = spawn('parec', ['-d', source, '--client-name', name, '--stream-name', 'Call'], {
-      env: { ...process.env, ...env, PULSE_PROP: `application.name=${name}` },
-      stdio: ['ignore', 'ignore', 'inherit'],
-    });
-    return { proc, stop: async () => { if (proc.exitCode === null && proc.signalCode === null) { proc.kill('SIGTERM'); await once(proc, 'exit').catch(() => {}); } } };
-  };
+  pulse.record = (source, name) => recordFrom(env, source, name);
   pulse.levelMeter = (source) => startHelper(join(BUILD, 'tools', 'pulse-level-meter'), [source], env);
   await pulse.start();
   return pulse;
+}
+
+// PipeWire with WirePlumber and its pulse server, on a private runtime folder and a session bus of their own
+// (WirePlumber links no stream without one): the face of startPulse. With no sound card, a virtual source is the
+// microphone ("mic") and a null sink's monitor ("speakers.monitor") what a screen recorder records. Stopping ends
+// all three and the bus; starting again makes the two devices again, as a new session would have them.
+export async function startPipeWire() {
+  const runtime = tempDir('hoonk-pipewire-');
+  chmodSync(runtime, 0o700);
+  const env = { XDG_RUNTIME_DIR: runtime, PULSE_SERVER: `unix:${join(runtime, 'pulse', 'native')}` };
+  const server = { name: 'PipeWire', env, mic: 'mic', monitor: 'speakers.monitor', procs: [], bus: null };
+  const pactl = (...args) => execFileP('pactl', args, { env: { ...process.env, ...env } });
+  server.start = async () => {
+    server.bus = await startBus();
+    const serverEnv = { ...process.env, ...env, ...server.bus.env, HOME: runtime, DISPLAY: '' };
+    const run = (cmd) => {
+      const proc = spawn(cmd, [], { env: serverEnv, stdio: ['ignore', 'ignore', 'pipe'] });
+      proc.stderr.resume();
+      server.procs.push(proc);
+    };
+    run('pipewire');
+    await waitFor(() => existsSync(join(runtime, 'pipewire-0')), { timeout: 20000, interval: 100, what: 'PipeWire' });
+    run('wireplumber');
+    run('pipewire-pulse');
+    await waitFor(
+      async () => {
+        try {
+          await pactl('info');
+          return true;
+        } catch {
+          return false;
+        }
+      },
+      { timeout: 20000, interval: 200, what: "PipeWire's pulse server" },
+    );
+    await pactl('load-module', 'module-null-sink', 'media.class=Audio/Source/Virtual', 'sink_name=mic', 'channel_map=mono');
+    await pactl('load-module', 'module-null-sink', 'sink_name=speakers');
+  };
+  server.stop = async () => {
+    for (const proc of server.procs.splice(0).reverse()) {
+      if (proc.exitCode === null && proc.signalCode === null) {
+        proc.kill('SIGKILL');
+        await once(proc, 'exit').catch(() => {});
+      }
+    }
+    await server.bus?.stop();
+    server.bus = null;
+  };
+  server.record = (source, name) => recordFrom(env, source, name);
+  server.levelMeter = (source) => startHelper(join(BUILD, 'tools', 'pulse-level-meter'), [source], env);
+  await server.start();
+  return server;
 }
 
 // msgid -> msgstr of the page's catalog for `locale` ("de_DE.UTF-8" reads ui/src/locales/de or de-DE).

@@ -1,7 +1,7 @@
 // Settings that outlive a run, on the real app with its own configuration folder: changes made with the pointer
 // survive a restart (an imported sound included), a damaged file (or a pipe or device in its place) is moved
-// aside, a write cut short never costs the settings before it, and the Launch at login switch writes and
-// withdraws the autostart entry.
+// aside, values edited by hand are read alike by the page and the back end, a write cut short never costs the
+// settings before it, and the Launch at login switch writes and withdraws the autostart entry.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -117,6 +117,46 @@ test('a damaged settings file is moved aside and the app starts with the default
   } finally {
     await app.stop();
   }
+});
+
+// The page and the back end read a hand-edited file alike (tests/contract/setting-rules.json holds the cases): a
+// thirteenth range on a day loses that range alone, a range whose start equals its end (a whole day) stays, and a
+// pause end no date can hold is no pause. The panel says so in words, and a restart reads back what was kept.
+test('working hours and a pause end edited by hand are read alike by both halves, and kept so across a restart', { timeout: 120000 }, async () => {
+  const config = configFolder();
+  mkdirSync(join(config, 'hoonk'));
+  const range = (hour) => ({ start: `${String(hour).padStart(2, '0')}:00`, end: `${String(hour).padStart(2, '0')}:30` });
+  const monday = Array.from({ length: 13 }, (_, n) => range(6 + n));
+  const wholeDay = [{ start: '10:00', end: '10:00' }];
+  writeFileSync(
+    settingsFile(config),
+    JSON.stringify({ version: 1, pausedUntil: 9e15, workingHours: { enabled: false, days: [monday, wholeDay, [], [], [], [], []] } }),
+  );
+
+  let { app, page } = await startInSettings(config);
+  try {
+    const notice = await page.evaluate("document.querySelector('[role=alert]')?.innerText ?? ''");
+    assert.match(notice, /Timed pause: an end at most 366 days from now\./, notice);
+    assert.match(notice, /Working hours: at most 12 ranges a day, each with a start and an end\./, notice);
+    assert.doesNotMatch(notice, /workingHours|pausedUntil/, notice);
+    await app.click(button(/^10 seconds$/));
+    await waitFor(() => readSettings(config).idleThreshold === 10, { what: 'the saved settings' });
+  } finally {
+    await app.stop();
+  }
+  const kept = readSettings(config);
+  assert.deepEqual(kept.workingHours.days[0], monday.slice(0, 12));
+  assert.deepEqual(kept.workingHours.days[1], wholeDay);
+  assert.equal(kept.pausedUntil, null);
+
+  ({ app, page } = await startInSettings(config));
+  try {
+    assert.equal(await page.evaluate("document.querySelector('[role=alert]')?.innerText ?? ''"), '');
+    assert.deepEqual(app.err().filter((l) => /settings/i.test(l)), []);
+  } finally {
+    await app.stop();
+  }
+  assert.deepEqual(readSettings(config).workingHours, kept.workingHours);
 });
 
 // What may sit at the file's place instead of a file: a pipe used to hang the start with no window, a link to

@@ -231,10 +231,11 @@ describe('AppRoot', () => {
       },
       {
         view: 'Settings',
+        // Read as the back end reads such a file: the sound is named by its file.
         reply: 'an imported sound whose name is no text',
         prepare: (b: Backend) =>
           void (b.state.stored = { ...b.state.stored, sounds: [{ id: 'x', name: { a: 1 } as never, file: '/m/a.wav' }] }),
-        shown: /This view could not be shown/,
+        shown: /^a\.wav$/,
       },
     ])('in the $view view ($reply): says so there, and the monitor goes on', async ({ view, prepare, shown }) => {
       vi.spyOn(console, 'error').mockImplementation(() => {});
@@ -473,6 +474,8 @@ describe('AppRoot', () => {
     it.each([
       { what: 'one that ended while the app was closed', pausedUntil: start - 1000 },
       { what: 'one that ends as the app starts', pausedUntil: start },
+      { what: 'one further ahead than the longest pause', pausedUntil: start + 367 * 86_400_000 },
+      { what: 'a hand-edited end no clock can show', pausedUntil: 9e15 },
     ])('ignores $what', async ({ pausedUntil }) => {
       const { backend } = await startPage(kept(pausedUntil));
       expect(backend.calls('set_pause_state')).toEqual([{ paused: false, until: null, tooltip: 'Watching' }]);
@@ -773,7 +776,7 @@ describe('AppRoot', () => {
         await user.click(screen.getByRole('switch', { name: 'Repeats' }));
         await advance(0);
         expect(screen.getByRole('alert')).toHaveTextContent(
-          'Not kept. Active sound: activeSoundId is not a sound id. The earlier value stays.',
+          'Not kept. Active sound: one of the sounds of the gallery. The earlier value stays.',
         );
       });
 

@@ -20,7 +20,8 @@ function errorText(error: unknown): string {
 /**
  * Holds what one view throws while it renders (a reply of an unexpected shape, a part of the page that failed to
  * load) inside that view: the view says so and offers the way back, while the rest of the page, and the monitor
- * that runs outside React, go on. The boundary starts afresh for each view it wraps (give it the view as key).
+ * that runs outside React, go on. The boundary starts afresh for each view it wraps (give it the view as key)
+ * and with its Back button.
  */
 export class ViewBoundary extends Component<ViewBoundaryProps, ViewBoundaryState> {
   state: ViewBoundaryState = { error: null };
@@ -28,6 +29,13 @@ export class ViewBoundary extends Component<ViewBoundaryProps, ViewBoundaryState
   static getDerivedStateFromError(error: unknown): ViewBoundaryState {
     return { error: error ?? 'unknown error' };
   }
+
+  // Back starts the boundary afresh: the way back may lead to the very view that failed (the status panel),
+  // where a new key would never come.
+  private readonly back = () => {
+    this.setState({ error: null });
+    this.props.onBack();
+  };
 
   componentDidCatch(error: unknown, info: ErrorInfo): void {
     console.error('A view failed to show:', errorText(error), info.componentStack ?? '');
@@ -49,7 +57,7 @@ export class ViewBoundary extends Component<ViewBoundaryProps, ViewBoundaryState
             comment: 'reason is an error message from the program',
           })}
         </p>
-        <Button variant="light" className="w-full" onClick={this.props.onBack}>
+        <Button variant="light" className="w-full" onClick={this.back}>
           {t`Back to the status`}
         </Button>
       </div>

@@ -10,6 +10,7 @@ import {
   saveSettings,
   toStored,
 } from '../lib/settings';
+import { SETTING_RULES, soundIdsOf } from '../lib/settingRules';
 
 export type SettingsStatus = 'loading' | 'saved' | 'defaults';
 
@@ -65,7 +66,15 @@ export function useSavedSettings(): SavedSettings {
     if (text === lastSent.current) return;
     lastSent.current = text;
     const save = ++latestSave.current;
-    void saveSettings(stored).then((outcome) => {
+    // A value outside its setting's rule is not sent: the back end keeps what it holds, and the panel says why,
+    // as for a value the back end refuses.
+    const context = { now: Date.now(), soundIds: soundIdsOf(stored.sounds) };
+    const outside = (Object.keys(stored) as (keyof StoredSettings)[]).filter(
+      (key) => !SETTING_RULES[key].allows(stored[key], context),
+    );
+    const sent = Object.fromEntries(Object.entries(stored).filter(([key]) => !outside.includes(key as keyof StoredSettings)));
+    void saveSettings(sent as unknown as StoredSettings).then((reply) => {
+      const outcome = reply.ok ? { ...reply, refused: [...outside.map((key) => ({ key, reason: '' })), ...reply.refused] } : reply;
       if (save !== latestSave.current) return;
       if (!outcome.ok) {
         const keys = kept.current ? changedKeys(kept.current, stored) : Object.keys(stored);

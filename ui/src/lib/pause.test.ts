@@ -77,6 +77,7 @@ describe('trayTooltip', () => {
     [false, null, 'Watching'],
     [true, null, 'Paused'],
     [true, new Date(2026, 11, 16, 14, 30).getTime(), 'Paused until 14:30'],
+    [true, 9e15, 'Paused'],
   ])('paused %s until %s: %s', (paused, until, text) => {
     expect(trayTooltip(paused, until, now, 'en-GB')).toBe(text);
   });

@@ -1,6 +1,8 @@
 import { pageLocale } from '../i18n/locale';
 import { t } from '@lingui/core/macro';
 
+import { SETTING_RULES } from './settingRules';
+
 /**
  * Timed pauses: when they end and how the page words that end. Instants are Unix milliseconds; "local" is
  * the time zone the page runs in, so a pause until tomorrow morning follows daylight saving changes.
@@ -35,9 +37,17 @@ export function isTimedPause(id: unknown): id is TimedPause {
   return id === 'pause-30m' || id === 'pause-1h' || id === 'pause-tomorrow';
 }
 
-/** A kept end instant that still lies ahead, or null: a pause that ran out while the app was closed is over. */
+/**
+ * A kept end instant that still lies ahead, or null: a pause that ran out while the app was closed is over, and
+ * one further ahead than the longest pause is no pause the settings keep.
+ */
 export function pendingPauseEnd(until: unknown, now: number): number | null {
-  return typeof until === 'number' && Number.isFinite(until) && until > now ? until : null;
+  return SETTING_RULES.pausedUntil.read(until, { now, soundIds: [] }) ?? null;
+}
+
+/** Whether a clock can show `at`: a date holds instants up to 8.64e15 ms either side of 1970, not every number. */
+export function isShowableInstant(at: number): boolean {
+  return Number.isFinite(new Date(at).getTime());
 }
 
 function sameLocalDay(a: Date, b: Date): boolean {
@@ -61,7 +71,8 @@ export function formatPauseEnd(until: number, now: number, locales: string | str
 /** What the tray icon's tooltip says of the pause: "Watching", "Paused", or "Paused until 14:30". */
 export function trayTooltip(paused: boolean, until: number | null, now: number, locales?: string | string[]): string {
   if (!paused) return t({ message: 'Watching', comment: "the tray icon's tooltip while Hoonk watches for idle time" });
-  if (until === null) return t({ message: 'Paused', comment: "the tray icon's tooltip during a pause until resumed" });
+  if (until === null || !isShowableInstant(until))
+    return t({ message: 'Paused', comment: "the tray icon's tooltip during a pause until resumed" });
   const pauseEnd = formatPauseEnd(until, now, locales);
   return t({ message: `Paused until ${pauseEnd}`, comment: 'pauseEnd is a time of day, with a weekday when not today' });
 }

@@ -52,9 +52,10 @@ describe('stored settings of this version', () => {
     { what: 'a timed pause that ended while the app was closed', extra: { pausedUntil: now - 1 }, read: { pausedUntil: null } },
     { what: 'a timed pause that ends this instant', extra: { pausedUntil: now }, read: { pausedUntil: null } },
     { what: 'a pause end that is no instant', extra: { pausedUntil: 'soon' }, read: { pausedUntil: null } },
+    // As the back end reads them (tests/contract/setting-rules.json): the default, never a guess at a value.
     { what: 'a volume above the top', extra: { volume: 140 }, read: { volume: 100 } },
-    { what: 'a volume below zero', extra: { volume: -5 }, read: { volume: 0 } },
-    { what: 'a volume with a fraction', extra: { volume: 42.6 }, read: { volume: 43 } },
+    { what: 'a volume below zero', extra: { volume: -5 }, read: { volume: 100 } },
+    { what: 'a volume with a fraction', extra: { volume: 42.6 }, read: { volume: 100 } },
     {
       what: 'the keys of an older back end',
       extra: { quietWhileLocked: undefined, volume: undefined, gentleStart: undefined, pausedUntil: undefined },

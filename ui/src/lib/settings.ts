@@ -2,9 +2,8 @@ import { type MessageDescriptor, i18n } from '@lingui/core';
 import { msg, t } from '@lingui/core/macro';
 
 import { invokeCommand } from './invoke';
-import { pendingPauseEnd } from './pause';
-import { MAX_THRESHOLD_SECONDS, MIN_THRESHOLD_SECONDS, isValidThreshold } from './threshold';
-import { DEFAULT_WORKING_HOURS, type WorkingHours, readWorkingHours } from './workingHours';
+import { MAX_VOLUME, MIN_VOLUME, REPEAT_LIMITS, type RuleContext, SETTING_RULES, soundIdsOf } from './settingRules';
+import { DEFAULT_WORKING_HOURS, type WorkingHours } from './workingHours';
 import { BUILT_IN_SOUND_IDS, DEFAULT_SOUNDS, type SoundEntry, newSoundId } from './sounds';
 
 /** The choices that outlive a run. Counters and a plain pause are per run and never kept; a timed pause is. */
@@ -40,10 +39,8 @@ export interface Settings {
   workingHours: WorkingHours;
 }
 
-/** The choices of a repeat limit: never (0), or after this many alarms. */
-export const REPEAT_LIMITS = [0, 3, 5, 10] as const;
+export { REPEAT_LIMITS };
 export type RepeatLimit = (typeof REPEAT_LIMITS)[number];
-const isRepeatLimit = (value: unknown): value is RepeatLimit => REPEAT_LIMITS.includes(value as RepeatLimit);
 
 /** An application chosen never to keep Hoonk quiet: its id as the desktop names it, and its name as shown. */
 export interface IgnoredApp {
@@ -81,9 +78,6 @@ export interface StoredSettings
   workingHours?: WorkingHours;
 }
 
-const isIgnoredApp = (value: unknown): value is IgnoredApp =>
-  typeof (value as IgnoredApp | null)?.id === 'string' && typeof (value as IgnoredApp).name === 'string';
-
 export interface LaunchState {
   settings: Settings;
   /** Started with --minimized: the window stays in the tray after the splash. */
@@ -116,19 +110,37 @@ export const GENTLE_START_FADE_IN_MS = 3000;
 
 /** A volume as the back end takes it: a whole percentage from 0 to 100. */
 export function clampVolume(volume: number): number {
-  return Number.isFinite(volume) ? Math.min(100, Math.max(0, Math.round(volume))) : DEFAULT_SETTINGS.volume;
+  return Number.isFinite(volume) ? Math.min(MAX_VOLUME, Math.max(MIN_VOLUME, Math.round(volume))) : DEFAULT_SETTINGS.volume;
 }
 
-const isBoolean = (value: unknown): value is boolean => typeof value === 'boolean';
+/**
+ * What each kept value reads as by the rules of the settings (see settingRules.ts), and the keys whose value was
+ * there but not usable: those hold their default. A key a back end of an older version does not know yet comes
+ * with its default and is no problem.
+ */
+function readStored(stored: StoredSettings, now: number): { values: Required<StoredSettings>; unusable: string[] } {
+  const given = stored as unknown as Record<string, unknown>;
+  const defaults = toStored(DEFAULT_SETTINGS) as Required<StoredSettings>;
+  const storedSounds = SETTING_RULES.sounds.read(given.sounds, { now, soundIds: [] }) ?? [];
+  const context: RuleContext = { now, soundIds: soundIdsOf(storedSounds) };
+  const values: Record<string, unknown> = {};
+  const unusable: string[] = [];
+  for (const key of Object.keys(SETTING_RULES) as (keyof StoredSettings)[]) {
+    const value = given[key] === undefined ? undefined : SETTING_RULES[key].read(given[key], context);
+    if (value === undefined && given[key] !== undefined) unusable.push(key);
+    values[key] = value ?? defaults[key];
+  }
+  return { values: values as Required<StoredSettings>, unusable };
+}
 
 /**
  * The page's settings from stored ones: the gallery is the built-in sounds, then the imported ones, none taking
- * a built-in id. A timed pause that ended before `now` is over. A key a back end of an older version does not
- * know yet comes with its default.
+ * a built-in id. A timed pause that ended before `now` is over. Each value is read by its setting's rule.
  */
 export function fromStored(stored: StoredSettings, now = Date.now()): Settings {
+  const { values } = readStored(stored, now);
   const sounds: SoundEntry[] = [...DEFAULT_SOUNDS];
-  for (const { id, name, file } of stored.sounds) {
+  for (const { id, name, file } of values.sounds) {
     const taken = sounds.map((sound) => sound.id);
     sounds.push({
       id: taken.includes(id) ? newSoundId(taken) : id,
@@ -138,25 +150,7 @@ export function fromStored(stored: StoredSettings, now = Date.now()): Settings {
       desc: 'Imported sound',
     });
   }
-  const given: Partial<StoredSettings> = stored;
-  return {
-    ...stored,
-    sounds,
-    // A file written before the history existed has no word on it: the default holds.
-    keepHistory: stored.keepHistory ?? DEFAULT_SETTINGS.keepHistory,
-    quietWhileLocked: isBoolean(given.quietWhileLocked) ? given.quietWhileLocked : DEFAULT_SETTINGS.quietWhileLocked,
-    volume: typeof given.volume === 'number' ? clampVolume(given.volume) : DEFAULT_SETTINGS.volume,
-    gentleStart: isBoolean(given.gentleStart) ? given.gentleStart : DEFAULT_SETTINGS.gentleStart,
-    pausedUntil: pendingPauseEnd(given.pausedUntil, now),
-    notifyWithAlarm: isBoolean(given.notifyWithAlarm) ? given.notifyWithAlarm : DEFAULT_SETTINGS.notifyWithAlarm,
-    quietDuringCalls: isBoolean(given.quietDuringCalls) ? given.quietDuringCalls : DEFAULT_SETTINGS.quietDuringCalls,
-    quietWhileDoNotDisturb: isBoolean(given.quietWhileDoNotDisturb)
-      ? given.quietWhileDoNotDisturb
-      : DEFAULT_SETTINGS.quietWhileDoNotDisturb,
-    ignoredApps: Array.isArray(given.ignoredApps) ? given.ignoredApps.filter(isIgnoredApp) : DEFAULT_SETTINGS.ignoredApps,
-    repeatLimit: isRepeatLimit(given.repeatLimit) ? given.repeatLimit : DEFAULT_SETTINGS.repeatLimit,
-    workingHours: given.workingHours === undefined ? DEFAULT_SETTINGS.workingHours : readWorkingHours(given.workingHours),
-  };
+  return { ...values, sounds, repeatLimit: values.repeatLimit as RepeatLimit };
 }
 
 export function toStored(settings: Settings): StoredSettings {
@@ -184,12 +178,10 @@ export function toStored(settings: Settings): StoredSettings {
 
 export type LoadOutcome = { ok: true; launch: LaunchState } | { ok: false; reason: string };
 
-const THRESHOLD_RANGE = `not a whole number of seconds from ${MIN_THRESHOLD_SECONDS} to ${MAX_THRESHOLD_SECONDS}`;
-
 /**
  * The saved settings and how this run started; a failure says why (the page then uses defaults). A value the
- * back end could not use comes named in its reply; a threshold the alarm cannot work with (a file of an older
- * version, edited by hand) is refused here too, never run with: 0 or less would silence the alarm for good.
+ * back end could not use comes named in its reply; one the page's rules cannot use (a file of an older version,
+ * edited by hand) is named here too and never run with: a threshold of 0 would silence the alarm for good.
  */
 export async function loadLaunchState(): Promise<LoadOutcome> {
   try {
@@ -198,16 +190,13 @@ export async function loadLaunchState(): Promise<LoadOutcome> {
     );
     // What a hand-edited file held that was not taken; a null key is the file as a whole (damaged, unreadable).
     const refused = refusalsIn(reply, 'problems');
-    let stored = reply.settings;
-    if (!isValidThreshold(stored.idleThreshold)) {
-      stored = { ...stored, idleThreshold: DEFAULT_SETTINGS.idleThreshold };
-      if (!refused.some((refusal) => refusal.key === 'idleThreshold')) {
-        refused.push({ key: 'idleThreshold', reason: THRESHOLD_RANGE });
-      }
+    const now = Date.now();
+    for (const key of readStored(reply.settings, now).unusable) {
+      if (!refused.some((refusal) => refusal.key === key)) refused.push({ key, reason: '' });
     }
     return {
       ok: true,
-      launch: { settings: fromStored(stored), startMinimized: reply.startMinimized === true, refused },
+      launch: { settings: fromStored(reply.settings, now), startMinimized: reply.startMinimized === true, refused },
     };
   } catch (error) {
     console.error('Failed to load settings:', error);

@@ -6,7 +6,6 @@ import {
   type WorkingHours,
   isWithinWorkingHours,
   nextWorkingHoursChange,
-  readWorkingHours,
 } from './workingHours';
 
 const BERLIN = 'Europe/Berlin';
@@ -70,14 +69,5 @@ describe('nextWorkingHoursChange', () => {
   it('never changes with working hours off or without a range', () => {
     expect(nextWorkingHoursChange(DEFAULT_WORKING_HOURS, at('2026-03-02T12:00:00Z'), BERLIN)).toBeNull();
     expect(nextWorkingHoursChange(hoursOn({}), at('2026-03-02T12:00:00Z'), BERLIN)).toBeNull();
-  });
-});
-
-describe('readWorkingHours', () => {
-  it('keeps good ranges, drops malformed ones, and falls back to the default for a malformed whole', () => {
-    const days = [[{ start: '09:00', end: '17:00' }, { start: '9:00', end: '17:00' }, { start: '10:00', end: '10:00' }], [], [], [], [], [], []];
-    expect(readWorkingHours({ enabled: true, days })).toEqual(hoursOn({ 0: [{ start: '09:00', end: '17:00' }] }));
-    expect(readWorkingHours({ enabled: true, days: [[]] })).toBe(DEFAULT_WORKING_HOURS);
-    expect(readWorkingHours(null)).toBe(DEFAULT_WORKING_HOURS);
   });
 });

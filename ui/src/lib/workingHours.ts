@@ -35,23 +35,6 @@ export function minutesOf(time: string): number | null {
   return match ? Number(match[1]) * 60 + Number(match[2]) : null;
 }
 
-const isRange = (value: unknown): value is TimeRange =>
-  minutesOf((value as TimeRange | null)?.start as string) !== null &&
-  minutesOf((value as TimeRange).end as string) !== null &&
-  (value as TimeRange).start !== (value as TimeRange).end;
-
-/** Working hours as kept, or the default for anything malformed; a malformed range alone is dropped. */
-export function readWorkingHours(value: unknown): WorkingHours {
-  const given = value as Partial<WorkingHours> | null;
-  if (typeof given !== 'object' || given === null || !Array.isArray(given.days) || given.days.length !== 7) {
-    return DEFAULT_WORKING_HOURS;
-  }
-  return {
-    enabled: given.enabled === true,
-    days: given.days.map((ranges) => (Array.isArray(ranges) ? ranges.filter(isRange).map(({ start, end }) => ({ start, end })) : [])),
-  };
-}
-
 // ── Wall clock in a zone ───────────────────────────────────────────────────────────────────────────────
 
 const formatters = new Map<string, Intl.DateTimeFormat>();

@@ -22,10 +22,6 @@ std::string property(pa_proplist* list, const char* key) {
   return value ? value : "";
 }
 
-// What the server calls the resampler of a stream opened with PA_STREAM_PEAK_DETECT.
-bool is_level_meter(const char* resample_method) {
-  return resample_method && std::string_view(resample_method) == "peaks";
-}
 
 // The socket file libpulse would connect to, where one is known: a lone `unix:` address, or the default one in
 // the runtime folder. Anything else (a TCP address, a list of servers) is tried with the back-off alone.
@@ -38,6 +34,18 @@ std::string server_socket(const std::string& server, const std::string& runtime_
 }
 
 }  // namespace
+
+bool is_level_meter(const char* resample_method, const pa_proplist* properties) {
+  // PulseAudio names the resampler of a stream opened with PA_STREAM_PEAK_DETECT "peaks".
+  if (resample_method && std::string_view(resample_method) == "peaks") return true;
+  // PipeWire's pulse server names every stream's resampler "PipeWire" and marks a peak-detect stream with both
+  // properties; its own monitoring streams (a native mixer's meters) carry stream.monitor alone.
+  for (const char* key : {"resample.peaks", "stream.monitor"}) {
+    const char* value = properties ? pa_proplist_gets(properties, key) : nullptr;
+    if (value && std::string_view(value) == "true") return true;
+  }
+  return false;
+}
 
 PulseCallWatch::PulseCallWatch(std::string server, std::string runtime_folder, std::shared_ptr<Console> console)
     : m_server(std::move(server)),
@@ -244,7 +252,7 @@ void PulseCallWatch::on_source_output(const pa_source_output_info& info) {
   Stream stream;
   stream.source = info.source;
   stream.corked = info.corked;
-  stream.level_meter = is_level_meter(info.resample_method);
+  stream.level_meter = is_level_meter(info.resample_method, info.proplist);
   stream.app_name = property(info.proplist, PA_PROP_APPLICATION_NAME);
   // The id the desktop knows the application by; the program's name where it gives none.
   stream.app_id = property(info.proplist, PA_PROP_APPLICATION_ID);

@@ -3,8 +3,9 @@
 // source-output events, never by asking again and again.
 //
 // A recording stream counts when its source is not the monitor of an output (a screen recorder), the stream
-// is not corked (paused), and it is not a level meter (a volume applet's peak-detect stream, which the server
-// shows with the resample method "peaks"). Each application counts once, by its id.
+// is not corked (paused), and it is not a level meter (a volume applet's peak-detect stream: PulseAudio shows it
+// with the resample method "peaks", PipeWire's pulse server with the properties resample.peaks and
+// stream.monitor). Each application counts once, by its id.
 //
 // No sound server, or one that goes away: one line on stderr. Where the server's socket is known (libpulse's
 // default, or a `unix:` address) and not there, nothing is tried until it appears (a file monitor on its folder,
@@ -30,8 +31,13 @@ typedef struct pa_glib_mainloop pa_glib_mainloop;
 typedef struct pa_context pa_context;
 typedef struct pa_source_output_info pa_source_output_info;
 typedef struct pa_source_info pa_source_info;
+typedef struct pa_proplist pa_proplist;
 
 namespace hoonk::linux {
+
+// Whether a recording stream is a level meter (a volume applet's peak-detect stream) rather than a call, from its
+// resample method and properties as the server reports them. Any thread.
+bool is_level_meter(const char* resample_method, const pa_proplist* properties);
 
 class PulseCallWatch final : public PresenceSignal {
  public:

@@ -1,6 +1,7 @@
 #include "platform/linux/presence/pulse_call_watch.h"
 
 #include <gtest/gtest.h>
+#include <pulse/proplist.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -51,6 +52,38 @@ class PulseCallWatchTest : public testing::TempFolderTest {
 
   std::shared_ptr<CapturingConsole> m_console = std::make_shared<CapturingConsole>();
 };
+
+// What each server reports of a stream, as seen with pactl list source-outputs: PulseAudio names a peak-detect
+// stream's resampler "peaks"; PipeWire's pulse server names every stream's resampler "PipeWire" and marks a
+// peak-detect stream with properties.
+struct MeterCase {
+  const char* what;
+  const char* resample_method;
+  std::vector<std::pair<const char*, const char*>> properties;
+  bool level_meter;
+};
+
+class LevelMeterTest : public ::testing::TestWithParam<MeterCase> {};
+
+TEST_P(LevelMeterTest, ToldApartFromACallOnBothServers) {
+  const MeterCase& c = GetParam();
+  pa_proplist* properties = pa_proplist_new();
+  for (const auto& [key, value] : c.properties) pa_proplist_sets(properties, key, value);
+  EXPECT_EQ(is_level_meter(c.resample_method, properties), c.level_meter) << c.what;
+  pa_proplist_free(properties);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, LevelMeterTest,
+    ::testing::Values(
+        MeterCase{"PulseAudio, a level meter", "peaks", {}, true},
+        MeterCase{"PulseAudio, a recording", "speex-float-1", {}, false},
+        MeterCase{"PulseAudio, a recording at the source's own rate", "copy", {}, false},
+        MeterCase{"PipeWire, a level meter", "PipeWire", {{"resample.peaks", "true"}, {"stream.monitor", "true"}}, true},
+        MeterCase{"PipeWire, a native monitoring stream", "PipeWire", {{"stream.monitor", "true"}}, true},
+        MeterCase{"PipeWire, a recording", "PipeWire", {{"application.name", "Zoom"}}, false},
+        MeterCase{"PipeWire, properties that say no", "PipeWire", {{"resample.peaks", "false"}, {"stream.monitor", "false"}}, false},
+        MeterCase{"no resampler named", nullptr, {}, false}));
 
 // No server: nothing is tried while its socket is missing, however long it stays missing, and one line says so.
 // The three ways the socket's place is known: libpulse's default folder (the folder there or not yet), and a

@@ -3,6 +3,7 @@ import { TriangleAlert } from 'lucide-react';
 
 import { formatList } from '../../lib/format';
 import { type SettingsProblem, settingName } from '../../lib/settings';
+import { ruleWords } from '../../lib/settingRules';
 
 // Every setting in words, never by its key in the file.
 const nameOf = settingName;
@@ -43,7 +44,8 @@ function Text({ problem }: { problem: SettingsProblem }) {
           {problem.refused
             .map(({ key, reason }) => {
               const name = nameOf(key);
-              const why = reason || t({ message: 'refused', comment: 'why a setting was not kept, when no reason came' });
+              // What the setting may hold, in the user's words: the back end's reason is for its console.
+              const why = ruleWords(key) ?? (reason || t({ message: 'refused', comment: 'why a setting was not kept, when no reason came' }));
               return t`${name}: ${why}.`;
             })
             .join(' ')}{' '}
@@ -57,7 +59,7 @@ function Text({ problem }: { problem: SettingsProblem }) {
           {problem.refused
             .map(({ key, reason }) => {
               const name = nameOf(key);
-              const why = reason || t({ message: 'not usable', comment: 'why a saved setting was not loaded, when no reason came' });
+              const why = ruleWords(key) ?? (reason || t({ message: 'not usable', comment: 'why a saved setting was not loaded, when no reason came' }));
               return t`${name}: ${why}.`;
             })
             .join(' ')}{' '}

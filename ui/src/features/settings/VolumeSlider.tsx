@@ -4,6 +4,7 @@ import { type CSSProperties, useId } from 'react';
 
 import { formatPercent } from '../../lib/format';
 import { clampVolume } from '../../lib/settings';
+import { MAX_VOLUME, MIN_VOLUME } from '../../lib/settingRules';
 
 interface VolumeSliderProps {
   /** 0–100 %. */
@@ -40,8 +41,8 @@ export function VolumeSlider({ volume, setVolume }: VolumeSliderProps) {
         <input
           id={id}
           type="range"
-          min={0}
-          max={100}
+          min={MIN_VOLUME}
+          max={MAX_VOLUME}
           step={VOLUME_STEP}
           value={volume}
           aria-valuetext={t({ message: `Volume ${percent}`, comment: 'read by screen readers as the slider moves' })}

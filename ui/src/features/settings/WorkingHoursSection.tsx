@@ -1,9 +1,10 @@
 import { i18n } from '@lingui/core';
-import { t } from '@lingui/core/macro';
+import { plural, t } from '@lingui/core/macro';
 import { Briefcase, Plus, X } from 'lucide-react';
 
 import { SectionHeading } from '../../components/ui/SectionHeading';
 import { SwitchRow } from '../../components/ui/SwitchRow';
+import { MAX_RANGES_A_DAY } from '../../lib/settingRules';
 import { DEFAULT_WORKING_HOURS, type TimeRange, type WorkingHours } from '../../lib/workingHours';
 
 interface WorkingHoursSectionProps {
@@ -36,6 +37,8 @@ export function WorkingHoursSection({ workingHours, setWorkingHours }: WorkingHo
           <>
             {days.map((ranges, day) => {
               const dayName = weekdayName(day);
+              // A range more would not be kept.
+              const isFull = ranges.length >= MAX_RANGES_A_DAY;
               return (
                 <fieldset key={day} className="flex min-w-0 flex-col gap-2 rounded-xl border border-zinc-800 px-3 py-2">
                   <legend className="px-1 text-xs font-bold text-zinc-300">{dayName}</legend>
@@ -79,12 +82,20 @@ export function WorkingHoursSection({ workingHours, setWorkingHours }: WorkingHo
                   <button
                     type="button"
                     aria-label={t`Add a range on ${dayName}`}
-                    className="flex cursor-pointer items-center gap-1 self-start rounded-lg px-2 py-1 text-[11px] font-semibold text-zinc-400 hover:bg-white/10 hover:text-zinc-200"
-                    onClick={() => setDay(day, [...ranges, { start: '09:00', end: '17:00' }])}
+                    // Stays where it is when the day is full, so that focus is not lost; the note says why.
+                    aria-disabled={isFull}
+                    aria-describedby={isFull ? `full-day-${day}` : undefined}
+                    className={`flex items-center gap-1 self-start rounded-lg px-2 py-1 text-[11px] font-semibold text-zinc-400 ${isFull ? 'cursor-default opacity-50' : 'cursor-pointer hover:bg-white/10 hover:text-zinc-200'}`}
+                    onClick={() => !isFull && setDay(day, [...ranges, { start: '09:00', end: '17:00' }])}
                   >
                     <Plus size={12} aria-hidden />
                     {t`Add a range`}
                   </button>
+                  {isFull && (
+                    <p id={`full-day-${day}`} className="text-[11px] text-zinc-500">
+                      {plural(MAX_RANGES_A_DAY, { one: 'A day holds at most # range.', other: 'A day holds at most # ranges.' })}
+                    </p>
+                  )}
                 </fieldset>
               );
             })}

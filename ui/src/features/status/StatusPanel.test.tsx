@@ -67,6 +67,13 @@ describe('StatusPanel', () => {
     expect(screen.getByRole('button', { name: 'Resume Monitoring' })).toBeInTheDocument();
   });
 
+  // An end no clock can show (a hand-edited file, a pause from another program) still leaves a panel to use.
+  it.each([9e15, Number.MAX_SAFE_INTEGER, Number.NaN])('shows a pause whose end is no showable instant (%d) as paused', (pausedUntil) => {
+    renderPanel({ isPaused: true, pausedUntil });
+    expect(screen.getByRole('heading', { name: 'System Paused' })).toBeInTheDocument();
+    expect(screen.getByText('Timer inactive')).toBeInTheDocument();
+  });
+
   it.each([
     ['Settings', 'onOpenSettings'],
     ['History', 'onOpenHistory'],

@@ -11,7 +11,7 @@ import { ReplacedText } from '../../components/ui/ReplacedText';
 import { StatTile } from '../../components/ui/StatTile';
 import { StatusDot } from '../../components/ui/StatusDot';
 import { formatCount, formatFocusTime, formatIdleTime, formatStreak } from '../../lib/format';
-import { formatPauseEnd } from '../../lib/pause';
+import { formatPauseEnd, isShowableInstant } from '../../lib/pause';
 import { SPRING } from '../../lib/motion';
 import { type SoundProblem, soundProblemText } from '../../lib/soundOutcome';
 
@@ -94,7 +94,9 @@ const SettingsButton = memo(function SettingsButton({ onClick }: { onClick: () =
 });
 
 export function StatusPanel(props: StatusPanelProps) {
-  const { idleSeconds, nags, focusTime, isPaused, pausedUntil = null, streak, historyNotice = null } = props;
+  const { idleSeconds, nags, focusTime, isPaused, streak, historyNotice = null } = props;
+  // An end no clock can show is said as a pause without one rather than failing the panel.
+  const pausedUntil = props.pausedUntil != null && isShowableInstant(props.pausedUntil) ? props.pausedUntil : null;
   const { onOpenSettings, onOpenHistory, onPreview, onPause, alarmProblem = null, previewProblem = null } = props;
   const { quietReason = null, quietNote = null, stoppedAfter = null } = props;
   // One callback for the panel's whole life, calling the latest action: the gear then never renders again.
