@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "base/pause_limit.h"
 #include "platform/linux/dbus/dbus_call.h"
 #include "platform/linux/desktop/control_interface.h"
 
@@ -11,7 +12,7 @@ namespace hoonk::linux {
 namespace {
 
 constexpr const char* kPropertiesInterface = "org.freedesktop.DBus.Properties";
-constexpr std::int64_t kLongestPauseSeconds = 366LL * 24 * 3600;
+constexpr std::int64_t kLongestPauseSeconds = std::chrono::seconds(kLongestPause).count();
 
 std::int64_t now_ms() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
