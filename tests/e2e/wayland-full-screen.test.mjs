@@ -2,12 +2,14 @@
 // the real KWin (our script, loaded over KWin's scripting interface), a GTK window that makes itself full screen
 // and has focus keeps Hoonk quiet past the threshold, named by its app id, and the alarm comes a threshold after
 // it leaves full screen or closes. With "Quiet while full screen" off, or the film's app on the ignore list, the
-// alarm comes as over any other window. One compositor of each kind serves all of its cases.
+// alarm comes as over any other window. On KWin, only KWin's own word counts, and the script goes when Hoonk
+// quits. One compositor of each kind serves all of its cases.
 // e2e: starts first (about three minutes)
 import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { once } from 'node:events';
+import { readFileSync, readdirSync, statSync } from 'node:fs';
 import { basename, join } from 'node:path';
 import { BUILD, button, sleep, waitFor } from './harness.mjs';
 import { alarmsSince, launchOnWayland, startDesktop, unavailable } from './desktops.mjs';
@@ -138,6 +140,43 @@ for (const { kind, name, watch } of desktops) {
         await app.stop();
       }
     });
+
+    if (kind === 'kwin')
+      test('KWin: a report from anyone but KWin is refused; the script is unloaded and its folder removed at quit', {
+        skip: skip || false,
+        timeout: 90000,
+      }, async () => {
+        const app = await startHoonk(desktop);
+        try {
+          // The script as Hoonk gave it to KWin, in a folder only its user may enter, with Hoonk's bus name in it.
+          const folder = await waitFor(() => readdirSync(desktop.runtime).find((f) => f.startsWith('hoonk-kwin-')), {
+            what: "the script's folder",
+          });
+          assert.equal(statSync(join(desktop.runtime, folder)).mode & 0o777, 0o700);
+          const script = readFileSync(join(desktop.runtime, folder, 'full-screen.js'), 'utf8');
+          const hoonk = script.match(/^var hoonk = "(:[0-9.]+)";$/m)?.[1];
+          assert.ok(hoonk, 'the script names Hoonk by its unique bus name');
+          const loaded = () =>
+            desktop.bus.call('org.kde.KWin', '/Scripting', 'org.kde.kwin.Scripting.isScriptLoaded', 'hoonk-full-screen');
+          assert.equal(await loaded(), '(true,)');
+
+          const mark = app.mark();
+          await assert.rejects(
+            desktop.bus.call(hoonk, '/io/github/hoonk/Hoonk/FullScreen', 'io.github.hoonk.Hoonk.FullScreen.Report',
+              'true', FILM_APP),
+            /AccessDenied/,
+          );
+          await sleep(1000);
+          assert.equal((await app.inspector.invoke('get_presence')).value.quiet, false, 'not quiet on a stranger\'s word');
+          assert.deepEqual(app.lines.slice(mark).filter((l) => l.text.startsWith('Present without input:')), []);
+
+          await app.stop();
+          assert.equal(await loaded(), '(false,)', 'KWin no longer runs the script');
+          assert.deepEqual(readdirSync(desktop.runtime).filter((f) => f.startsWith('hoonk-kwin-')), [], 'the folder is gone');
+        } finally {
+          await app.stop();
+        }
+      });
 
     // Either way the film is an absence like any other: the alarm a threshold after the last input.
     for (const [what, settings] of [
