@@ -22,7 +22,9 @@ constexpr const char* kIntrospection =
 
 KWinScriptWatch::KWinScriptWatch(const std::string& bus_address, const std::string& runtime_dir, OwnApp own,
                                  AppName app_name, std::shared_ptr<Console> console)
-    : m_runtime_dir(runtime_dir), m_own(std::move(own)), m_app_name(std::move(app_name)),
+    : m_runtime_dir(runtime_dir),
+      m_own(std::move(own)),
+      m_app_name(std::move(app_name)),
       m_console(std::move(console)) {
   if (bus_address.empty()) {
     fail("no session bus to reach KWin on");
@@ -74,8 +76,11 @@ void KWinScriptWatch::on_bus(GDBusConnection* bus) {
         self->report(full_screen, app_id);
         g_dbus_method_invocation_return_value(invocation, nullptr);
       },
-      nullptr, nullptr, {}};
-  m_object = g_dbus_connection_register_object(bus, kPath, node->interfaces[0], &kVTable, this, nullptr, &error);
+      nullptr,
+      nullptr,
+      {}};
+  m_object =
+      g_dbus_connection_register_object(bus, kPath, node->interfaces[0], &kVTable, this, nullptr, &error);
   g_dbus_node_info_unref(node);
   if (!m_object) return fail("cannot offer the report object: " + take_message(error));
   m_kwin_watch = g_bus_watch_name_on_connection(
@@ -83,7 +88,9 @@ void KWinScriptWatch::on_bus(GDBusConnection* bus) {
       [](GDBusConnection*, const char*, const char* owner, gpointer self) {
         static_cast<KWinScriptWatch*>(self)->on_kwin(owner);
       },
-      [](GDBusConnection*, const char*, gpointer self) { static_cast<KWinScriptWatch*>(self)->on_kwin_gone(); },
+      [](GDBusConnection*, const char*, gpointer self) {
+        static_cast<KWinScriptWatch*>(self)->on_kwin_gone();
+      },
       this, nullptr);
 }
 
@@ -122,31 +129,38 @@ Result<std::string> KWinScriptWatch::write_script(const std::string& bus_name) {
   return m_script_path;
 }
 
+DBusMethod KWinScriptWatch::scripting(const char* method) const {
+  return {m_kwin, kScripting, kScriptingInterface, method};
+}
+
 void KWinScriptWatch::load() {
-  GDBusConnection* bus = m_connection->bus();
-  auto path = write_script(g_dbus_connection_get_unique_name(bus));
+  auto path = write_script(g_dbus_connection_get_unique_name(m_connection->bus()));
   if (!path) return fail(path.error());
-  const std::string kwin = m_kwin;
   // What a Hoonk that ended without finish() left is let go first: KWin refuses a second script of a name.
-  m_loading.ask(bus, {kwin, kScripting, kScriptingInterface, "unloadScript"}, g_variant_new("(s)", kPluginName),
-                [this, bus, kwin, script = path.value()](DBusReply) {
-                  m_loading.ask(
-                      bus, {kwin, kScripting, kScriptingInterface, "loadScript"},
-                      g_variant_new("(ss)", script.c_str(), kPluginName),
-                      [this, bus, kwin](DBusReply reply) {
-                        gint32 id = -1;
-                        if (reply && g_variant_is_of_type(reply.value().get(), G_VARIANT_TYPE("(i)")))
-                          g_variant_get(reply.value().get(), "(i)", &id);
-                        if (id < 0)
-                          return fail("KWin did not load the script" +
-                                      (reply ? std::string() : ": " + reply.error()));
-                        m_loaded = true;
-                        m_loading.ask(bus, {kwin, kScripting, kScriptingInterface, "start"}, nullptr,
-                                      [this](DBusReply started) {
-                                        if (!started) fail("KWin did not start the script: " + started.error());
-                                      });
-                      });
-                });
+  m_loading.ask(m_connection->bus(), scripting("unloadScript"), g_variant_new("(s)", kPluginName),
+                [this, script = path.value()](DBusReply) { load_script(script); });
+}
+
+void KWinScriptWatch::load_script(const std::string& script) {
+  m_loading.ask(
+      m_connection->bus(), scripting("loadScript"), g_variant_new("(ss)", script.c_str(), kPluginName),
+      [this](DBusReply reply) {
+        gint32 id = -1;
+        if (reply && g_variant_is_of_type(reply.value().get(), G_VARIANT_TYPE("(i)")))
+          g_variant_get(reply.value().get(), "(i)", &id);
+        if (id < 0)
+          return fail("KWin did not load the script" + (reply ? std::string() : ": " + reply.error()));
+        m_loaded = true;
+        start_script();
+      });
+}
+
+void KWinScriptWatch::start_script() {
+  // Starts every script loaded and not yet running: the same call on Plasma 5.27 and 6, whose objects for
+  // single scripts have different paths.
+  m_loading.ask(m_connection->bus(), scripting("start"), nullptr, [this](DBusReply started) {
+    if (!started) fail("KWin did not start the script: " + started.error());
+  });
 }
 
 void KWinScriptWatch::report(bool full_screen, const std::string& app_id) {
@@ -172,8 +186,8 @@ void KWinScriptWatch::finish() {
   GDBusConnection* bus = m_connection ? m_connection->bus() : nullptr;
   if (bus && !m_kwin.empty() && (m_loaded || m_loading.pending())) {
     // Said, not asked: the process is ending and waits for no answer, only for the message to leave.
-    GDBusMessage* message = g_dbus_message_new_method_call(m_kwin.c_str(), kScripting, kScriptingInterface,
-                                                           "unloadScript");
+    GDBusMessage* message =
+        g_dbus_message_new_method_call(m_kwin.c_str(), kScripting, kScriptingInterface, "unloadScript");
     g_dbus_message_set_body(message, g_variant_new("(s)", kPluginName));
     g_dbus_message_set_flags(message, G_DBUS_MESSAGE_FLAGS_NO_REPLY_EXPECTED);
     g_dbus_connection_send_message(bus, message, G_DBUS_SEND_MESSAGE_FLAGS_NONE, nullptr, nullptr);

@@ -2,8 +2,8 @@
 // (org_kde_plasma_window_management) to its own shell only, but runs scripts that any application of the
 // session loads over D-Bus (org.kde.KWin, /Scripting): ours (kwin_full_screen.js, compiled in) follows the
 // active window and calls our Report(b full_screen, s app_id) on each change. Only KWin's own bus name may
-// report; anyone else is refused. KWin restarting (or coming after us) loads the script again; finish() unloads
-// it, as the script would otherwise call a Hoonk that has gone for the rest of the session.
+// report; anyone else is refused. KWin restarting (or coming after us) loads the script again; finish()
+// unloads it, as the script would otherwise call a Hoonk that has gone for the rest of the session.
 //
 // The script is written to a fresh 0700 folder of our own in the user's runtime folder for KWin to read, and
 // removed with it at the end: nothing an outsider controls is ever loaded. Nothing is polled.
@@ -37,10 +37,10 @@ class KWinScriptWatch final : public PresenceSignal {
   using OwnApp = std::function<bool(const std::string& app_id)>;
   using AppName = std::function<std::string(const std::string& app_id)>;
 
-  // bus_address: the session bus, as DBUS_SESSION_BUS_ADDRESS holds it. runtime_dir: the user's runtime folder,
-  // where the script's folder is made. Failures (no bus, KWin refusing the script) go to `console`.
-  KWinScriptWatch(const std::string& bus_address, const std::string& runtime_dir, OwnApp own, AppName app_name,
-                  std::shared_ptr<Console> console);
+  // bus_address: the session bus, as DBUS_SESSION_BUS_ADDRESS holds it. runtime_dir: the user's runtime
+  // folder, where the script's folder is made. Failures (no bus, KWin refusing the script) go to `console`.
+  KWinScriptWatch(const std::string& bus_address, const std::string& runtime_dir, OwnApp own,
+                  AppName app_name, std::shared_ptr<Console> console);
   ~KWinScriptWatch() override;
   KWinScriptWatch(const KWinScriptWatch&) = delete;
   KWinScriptWatch& operator=(const KWinScriptWatch&) = delete;
@@ -56,7 +56,10 @@ class KWinScriptWatch final : public PresenceSignal {
   void on_kwin(const std::string& owner);
   void on_kwin_gone();
   Result<std::string> write_script(const std::string& bus_name);
+  DBusMethod scripting(const char* method) const;
   void load();
+  void load_script(const std::string& script);
+  void start_script();
   void report(bool full_screen, const std::string& app_id);
   void settle(bool holding, const std::string& app_id);
   void fail(const std::string& why);

@@ -57,12 +57,14 @@ std::unique_ptr<PresenceSignal> wayland_full_screen_watch(const WaylandSession& 
     return std::make_unique<KWinScriptWatch>(session.bus_address, session.runtime_dir, &is_own_app,
                                              &desktop_name_of, std::move(console));
   const std::string who = program.empty() ? session.desktop : program;
-  if (program == "gnome-shell" || program == "mutter" || (program.empty() && contains(session.desktop, "GNOME")))
+  if (program == "gnome-shell" || program == "mutter" ||
+      (program.empty() && contains(session.desktop, "GNOME")))
     return std::make_unique<UnseenFullScreen>("full-screen windows are not seen on " + who +
-                                              " (it shows no application the windows of others; idle inhibitors "
-                                              "count)");
-  return std::make_unique<UnseenFullScreen>("full-screen windows are not seen on " + who + " (it offers neither " +
-                                            WlrToplevelWatch::kManager + " nor KWin's scripting)");
+                                              " (it shows no application the windows of others; "
+                                              "idle inhibitors count)");
+  return std::make_unique<UnseenFullScreen>("full-screen windows are not seen on " + who +
+                                            " (it offers neither " + WlrToplevelWatch::kManager +
+                                            " nor KWin's scripting)");
 }
 
 }  // namespace hoonk::linux

@@ -173,8 +173,8 @@ WlrToplevelWatch::~WlrToplevelWatch() {
   m_toplevels.clear();  // their handles go before the connection does
 }
 
-Result<std::unique_ptr<WlrToplevelWatch>> WlrToplevelWatch::create(const std::string& display_name, OwnApp own,
-                                                                   AppName app_name) {
+Result<std::unique_ptr<WlrToplevelWatch>> WlrToplevelWatch::create(const std::string& display_name,
+                                                                   OwnApp own, AppName app_name) {
   // An empty name would make libwayland fall back to "wayland-0" behind our back.
   if (display_name.empty()) return make_error("WAYLAND_DISPLAY is not set");
   auto connection = std::make_unique<Connection>();
@@ -190,7 +190,8 @@ Result<std::unique_ptr<WlrToplevelWatch>> WlrToplevelWatch::create(const std::st
   if (auto r = c.roundtrip(); !r) return forward_error(r);
   if (!c.manager) {
     std::string program = program_of(wl_display_get_fd(c.display));
-    return make_error((program.empty() ? std::string("the compositor") : program) + " does not offer " + kManager);
+    return make_error((program.empty() ? std::string("the compositor") : program) + " does not offer " +
+                      kManager);
   }
   // The toplevels open now and their states, announced once the manager is bound: known before the watch
   // is handed out, so that a film already playing at start counts.

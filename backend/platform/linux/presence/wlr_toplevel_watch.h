@@ -3,9 +3,9 @@
 // tells of every toplevel's app id and states, and the activated one with `fullscreen` and not `minimized`
 // holds the user, as on X11. Our own windows (our app id) never count.
 //
-// The compositor sends each change as it happens; nothing is asked again. The watch has a Wayland connection of
-// its own, read from the GLib main loop when it has something to say. Only create() waits for the compositor
-// (a round trip with a deadline); after it, nothing blocks.
+// The compositor sends each change as it happens; nothing is asked again. The watch has a Wayland connection
+// of its own, read from the GLib main loop when it has something to say. Only create() waits for the
+// compositor (a round trip with a deadline); after it, nothing blocks.
 //
 // Threads: the GTK main thread, whose main context must run for changes to arrive.
 #pragma once
@@ -62,7 +62,7 @@ class WlrToplevelWatch final : public PresenceSignal {
   AppName m_app_name;
   std::function<void()> m_changed;
   bool m_holding = false;
-  std::string m_app_id;    // of the full-screen window that holds the user
+  std::string m_app_id;     // of the full-screen window that holds the user
   std::string m_app_title;  // its name for people, where its desktop entry gives one
   unsigned m_source = 0;    // the main loop's watch on the connection
 };
