@@ -141,6 +141,23 @@ for (const { kind, name, watch } of desktops) {
       }
     });
 
+    if (kind === 'sway')
+      test("Sway: Hoonk's own window full screen and focused changes nothing", { skip: skip || false, timeout: 90000 }, async () => {
+        const app = await startHoonk(desktop);
+        try {
+          const mark = app.mark();
+          const lastInput = await desktop.input();
+          await desktop.swaymsg('[app_id="io.github.hoonk.Hoonk"]', 'focus');
+          await desktop.swaymsg('[app_id="io.github.hoonk.Hoonk"]', 'fullscreen', 'enable');
+          const at = secondsSince(lastInput, await firstAlarm(app, mark, 'the alarm'));
+          console.log(`Sway: alarm ${at.toFixed(2)} s after the last input, our own window full screen`);
+          assert.ok(at >= 9.5 && at <= 12.5, `alarm ${at} s after the last input`);
+          assert.deepEqual(app.lines.slice(mark).filter((l) => l.text.startsWith('Present without input:')), []);
+        } finally {
+          await app.stop();
+        }
+      });
+
     if (kind === 'kwin')
       test('KWin: a report from anyone but KWin is refused; the script is unloaded and its folder removed at quit', {
         skip: skip || false,
