@@ -314,6 +314,7 @@ int run(LaunchOptions options, const UiLanguage& language) {
   // the history that is pending reach the disk before the process ends.
   settings->flush();
   history->finish();
+  presence->finish();
   if (!status) fatal("error while running the application: " + status.error());
   // Nothing else runs at exit: the audio worker is neither stopped nor joined, and the application is not
   // torn down under it.

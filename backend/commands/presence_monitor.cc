@@ -71,6 +71,10 @@ void PresenceMonitor::set_idle_hidden_by_inhibitors(bool hidden) {
   set_report(std::move(report));
 }
 
+void PresenceMonitor::finish() {
+  for (auto& signal : m_signals) signal->finish();
+}
+
 std::string PresenceMonitor::describe() const {
   std::string text;
   for (const auto& signal : m_signals) {
@@ -94,8 +98,10 @@ bool PresenceMonitor::update() {
     if (!signal->active()) continue;
     bool holds = false;
     for (PresenceReason& reason : signal->reasons()) {
+      // Applications the user can overrule: those recording, inhibiting or full screen, where the desktop names them.
       const bool named_app = !reason.app_id.empty() &&
-                             (reason.kind == PresenceKind::Call || reason.kind == PresenceKind::Inhibitor);
+                             (reason.kind == PresenceKind::Call || reason.kind == PresenceKind::Inhibitor ||
+                              reason.kind == PresenceKind::FullScreen);
       if (named_app && std::none_of(report.seen.begin(), report.seen.end(),
                                     [&](const PresenceApp& app) { return app.id == reason.app_id; }))
         report.seen.push_back({reason.app_id, reason.app_name.empty() ? reason.app_id : reason.app_name});

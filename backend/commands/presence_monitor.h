@@ -45,7 +45,7 @@ struct PresenceApp {
 };
 
 // What the page and other consumers are told: whether Hoonk is quiet and why, and the applications seen this
-// run holding an inhibitor or recording (for choosing which to ignore).
+// run holding an inhibitor, recording or full screen (for choosing which to ignore).
 struct PresenceReport {
   bool quiet = false;
   std::vector<PresenceReason> reasons;  // those that keep Hoonk quiet now; empty while not quiet
@@ -75,6 +75,9 @@ class PresenceSignal {
   // Why it holds now, one reason an application where it can tell them apart; empty while it does not. The
   // signal calls `changed` whenever these may have changed too.
   virtual std::vector<PresenceReason> reasons() const;
+  // The process is ending: undo what the signal set up outside this process (a script loaded into the
+  // compositor). Nothing is reported after it.
+  virtual void finish() {}
 };
 
 class PresenceMonitor {
@@ -112,6 +115,9 @@ class PresenceMonitor {
   // Applications (by id) whose reasons never count.
   void set_ignored_apps(std::set<std::string> ids);
   void set_idle_hidden_by_inhibitors(bool hidden);
+
+  // At exit, before the process ends without tearing anything down: each signal's finish().
+  void finish();
 
   // The watched signals' names joined for the start-up line; empty when none is watched.
   std::string describe() const;

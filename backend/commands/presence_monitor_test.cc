@@ -230,6 +230,29 @@ TEST(PresenceMonitorReportTest, ReasonsSeenAppsAndTheIgnoreList) {
   EXPECT_TRUE(told.back().idle_hidden_by_inhibitors);
 }
 
+// A full-screen window the compositor names by its app id (Wayland) is an application to choose from as well,
+// and once ignored it never keeps Hoonk quiet.
+TEST(PresenceMonitorReportTest, AFullScreenAppIsSeenAndCanBeIgnored) {
+  CapturingConsole console;
+  auto signal = std::make_unique<AppsSignal>(PresenceRule::FullScreen, PresenceKind::FullScreen);
+  AppsSignal* windows = signal.get();
+  std::vector<std::unique_ptr<PresenceSignal>> signals;
+  signals.push_back(std::move(signal));
+  PresenceMonitor monitor(std::move(signals), console);
+  const PresenceApp film{"org.example.Film", "Film"};
+
+  windows->set({film});
+  EXPECT_TRUE(monitor.report().quiet);
+  EXPECT_EQ(monitor.report().seen, (std::vector<PresenceApp>{film}));
+  monitor.set_ignored_apps({film.id});
+  EXPECT_FALSE(monitor.state().present);
+  EXPECT_EQ(monitor.report(), (PresenceReport{false, {}, {film}, false}));
+  // An X11 window, which has no app id, is no application to choose.
+  windows->set({{"", ""}});
+  EXPECT_TRUE(monitor.report().quiet);
+  EXPECT_EQ(monitor.report().seen, (std::vector<PresenceApp>{film}));
+}
+
 TEST_F(PresenceMonitorTest, DescribesWhatItWatches) {
   start();
   EXPECT_EQ(m_monitor->describe(), "full screen, inhibitor");

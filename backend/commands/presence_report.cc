@@ -46,7 +46,7 @@ std::string phrase_for(const PresenceReason& reason) {
       if (!reason.detail.empty()) return name + " keeps the screen awake (" + reason.detail + ")";
       return name + " keeps the screen awake";
     case PresenceKind::FullScreen:
-      return "a full-screen window";
+      return name.empty() ? "a full-screen window" : "a full-screen window (" + name + ")";
     case PresenceKind::Locked:
       return "the screen is locked";
     case PresenceKind::DoNotDisturb:

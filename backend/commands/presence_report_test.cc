@@ -21,6 +21,8 @@ TEST(PresenceReportTest, OneLineSaysTheReasonThatSaysMost) {
       {{{K::Inhibitor, "org.example.App", "", ""}}, "org.example.App keeps the screen awake"},
       {{{K::Inhibitor, "", "", ""}}, "an application keeps the screen awake"},
       {{{K::FullScreen}}, "a full-screen window"},
+      {{{K::FullScreen, "org.example.Film", "", ""}}, "a full-screen window (org.example.Film)"},
+      {{{K::FullScreen, "mpv", "mpv Media Player", ""}}, "a full-screen window (mpv Media Player)"},
       {{{K::DoNotDisturb}}, "Do Not Disturb"},
       // Several at once: the lock first, then a call, then a named application over an anonymous one.
       {{{K::FullScreen}, {K::Call, "zoom", "Zoom", ""}, {K::Locked}}, "the screen is locked"},

@@ -23,13 +23,15 @@ after(async () => {
   await mutter?.stop();
 });
 
-test('the start-up line names the Mutter IdleMonitor and what presence is watched', { skip: skip || false, timeout: 30000 }, () => {
+test('the start-up line names the Mutter IdleMonitor and what presence is watched, full-screen windows not seen', { skip: skip || false, timeout: 30000 }, () => {
   // No GNOME session manager runs beside a bare Mutter: the inhibitor watch says what it watches and waits for
-  // it without a complaint.
+  // it without a complaint. Mutter shows no application the windows of others: the line says full-screen windows
+  // are not seen, naming the compositor.
   assert.equal(
     idleSourceLine(app),
-    'Idle time source: GNOME Mutter IdleMonitor (D-Bus); present without input while: an application inhibits ' +
-      'idle (GNOME session manager, KDE power management), the screen is locked (logind, GNOME screen saver, ' +
+    'Idle time source: GNOME Mutter IdleMonitor (D-Bus); present without input while: full-screen windows are ' +
+      'not seen on mutter (it shows no application the windows of others; idle inhibitors count), ' +
+      'an application inhibits idle (GNOME session manager, KDE power management), the screen is locked (logind, GNOME screen saver, ' +
       'freedesktop screen saver), an application records from a microphone (sound server), ' +
       'Do Not Disturb (GNOME, KDE Plasma, XFCE)',
   );

@@ -14,6 +14,8 @@ describe('quietReasonLine', () => {
     ['an inhibitor without a reason', [{ kind: 'inhibitor', appName: 'mpv' }], 'Quiet: mpv keeps the screen awake'],
     ['an anonymous inhibitor', [{ kind: 'inhibitor', detail: 'Playing' }], 'Quiet: an application keeps the screen awake'],
     ['a full-screen window', [{ kind: 'fullscreen' }], 'Quiet: a full-screen window'],
+    ['a full-screen window a Wayland compositor names', [{ kind: 'fullscreen', appId: 'org.example.Film' }], 'Quiet: a full-screen window (org.example.Film)'],
+    ['a full-screen window of a known application', [{ kind: 'fullscreen', appId: 'mpv', appName: 'mpv Media Player' }], 'Quiet: a full-screen window (mpv Media Player)'],
     ['the lock', [{ kind: 'locked' }], 'Quiet: the screen is locked'],
     ['Do Not Disturb', [{ kind: 'dnd' }], 'Quiet: Do Not Disturb'],
     // Several at once: the lock says most, then a call, then a named application, then the anonymous rest.

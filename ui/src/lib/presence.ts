@@ -10,7 +10,7 @@ export interface PresenceReason {
   detail?: string;
 }
 
-/** An application seen holding an inhibitor or recording: what the ignore list picks from. */
+/** An application seen holding an inhibitor, recording or full screen: what the ignore list picks from. */
 export interface SeenApp {
   id: string;
   name: string;
@@ -102,7 +102,8 @@ export function quietReasonLine(presence: Presence): string | null {
       return t`Quiet: ${name} keeps the screen awake`;
     }
     case 'fullscreen':
-      return t`Quiet: a full-screen window`;
+      // Wayland compositors name the window's application; an X11 window comes unnamed.
+      return name ? t`Quiet: a full-screen window (${name})` : t`Quiet: a full-screen window`;
     case 'locked':
       return t`Quiet: the screen is locked`;
     case 'dnd':

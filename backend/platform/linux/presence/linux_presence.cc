@@ -1,5 +1,6 @@
 // The Linux definition of platform_presence_signals(): a full-screen window with focus where there is an X
-// server (an X11 session, or XWayland's X clients on a Wayland one), and the session services' idle
+// server (an X11 session, or XWayland's X clients on a Wayland one) and on a Wayland session where the
+// compositor tells (wayland_full_screen.h), and the session services' idle
 // inhibitors on the session bus, and the session's lock (logind on the system bus, the session bus's screen
 // savers), and a call (an application recording from a microphone, as the sound server tells it), and the
 // desktop's Do Not Disturb (GNOME, KDE Plasma, XFCE). On a Wayland session with ext-idle-notify the
@@ -18,6 +19,7 @@
 #include "platform/linux/presence/do_not_disturb_watch.h"
 #include "platform/linux/presence/pulse_call_watch.h"
 #include "platform/linux/presence/session_lock_watch.h"
+#include "platform/linux/presence/wayland_full_screen.h"
 #include "platform/linux/presence/x11_fullscreen_watch.h"
 
 namespace hoonk {
@@ -76,6 +78,10 @@ std::vector<std::unique_ptr<PresenceSignal>> platform_presence_signals() {
   auto console = std::make_shared<StdConsole>();
   if (auto full_screen = full_screen_watch(env("DISPLAY"), *console))
     signals.push_back(std::move(full_screen));
+  if (auto wayland = linux::wayland_full_screen_watch(
+          {env("WAYLAND_DISPLAY"), session_bus_address(), g_get_user_runtime_dir(), env("XDG_CURRENT_DESKTOP")},
+          console))
+    signals.push_back(std::move(wayland));
   if (auto inhibitors = linux::DBusInhibitorWatch::create(
           session_bus_address(), {linux::gnome_session_inhibitors(), linux::kde_screen_inhibitors()}))
     signals.push_back(std::move(inhibitors).value());
