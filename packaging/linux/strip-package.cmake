@@ -3,6 +3,7 @@
 # nothing reads at run time (lintian asks for that). Shared objects keep what the dynamic linker needs.
 find_program(STRIP_PROGRAM strip REQUIRED)
 file(GLOB_RECURSE staged LIST_DIRECTORIES false "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*")
+set(stripped 0)
 foreach(file IN LISTS staged)
   if(IS_SYMLINK "${file}")
     continue()
@@ -19,4 +20,9 @@ foreach(file IN LISTS staged)
   if(failed)
     message(FATAL_ERROR "strip failed on ${file}")
   endif()
+  math(EXPR stripped "${stripped} + 1")
 endforeach()
+# The package holds the executable at least: finding nothing means the staging folder is not where it was.
+if(stripped EQUAL 0)
+  message(FATAL_ERROR "No ELF file to strip in ${CPACK_TEMPORARY_INSTALL_DIRECTORY}")
+endif()

@@ -55,7 +55,7 @@ Result<void> GtkPlatform::init(const AppConfig& config) {
   // the program class as WM_CLASS's class, which the desktop file names as StartupWMClass.
   m_identifier = config.identifier;
   m_product_name = config.product_name;
-  // The largest of the window's icons a notification shows at its size, 64 px at most: the hint carries every byte.
+  // A notification's picture: the largest of the window's icons up to 64 px (the hint carries every byte).
   for (const WindowConfig& window : config.windows)
     for (const Icon& icon : window.icons)
       if (icon.width <= 64 && icon.width > m_notification_image.width) m_notification_image = icon;

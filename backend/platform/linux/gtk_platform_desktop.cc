@@ -86,14 +86,15 @@ void GtkPlatform::show_notification(const std::string& tag, const Notification& 
     // has, may not find a name in hicolor), else the compiled-in pixels.
     std::string icon_file;
     if (GtkIconTheme* theme = gtk_icon_theme_get_default()) {
-      if (GtkIconInfo* info = gtk_icon_theme_lookup_icon(theme, m_identifier.c_str(), 64, GTK_ICON_LOOKUP_FORCE_SIZE)) {
+      if (GtkIconInfo* info =
+              gtk_icon_theme_lookup_icon(theme, m_identifier.c_str(), 64, GTK_ICON_LOOKUP_FORCE_SIZE)) {
         if (const gchar* file = gtk_icon_info_get_filename(info)) icon_file = file;
         g_object_unref(info);
       }
     }
-    m_notifications = std::make_unique<DesktopNotifications>(session_bus(), m_product_name, icon_file,
-                                                             icon_file.empty() ? m_notification_image : Icon{},
-                                                             m_identifier, m_console);
+    m_notifications = std::make_unique<DesktopNotifications>(
+        session_bus(), m_product_name, icon_file, icon_file.empty() ? m_notification_image : Icon{},
+        m_identifier, m_console);
   }
   m_notifications->show(tag, notification, std::move(on_action));
 }

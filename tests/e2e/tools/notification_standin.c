@@ -2,8 +2,8 @@
  * prints one line per event on stdout:
  *   ready                        the name is owned
  *   {"event":"notify",...}       a Notify call: id, replaces, app, icon, summary, body, actions, urgency,
- *                                desktopEntry, imagePath and imageData ([width, height] of the image-data hint's
- *                                picture when its bytes add up, else null) (one JSON object on one line)
+ *                                desktopEntry, imagePath, imageData (the image-data hint's [width, height]
+ *                                when its bytes add up, else null) (one JSON object on one line)
  *   {"event":"close","id":N}     a CloseNotification call
  * Its capabilities are "body" and "actions"; with --no-actions only "body". A line "invoke <id> <action>" on
  * stdin sends ActionInvoked and then NotificationClosed (dismissed by the user) for that notification, answered
@@ -112,7 +112,8 @@ static void method_call(GDBusConnection* bus, const gchar* sender, const gchar* 
       GVariant* bytes;
       g_variant_get(image, "(iiibii@ay)", &width, &height, &stride, &alpha, &bits, &channels, &bytes);
       const gboolean whole = width > 0 && height > 0 && bits == 8 && channels == (alpha ? 4 : 3) &&
-                             stride >= width * channels && g_variant_get_size(bytes) == (gsize)stride * height;
+                             stride >= width * channels &&
+                             g_variant_get_size(bytes) == (gsize)stride * height;
       if (whole)
         g_string_append_printf(line, ",\"imageData\":[%d,%d]}", width, height);
       else

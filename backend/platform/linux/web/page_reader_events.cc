@@ -3,8 +3,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/linux/dbus/dbus_call.h"
-
 namespace hoonk::linux {
 
 namespace {
@@ -81,7 +79,8 @@ const char* const PageReaderEvents::kEvents[] = {
     nullptr,
 };
 
-std::unique_ptr<PageReaderEvents> PageReaderEvents::ask_before_page_starts(bool page_sandboxed, Console& console) {
+std::unique_ptr<PageReaderEvents> PageReaderEvents::ask_before_page_starts(bool page_sandboxed,
+                                                                           Console& console) {
   if (!page_sandboxed) return nullptr;
   if (const char* off = std::getenv("NO_AT_BRIDGE"); off && std::strcmp(off, "0") != 0) return nullptr;
   const std::string address = accessibility_bus_address();
@@ -94,13 +93,15 @@ std::unique_ptr<PageReaderEvents> PageReaderEvents::ask_before_page_starts(bool 
       nullptr, nullptr, &error);
   if (!bus) {
     console.err("Screen readers started after Hoonk may not hear its page (accessibility bus: " +
-                take_message(error) + ")");
+                std::string(error ? error->message : "unknown error") + ")");
+    g_clear_error(&error);
     return nullptr;
   }
   std::unique_ptr<PageReaderEvents> events(new PageReaderEvents(bus));
   if (!events->ask()) {
-    console.err("Screen readers started after Hoonk may not hear its page (the accessibility registry did not "
-                "answer)");
+    console.err(
+        "Screen readers started after Hoonk may not hear its page (the accessibility registry did not "
+        "answer)");
     return nullptr;
   }
   return events;
@@ -113,14 +114,14 @@ bool PageReaderEvents::ask() {
     const bool last = !event[1];
     GVariant* parameters = g_variant_new("(s@ass)", *event, g_variant_new_strv(nullptr, 0), "");
     if (!last) {
-      g_dbus_connection_call(m_bus.get(), kRegistry, kRegistryPath, kRegistry, "RegisterEvent", parameters, nullptr,
-                             G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, nullptr, nullptr);
+      g_dbus_connection_call(m_bus.get(), kRegistry, kRegistryPath, kRegistry, "RegisterEvent", parameters,
+                             nullptr, G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, nullptr, nullptr);
       continue;
     }
     GError* error = nullptr;
-    GVariant* reply = g_dbus_connection_call_sync(m_bus.get(), kRegistry, kRegistryPath, kRegistry, "RegisterEvent",
-                                                  parameters, nullptr, G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs,
-                                                  nullptr, &error);
+    GVariant* reply = g_dbus_connection_call_sync(m_bus.get(), kRegistry, kRegistryPath, kRegistry,
+                                                  "RegisterEvent", parameters, nullptr,
+                                                  G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &error);
     if (!reply) {
       g_clear_error(&error);
       return false;
@@ -136,8 +137,8 @@ void PageReaderEvents::withdraw() {
   m_asked = false;
   for (const char* const* event = kEvents; *event; ++event)
     g_dbus_connection_call(m_bus.get(), kRegistry, kRegistryPath, kRegistry, "DeregisterEvent",
-                           g_variant_new("(s)", *event), nullptr, G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr,
-                           nullptr, nullptr);
+                           g_variant_new("(s)", *event), nullptr, G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs,
+                           nullptr, nullptr, nullptr);
 }
 
 void PageReaderEvents::page_loaded() {
@@ -163,7 +164,8 @@ void PageReaderEvents::page_restarting() {
 
 PageReaderEvents::~PageReaderEvents() {
   if (m_withdraw_timer) g_source_remove(m_withdraw_timer);
-  // Closing the connection withdraws whatever is still asked: the registry drops a listener that leaves the bus.
+  // Closing the connection withdraws whatever is still asked: the registry drops a listener that leaves the
+  // bus.
 }
 
 }  // namespace hoonk::linux

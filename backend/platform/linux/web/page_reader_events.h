@@ -1,16 +1,18 @@
-// Lets a screen reader that starts after Hoonk hear the page. WebKitGTK's web process sends accessibility events
-// only for the kinds some reader has asked the registry for: it reads the registry's list once when it starts
-// and then follows the registry's EventListenerRegistered and ...Deregistered signals. In WebKit's sandbox those
-// signals never reach it (WebKitGTK 2.50 hands xdg-dbus-proxy the two --broadcast rules with the bus name and
-// the rule swapped), so a reader started later gets nothing from the page: Tab is silent.
+// Lets a screen reader that starts after Hoonk hear the page. WebKitGTK's web process sends accessibility
+// events only for the kinds some reader has asked the registry for: it reads the registry's list once when it
+// starts and then follows the registry's EventListenerRegistered and ...Deregistered signals. In WebKit's
+// sandbox those signals never reach it (WebKitGTK 2.50 hands xdg-dbus-proxy the two --broadcast rules with
+// the signal's name where the registry's bus name belongs), so a reader started later gets nothing from the
+// page: Tab is silent.
 //
-// The work-around: while the page's process starts, this object asks the registry for the events a screen reader
-// listens to, as a listener of its own; the process reads them with the list and keeps them. Once the page has
-// loaded they are withdrawn again (the rest of the desktop hears that, and stops sending them unless a real
-// reader asked), while the page's process, deaf to the withdrawal, goes on sending events for a reader to come.
+// The work-around: while the page's process starts, this object asks the registry for the events a screen
+// reader listens to, as a listener of its own; the process reads them with the list and keeps them. Once the
+// page has loaded they are withdrawn again (the rest of the desktop hears that, and stops sending them unless
+// a real reader asked), while the page's process, deaf to the withdrawal, goes on sending events for a reader
+// to come.
 //
-// Nothing happens without an accessibility bus, with NO_AT_BRIDGE set (GTK's own switch for the bridge), or
-// without the sandbox (the process then hears the signals itself). Main thread only.
+// Nothing happens without an accessibility bus, with NO_AT_BRIDGE set but to 0 (GTK's switch for the bridge),
+// or without the sandbox (the process then hears the signals itself). Main thread only.
 #pragma once
 
 #include <gio/gio.h>
@@ -25,7 +27,7 @@ namespace hoonk::linux {
 
 class PageReaderEvents {
  public:
-  // The events Orca asks for (43, the kinds the page's process sends); another reader asks for fewer or the same.
+  // The events Orca 43 asks for, which the page's process may send; other readers ask for these or fewer.
   static const char* const kEvents[];
 
   // Registers the events on the accessibility bus of the session, before the page's process is started. Null

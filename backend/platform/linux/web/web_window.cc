@@ -92,8 +92,8 @@ Result<void> WebWindow::build() {
   m_context.reset(webkit_web_context_new_ephemeral());
   webkit_web_context_set_cache_model(m_context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   sandbox_web_process(m_context.get(), *m_console);
-  m_reader_events =
-      PageReaderEvents::ask_before_page_starts(webkit_web_context_get_sandbox_enabled(m_context.get()), *m_console);
+  m_reader_events = PageReaderEvents::ask_before_page_starts(
+      webkit_web_context_get_sandbox_enabled(m_context.get()), *m_console);
   // navigator.language, Intl's default locale and Accept-Language: the language the application chose.
   if (!m_content.language.empty()) {
     const gchar* languages[] = {m_content.language.c_str(), nullptr};
