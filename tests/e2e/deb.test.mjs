@@ -58,6 +58,26 @@ test('the package holds the executable, the sounds, the launcher, the metainfo, 
   assert.equal(name.trim(), 'hoonk');
 });
 
+// What Debian's archive checks of a package: no error, warning, note or pedantic remark (lintian prints one line
+// a tag, "E: hoonk: no-copyright-file"; as root it also says it would rather not run as root).
+test('lintian finds nothing in the package, --pedantic included', { timeout: 120000 }, async () => {
+  const started = Date.now();
+  const { stdout, stderr } = await run('lintian', ['--pedantic', '--info', '--display-experimental', deb], {
+    maxBuffer: 16 << 20,
+  }).catch((e) => e);
+  console.log(`lintian: ${((Date.now() - started) / 1000).toFixed(1)} s`);
+  const tags = `${stdout}\n${stderr}`.split('\n').filter((line) => /^[EWIPX]: /.test(line));
+  assert.deepEqual(tags, []);
+});
+
+test('the manual page reads cleanly with mandoc, its header carries the version and the release date', { timeout: 30000 }, async () => {
+  const page = join(root, 'usr/share/man/man1/hoonk.1.gz');
+  const { stdout: lint, stderr } = await run('sh', ['-c', 'gzip -dc "$1" | mandoc -T lint -W warning', 'sh', page]).catch((e) => e);
+  assert.equal(`${lint}${stderr}`.trim(), '');
+  const { stdout: text } = await run('sh', ['-c', 'gzip -dc "$1" | head -1', 'sh', page]);
+  assert.match(text, /^\.TH HOONK 1 \d{4}-\d\d-\d\d "Hoonk \d+\.\d+\.\d+" /);
+});
+
 test('the unpacked executable runs and finds its built-in sounds in the package', { timeout: 60000 }, async () => {
   xvfb = await startXvfb();
   app = await launchApp(xvfb, { exe: join(root, 'usr/bin/hoonk') });

@@ -5,16 +5,18 @@
 // notification goes when the user comes back.
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startTraySession, startNotificationServer, launchWatching, stopAll, waitFor } from './harness.mjs';
+import { copyFileSync, mkdirSync, rmSync } from 'node:fs';
+import { join } from 'node:path';
+import { ROOT, startTraySession, startNotificationServer, launchWatching, stopAll, tempDir, waitFor } from './harness.mjs';
 
 const started = [];
 after(() => stopAll(started));
 
-async function start({ audio, settings = {}, actions = true }) {
+async function start({ audio, settings = {}, actions = true, env = {} }) {
   const { xvfb, bus, watcher } = await startTraySession(started);
   const server = await startNotificationServer(bus, { actions });
   started.push(server);
-  const app = await launchWatching(started, { xvfb, bus, audio, settings: { isRepeatEnabled: true, ...settings } });
+  const app = await launchWatching(started, { xvfb, bus, audio, env, settings: { isRepeatEnabled: true, ...settings } });
   const service = await watcher.registered();
   // The tray's tooltip text as a host reads it: (icon name, pixmaps, title, text).
   const tooltip = async () =>
@@ -33,6 +35,8 @@ test('no audio output: the alarm comes as a notification, and its "Pause for 30 
   });
   assert.equal(alarm.app, 'Hoonk');
   assert.equal(alarm.desktopEntry, 'io.github.hoonk.Hoonk');
+  // An icon whatever the server: not installed here, so no themed file to name: the picture itself.
+  assert.deepEqual([alarm.icon, alarm.imagePath, alarm.imageData], ['', '', [64, 64]]);
   assert.equal(alarm.urgency, 2, 'an alarm nobody heard is critical');
   assert.match(alarm.body, /could not sound: no audio output/);
   assert.deepEqual(alarm.actions, ['default', 'Show Hoonk', 'pause-30m', 'Pause for 30 minutes']);
@@ -57,7 +61,19 @@ test('no audio output: the alarm comes as a notification, and its "Pause for 30 
 test('with the switch on, a heard alarm is notified too, without actions where the server takes none; it goes when the user is back', {
   timeout: 90000,
 }, async () => {
-  const { app, server } = await start({ audio: 'disk', settings: { notifyWithAlarm: true }, actions: false });
+  // The icon installed as the package installs it, in a data folder of the test's own.
+  const data = tempDir('hoonk-icons-');
+  started.push({ stop: async () => rmSync(data, { recursive: true, force: true }) });
+  const icon = join(data, 'icons/hicolor/128x128/apps/io.github.hoonk.Hoonk.png');
+  mkdirSync(join(data, 'icons/hicolor/128x128/apps'), { recursive: true });
+  copyFileSync(join(ROOT, 'backend/icons/128x128.png'), icon);
+  copyFileSync('/usr/share/icons/hicolor/index.theme', join(data, 'icons/hicolor/index.theme'));
+  const { app, server } = await start({
+    audio: 'disk',
+    settings: { notifyWithAlarm: true },
+    actions: false,
+    env: { XDG_DATA_DIRS: `${data}:/usr/share` },
+  });
   await app.touch();
   const [alarm] = await waitFor(() => server.notified().length && server.notified(), {
     timeout: 30000,
@@ -65,6 +81,8 @@ test('with the switch on, a heard alarm is notified too, without actions where t
     what: 'the alarm notification',
   });
   assert.equal(alarm.urgency, 1);
+  // Installed: the icon by its file, which every server can open, and no pixels beside it.
+  assert.deepEqual([alarm.icon, alarm.imageData], [icon, null]);
   assert.doesNotMatch(alarm.body, /could not sound/);
   assert.deepEqual(alarm.actions, [], 'no actions offered to a server that takes none');
   assert.ok(app.out().includes('Audio starting... 🔈'), 'the alarm sounded as well');

@@ -55,6 +55,10 @@ Result<void> GtkPlatform::init(const AppConfig& config) {
   // the program class as WM_CLASS's class, which the desktop file names as StartupWMClass.
   m_identifier = config.identifier;
   m_product_name = config.product_name;
+  // A notification's picture: the largest of the window's icons up to 64 px (the hint carries every byte).
+  for (const WindowConfig& window : config.windows)
+    for (const Icon& icon : window.icons)
+      if (icon.width <= 64 && icon.width > m_notification_image.width) m_notification_image = icon;
   g_set_prgname(config.identifier.c_str());
   g_set_application_name(config.product_name.c_str());
   if (!gtk_init_check(nullptr, nullptr)) return make_error("cannot open the display (is DISPLAY set?)");

@@ -64,6 +64,7 @@ class GtkPlatform final : public Platform {
   std::unique_ptr<SessionInstance> m_instance;  // the name this process holds, while it is the one instance
   std::string m_identifier;                     // the name claimed, the application's, from init()
   std::string m_product_name;                   // ditto
+  Icon m_notification_image;                    // ditto: the window's icon at the size notifications show
   std::unique_ptr<ControlService> m_control;    // beside the instance's object, once offered
   std::unique_ptr<DesktopNotifications> m_notifications;  // made on the first notification
 

@@ -82,11 +82,19 @@ Result<std::unique_ptr<PlatformTrayIcon>> GtkPlatform::create_tray_icon(const Tr
 void GtkPlatform::show_notification(const std::string& tag, const Notification& notification,
                                     NotificationActionHandler on_action) {
   if (!m_notifications) {
-    // The themed icon where the package installed it; servers that look the desktop file up find it anyway.
-    GtkIconTheme* theme = gtk_icon_theme_get_default();
-    const bool installed = theme && gtk_icon_theme_has_icon(theme, m_identifier.c_str());
+    // The icon's file where the package installed it (by its path: a server with a theme of its own, as dunst
+    // has, may not find a name in hicolor), else the compiled-in pixels.
+    std::string icon_file;
+    if (GtkIconTheme* theme = gtk_icon_theme_get_default()) {
+      if (GtkIconInfo* info =
+              gtk_icon_theme_lookup_icon(theme, m_identifier.c_str(), 64, GTK_ICON_LOOKUP_FORCE_SIZE)) {
+        if (const gchar* file = gtk_icon_info_get_filename(info)) icon_file = file;
+        g_object_unref(info);
+      }
+    }
     m_notifications = std::make_unique<DesktopNotifications>(
-        session_bus(), m_product_name, installed ? m_identifier : std::string(), m_identifier, m_console);
+        session_bus(), m_product_name, icon_file, icon_file.empty() ? m_notification_image : Icon{},
+        m_identifier, m_console);
   }
   m_notifications->show(tag, notification, std::move(on_action));
 }

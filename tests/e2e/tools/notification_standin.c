@@ -2,7 +2,8 @@
  * prints one line per event on stdout:
  *   ready                        the name is owned
  *   {"event":"notify",...}       a Notify call: id, replaces, app, icon, summary, body, actions, urgency,
- *                                desktopEntry (one JSON object on one line)
+ *                                desktopEntry, imagePath, imageData (the image-data hint's [width, height]
+ *                                when its bytes add up, else null) (one JSON object on one line)
  *   {"event":"close","id":N}     a CloseNotification call
  * Its capabilities are "body" and "actions"; with --no-actions only "body". A line "invoke <id> <action>" on
  * stdin sends ActionInvoked and then NotificationClosed (dismissed by the user) for that notification, answered
@@ -101,7 +102,28 @@ static void method_call(GDBusConnection* bus, const gchar* sender, const gchar* 
     g_variant_lookup(hints, "desktop-entry", "&s", &entry);
     g_string_append_printf(line, "],\"urgency\":%u,\"timeout\":%d,\"desktopEntry\":", urgency, timeout);
     json_string(line, entry);
-    g_string_append(line, "}");
+    const gchar* image_path = "";
+    g_variant_lookup(hints, "image-path", "&s", &image_path);
+    g_string_append(line, ",\"imagePath\":");
+    json_string(line, image_path);
+    GVariant* image = g_variant_lookup_value(hints, "image-data", G_VARIANT_TYPE("(iiibiiay)"));
+    if (image) {
+      gint32 width, height, stride, bits, channels;
+      gboolean alpha;
+      GVariant* bytes;
+      g_variant_get(image, "(iiibii@ay)", &width, &height, &stride, &alpha, &bits, &channels, &bytes);
+      const gboolean whole = width > 0 && height > 0 && bits == 8 && channels == (alpha ? 4 : 3) &&
+                             stride >= width * channels &&
+                             g_variant_get_size(bytes) == (gsize)stride * height;
+      if (whole)
+        g_string_append_printf(line, ",\"imageData\":[%d,%d]}", width, height);
+      else
+        g_string_append(line, ",\"imageData\":null}");
+      g_variant_unref(bytes);
+      g_variant_unref(image);
+    } else {
+      g_string_append(line, ",\"imageData\":null}");
+    }
     standin_say(line->str);
     g_string_free(line, TRUE);
     g_variant_iter_free(action_list);

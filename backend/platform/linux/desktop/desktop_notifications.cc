@@ -35,10 +35,12 @@ guchar urgency_byte(Notification::Urgency urgency) {
 }  // namespace
 
 DesktopNotifications::DesktopNotifications(GDBusConnection* bus, std::string app_name, std::string app_icon,
-                                           std::string desktop_entry, std::shared_ptr<Console> console)
+                                           Icon image, std::string desktop_entry,
+                                           std::shared_ptr<Console> console)
     : m_bus(bus ? G_DBUS_CONNECTION(g_object_ref(bus)) : nullptr),
       m_app_name(std::move(app_name)),
       m_app_icon(std::move(app_icon)),
+      m_image(image),
       m_desktop_entry(std::move(desktop_entry)),
       m_console(std::move(console)),
       m_cancellable(g_cancellable_new()) {
@@ -144,6 +146,16 @@ void DesktopNotifications::send(const std::string& tag, const Notification& noti
   g_variant_builder_add(&hints, "{sv}", "urgency", g_variant_new_byte(urgency_byte(notification.urgency)));
   if (!m_desktop_entry.empty())
     g_variant_builder_add(&hints, "{sv}", "desktop-entry", g_variant_new_string(m_desktop_entry.c_str()));
+  // Servers that find no icon by the desktop entry (dunst, for one) draw these pixels; the specification's
+  // (iiibiiay): width, height, row stride, alpha, bits per sample, samples per pixel, the bytes.
+  if (m_image.width > 0 &&
+      m_image.rgba.size() == static_cast<std::size_t>(m_image.width) * m_image.height * 4) {
+    GVariant* bytes =
+        g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, m_image.rgba.data(), m_image.rgba.size(), 1);
+    g_variant_builder_add(
+        &hints, "{sv}", "image-data",
+        g_variant_new("(iiibii@ay)", m_image.width, m_image.height, m_image.width * 4, TRUE, 8, 4, bytes));
+  }
   call_dbus(
       m_bus.get(), method("Notify"),
       g_variant_new("(susssasa{sv}i)", m_app_name.c_str(), shown.id, m_app_icon.c_str(),

@@ -16,6 +16,7 @@
 #include "base/console.h"
 #include "platform/linux/dbus/followed_service.h"
 #include "platform/linux/gobject_ptr.h"
+#include "shell/config.h"
 #include "shell/desktop.h"
 
 namespace hoonk::linux {
@@ -23,9 +24,10 @@ namespace hoonk::linux {
 class DesktopNotifications {
  public:
   // `bus` may be null (no session bus): nothing is shown, and that is said once on `console`. `app_name`,
-  // `app_icon` (a themed icon name, or empty) and `desktop_entry` (the desktop file's id, which servers use
-  // for the icon and for grouping) go with every notification.
-  DesktopNotifications(GDBusConnection* bus, std::string app_name, std::string app_icon,
+  // `app_icon` (a themed icon's name or file, or empty), `image` (pixels sent as the image-data hint where no
+  // icon file can be named; none: width 0) and `desktop_entry` (the desktop file's id, which servers use for
+  // the icon and for grouping) go with every notification.
+  DesktopNotifications(GDBusConnection* bus, std::string app_name, std::string app_icon, Icon image,
                        std::string desktop_entry, std::shared_ptr<Console> console);
   ~DesktopNotifications();
   DesktopNotifications(const DesktopNotifications&) = delete;
@@ -60,6 +62,7 @@ class DesktopNotifications {
   GObjectPtr<GDBusConnection> m_bus;
   std::string m_app_name;
   std::string m_app_icon;
+  Icon m_image;
   std::string m_desktop_entry;
   std::shared_ptr<Console> m_console;
   GObjectPtr<GCancellable> m_cancellable;

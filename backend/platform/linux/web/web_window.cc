@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/linux/web/web_sandbox.h"
+#include "platform/linux/web/web_view_accessible.h"
 #include "shell/origin.h"
 
 namespace hoonk::linux {
@@ -91,6 +92,8 @@ Result<void> WebWindow::build() {
   m_context.reset(webkit_web_context_new_ephemeral());
   webkit_web_context_set_cache_model(m_context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   sandbox_web_process(m_context.get(), *m_console);
+  m_reader_events = PageReaderEvents::ask_before_page_starts(
+      webkit_web_context_get_sandbox_enabled(m_context.get()), *m_console);
   // navigator.language, Intl's default locale and Accept-Language: the language the application chose.
   if (!m_content.language.empty()) {
     const gchar* languages[] = {m_content.language.c_str(), nullptr};
@@ -147,6 +150,7 @@ void WebWindow::connect_signals() {
   connect(m_view, "decide-policy", G_CALLBACK(&WebWindow::on_decide_policy));
   connect(m_view, "create", G_CALLBACK(&WebWindow::on_create));
   connect(m_view, "web-process-terminated", G_CALLBACK(&WebWindow::on_web_process_terminated));
+  connect(m_view, "load-changed", G_CALLBACK(&WebWindow::on_load_changed));
   connect(m_content_manager.get(), "script-message-with-reply-received::invoke",
           G_CALLBACK(&WebWindow::on_script_message));
 }
@@ -223,6 +227,14 @@ gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
 
 GtkWidget* WebWindow::on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
 
+void WebWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
+  auto* window = static_cast<WebWindow*>(self);
+  if (event != WEBKIT_LOAD_FINISHED) return;
+  // WebKit makes the view's accessible once the page's process has joined the accessibility bus.
+  report_web_view_states(view);
+  if (window->m_reader_events) window->m_reader_events->page_loaded();
+}
+
 void WebWindow::on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
                                           gpointer self) {
   auto* window = static_cast<WebWindow*>(self);
@@ -232,6 +244,7 @@ void WebWindow::on_web_process_terminated(WebKitWebView* view, WebKitWebProcessT
   // that dies on every load must not be restarted forever, though.
   if (window->m_reloads.take(ReloadBudget::Clock::now())) {
     window->m_console->err("The page's process ended (" + why + "); reloading the page");
+    if (window->m_reader_events) window->m_reader_events->page_restarting();
     webkit_web_view_load_uri(view, window->m_page_url.c_str());
     return;
   }

@@ -14,6 +14,7 @@
 
 #include "base/console.h"
 #include "platform/linux/gobject_ptr.h"
+#include "platform/linux/web/page_reader_events.h"
 #include "shell/platform.h"
 #include "shell/reload_budget.h"
 
@@ -67,6 +68,7 @@ class WebWindow final : public Window {
   static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer self);
   static gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                                     gpointer self);
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
   static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self);
   static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
 
@@ -79,6 +81,7 @@ class WebWindow final : public Window {
   std::string m_page_url;
 
   GObjectPtr<WebKitWebContext> m_context;
+  std::unique_ptr<PageReaderEvents> m_reader_events;  // null: no accessibility bus, or none needed
   GObjectPtr<WebKitUserContentManager> m_content_manager;
   GtkWindow* m_window = nullptr;  // owned by GTK's toplevel list; destroyed in the destructor
   WebKitWebView* m_view = nullptr;  // owned by m_window

@@ -1,0 +1,28 @@
+# Run by CPack once the files are installed into its staging folder and before they are packed: strips every
+# ELF file as Debian's dh_strip does, the symbols and also the compilers' .comment and .note sections, which
+# nothing reads at run time (lintian asks for that). Shared objects keep what the dynamic linker needs.
+find_program(STRIP_PROGRAM strip REQUIRED)
+file(GLOB_RECURSE staged LIST_DIRECTORIES false "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*")
+set(stripped 0)
+foreach(file IN LISTS staged)
+  if(IS_SYMLINK "${file}")
+    continue()
+  endif()
+  file(READ "${file}" magic LIMIT 4 HEX)
+  if(NOT magic STREQUAL "7f454c46")
+    continue()
+  endif()
+  set(options --remove-section=.comment --remove-section=.note)
+  if(file MATCHES "\\.so(\\.[0-9]+)*$")
+    list(APPEND options --strip-unneeded)
+  endif()
+  execute_process(COMMAND "${STRIP_PROGRAM}" ${options} "${file}" RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "strip failed on ${file}")
+  endif()
+  math(EXPR stripped "${stripped} + 1")
+endforeach()
+# The package holds the executable at least: finding nothing means the staging folder is not where it was.
+if(stripped EQUAL 0)
+  message(FATAL_ERROR "No ELF file to strip in ${CPACK_TEMPORARY_INSTALL_DIRECTORY}")
+endif()
