@@ -33,13 +33,15 @@ function fillHistory() {
   };
 }
 
-export async function openPage(browser, tag) {
+/** The page in `tag`, its fake back end set up, then `prepare` (an init script) run before the page's own. */
+export async function openPage(browser, tag, prepare = null) {
   const page = await browser.context.newPage();
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
   await page.addInitScript(setLanguage, tag);
   await page.addInitScript(installFakeBridge);
   await page.addInitScript(fillHistory);
+  if (prepare) await page.addInitScript(prepare);
   await page.goto(browser.server.origin);
   await page.locator('h1').filter({ hasNotText: 'HOOONK' }).waitFor();
   await page.waitForTimeout(900); // the view's entrance
