@@ -76,3 +76,24 @@ for (const [tag, shown, typings] of CLOCKS) {
     await page.close();
   });
 }
+
+// Not a time, but the same field's neighbour: the custom wait's message, refused under the window's bottom edge,
+// scrolls into sight whole (German's is the longest).
+test('de-DE: the custom wait field’s message shows whole in the window', { timeout: TEST_TIMEOUT_MS }, async () => {
+  const { page, errors } = await openPage(browser, 'de-DE');
+  await page.locator('header button').first().click();
+  await page.locator('.glass-panel h1').waitFor();
+  await page.waitForTimeout(900);
+  const field = page.locator('input[inputmode="numeric"]');
+  for (const typed of ['abc', '99999999', '2.5']) {
+    await field.fill(typed);
+    await field.press('Enter');
+    const message = page.getByRole('alert');
+    await message.waitFor();
+    await page.waitForTimeout(300);
+    const box = await message.boundingBox();
+    assert.ok(box.y >= 0 && box.y + box.height <= 500, `${typed}: the message lies at ${box.y}–${box.y + box.height}`);
+  }
+  assert.deepEqual(errors, []);
+  await page.close();
+});

@@ -70,10 +70,17 @@ const columnWeekdayStyles = new Map<string | undefined, 'weekday' | 'weekdayLett
 /** A calendar day in the user's language, e.g. "Mon", "14 Dec" or "Monday 14 December". */
 export function formatDay(date: string, style: keyof typeof dayFormats, locale: string | undefined = pageLocale()): string {
   const [year, month, day] = calendarParts(date);
-  return new Intl.DateTimeFormat(locale, { ...dayFormats[style], timeZone: 'UTC' }).format(
-    Date.UTC(year, month - 1, day),
-  );
+  const key = `${locale ?? ''}|${style}`;
+  let format = dayFormatters.get(key);
+  if (format === undefined) {
+    format = new Intl.DateTimeFormat(locale, { ...dayFormats[style], timeZone: 'UTC' });
+    dayFormatters.set(key, format);
+  }
+  return format.format(Date.UTC(year, month - 1, day));
 }
+
+// Built once a language and form: a view that renders again names its days again.
+const dayFormatters = new Map<string, Intl.DateTimeFormat>();
 
 function sameLocalDay(a: Date, b: Date): boolean {
   return a.getFullYear() === b.getFullYear() && a.getMonth() === b.getMonth() && a.getDate() === b.getDate();
