@@ -39,7 +39,7 @@ INSTANTIATE_TEST_SUITE_P(
     Table, ResolveUiLanguageTest,
     ::testing::Values(
         // The locale alone.
-        Case{"nothing set", {}, {"", "en", kLeave}},
+        Case{"nothing set", {}, {"", kC, kLeave}},
         Case{"German", {{"LANG", "de_DE.UTF-8"}}, {"de", "de-DE", "de"}},
         Case{"Austrian German keeps its region", {{"LANG", "de_AT.UTF-8"}}, {"de", "de-AT", "de"}},
         Case{"Egyptian Arabic", {{"LANG", "ar_EG.UTF-8"}}, {"ar", "ar-EG", "ar"}},
@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"the pseudo-locale", {{"LANG", "en_XA.UTF-8"}}, {"en_XA", "en-XA", "en_XA"}},
         Case{"C", {{"LANG", "C"}}, {"", kC, kLeave}},
         Case{"C.UTF-8", {{"LANG", "C.UTF-8"}}, {"", kC, kLeave}},
-        Case{"POSIX", {{"LANG", "POSIX"}}, {"", "en", kLeave}},
+        Case{"POSIX", {{"LANG", "POSIX"}}, {"", kC, kLeave}},
         Case{"odd letter case", {{"LANG", "DE_at.utf8"}}, {"de", "de-AT", "de"}},
         Case{"a numeric region", {{"LANG", "es_419.UTF-8"}}, {"es", "es-419", "es"}},
         // Which variable wins, as gettext reads them.
