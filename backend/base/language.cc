@@ -51,7 +51,9 @@ struct Choice {
 
 Choice choose(std::string_view entry, std::span<const std::string> catalogs) {
   const std::string_view before_codeset = entry.substr(0, entry.find_first_of(".@"));
-  if (is_c_locale(before_codeset)) return {Choice::Kind::English, "", "en", "C"};
+  // The C locale's English on its 24-hour clock, the one the command line writes times on: the page would
+  // otherwise take plain "en" for the United States' 12-hour clock.
+  if (is_c_locale(before_codeset)) return {Choice::Kind::English, "", "en-u-hc-h23", "C"};
   auto name = parse_locale_name(entry);
   if (!name) return {};
   const std::string tag = name->region.empty() ? name->language : name->language + "-" + name->region;

@@ -16,7 +16,8 @@ struct UiLanguage {
   // as the program writes them.
   std::string catalog;
   // The page's language as a BCP 47 tag: the user's own locale where it chose the catalog, region kept
-  // ("de-AT", "pt-BR", "ar-EG"), or the user's English ("en-GB"), or "en".
+  // ("de-AT", "pt-BR", "ar-EG"), or the user's English ("en-GB"), "en-u-hc-h23" (English on the 24-hour clock)
+  // under the C locale, or "en".
   std::string tag;
   // What LANGUAGE must say so that gettext itself picks `catalog` in this process and GTK's own texts follow
   // the same choice; nothing: leave LANGUAGE as it is (gettext already agrees, or ignores it).

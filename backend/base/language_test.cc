@@ -11,6 +11,9 @@ namespace {
 const std::vector<std::string> kCatalogs = {"de", "fr", "es", "it", "pt_BR", "nl",
                                             "pl", "ru", "ja", "zh_CN", "ar", "en_XA"};
 
+// The page's tag under the C locale: English on the 24-hour clock.
+constexpr const char* kC = "en-u-hc-h23";
+
 struct Case {
   const char* what;
   Environment env;
@@ -36,7 +39,7 @@ INSTANTIATE_TEST_SUITE_P(
     Table, ResolveUiLanguageTest,
     ::testing::Values(
         // The locale alone.
-        Case{"nothing set", {}, {"", "en", kLeave}},
+        Case{"nothing set", {}, {"", kC, kLeave}},
         Case{"German", {{"LANG", "de_DE.UTF-8"}}, {"de", "de-DE", "de"}},
         Case{"Austrian German keeps its region", {{"LANG", "de_AT.UTF-8"}}, {"de", "de-AT", "de"}},
         Case{"Egyptian Arabic", {{"LANG", "ar_EG.UTF-8"}}, {"ar", "ar-EG", "ar"}},
@@ -53,9 +56,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"a language we do not ship", {{"LANG", "sv_SE.UTF-8"}}, {"", "en", kLeave}},
         Case{"the user's English keeps its region", {{"LANG", "en_GB.UTF-8"}}, {"", "en-GB", kLeave}},
         Case{"the pseudo-locale", {{"LANG", "en_XA.UTF-8"}}, {"en_XA", "en-XA", "en_XA"}},
-        Case{"C", {{"LANG", "C"}}, {"", "en", kLeave}},
-        Case{"C.UTF-8", {{"LANG", "C.UTF-8"}}, {"", "en", kLeave}},
-        Case{"POSIX", {{"LANG", "POSIX"}}, {"", "en", kLeave}},
+        Case{"C", {{"LANG", "C"}}, {"", kC, kLeave}},
+        Case{"C.UTF-8", {{"LANG", "C.UTF-8"}}, {"", kC, kLeave}},
+        Case{"POSIX", {{"LANG", "POSIX"}}, {"", kC, kLeave}},
         Case{"odd letter case", {{"LANG", "DE_at.utf8"}}, {"de", "de-AT", "de"}},
         Case{"a numeric region", {{"LANG", "es_419.UTF-8"}}, {"es", "es-419", "es"}},
         // Which variable wins, as gettext reads them.
@@ -64,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
              {"ja", "ja-JP", "ja"}},
         Case{"LC_MESSAGES over LANG", {{"LC_MESSAGES", "fr_FR.UTF-8"}, {"LANG", "de_DE.UTF-8"}}, {"fr", "fr-FR", "fr"}},
         Case{"an empty variable counts as unset", {{"LC_ALL", ""}, {"LANG", "nl_NL.UTF-8"}}, {"nl", "nl-NL", "nl"}},
-        Case{"LC_ALL=C wins even over a German LANG", {{"LC_ALL", "C"}, {"LANG", "de_DE.UTF-8"}}, {"", "en", kLeave}},
+        Case{"LC_ALL=C wins even over a German LANG", {{"LC_ALL", "C"}, {"LANG", "de_DE.UTF-8"}}, {"", kC, kLeave}},
         // LANGUAGE.
         Case{"LANGUAGE before the locale", {{"LANGUAGE", "ru"}, {"LANG", "de_DE.UTF-8"}}, {"ru", "ru", "ru"}},
         Case{"the first LANGUAGE entry with a catalog",
@@ -76,10 +79,10 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"English first in LANGUAGE wins over a later catalog",
              {{"LANGUAGE", "en_GB:de"}, {"LANG", "de_DE.UTF-8"}},
              {"", "en-GB", "en_GB"}},
-        Case{"C in LANGUAGE means untranslated", {{"LANGUAGE", "C:de"}, {"LANG", "de_DE.UTF-8"}}, {"", "en", "C"}},
-        Case{"LANGUAGE is ignored under C", {{"LANGUAGE", "de"}, {"LANG", "C"}}, {"", "en", kLeave}},
-        Case{"LANGUAGE is ignored under POSIX", {{"LANGUAGE", "de"}, {"LC_ALL", "POSIX"}}, {"", "en", kLeave}},
-        Case{"LANGUAGE is ignored with no locale at all", {{"LANGUAGE", "de"}}, {"", "en", kLeave}},
+        Case{"C in LANGUAGE means untranslated", {{"LANGUAGE", "C:de"}, {"LANG", "de_DE.UTF-8"}}, {"", kC, "C"}},
+        Case{"LANGUAGE is ignored under C", {{"LANGUAGE", "de"}, {"LANG", "C"}}, {"", kC, kLeave}},
+        Case{"LANGUAGE is ignored under POSIX", {{"LANGUAGE", "de"}, {"LC_ALL", "POSIX"}}, {"", kC, kLeave}},
+        Case{"LANGUAGE is ignored with no locale at all", {{"LANGUAGE", "de"}}, {"", kC, kLeave}},
         Case{"LANGUAGE is honoured under C.UTF-8", {{"LANGUAGE", "de"}, {"LANG", "C.UTF-8"}}, {"de", "de", "de"}},
         Case{"empty LANGUAGE entries are skipped", {{"LANGUAGE", "::ar:"}, {"LANG", "en_US.UTF-8"}}, {"ar", "ar", "ar"}},
         Case{"a BCP 47 tag in LANGUAGE", {{"LANGUAGE", "de-CH"}, {"LANG", "en_US.UTF-8"}}, {"de", "de-CH", "de"}},

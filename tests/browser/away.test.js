@@ -22,7 +22,7 @@ async function openPage(presence) {
 
 const longName = 'Extraordinarily Long Video Conferencing Suite Enterprise Edition';
 
-test('a long reason stays on one line inside the window, its whole text kept', { timeout: TEST_TIMEOUT_MS }, async () => {
+test('a long reason keeps to two lines inside the window, its whole text kept', { timeout: TEST_TIMEOUT_MS }, async () => {
   const { page, errors } = await openPage({
     quiet: true,
     reasons: [{ kind: 'inhibitor', appName: longName, detail: 'Playing video' }],
@@ -34,7 +34,8 @@ test('a long reason stays on one line inside the window, its whole text kept', {
   assert.equal(await line.textContent(), `Quiet: ${longName} is playing video`);
   const box = await line.boundingBox();
   assert.ok(box.x + box.width <= WINDOW.width, `the line ends at ${box.x + box.width}`);
-  assert.ok(box.height < 24, `the line is ${box.height} px high`);
+  // Two lines of 16 px at most; what does not fit is cut with an ellipsis, and the page keeps the whole text.
+  assert.ok(box.height <= 33, `the line is ${box.height} px high`);
   await shot(page, 'away-reason-long-name');
   assert.deepEqual(errors, []);
   await page.close();

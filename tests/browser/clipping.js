@@ -33,13 +33,15 @@ function fillHistory() {
   };
 }
 
-export async function openPage(browser, tag) {
+/** The page in `tag`, its fake back end set up, then `prepare` (an init script) run before the page's own. */
+export async function openPage(browser, tag, prepare = null) {
   const page = await browser.context.newPage();
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
   await page.addInitScript(setLanguage, tag);
   await page.addInitScript(installFakeBridge);
   await page.addInitScript(fillHistory);
+  if (prepare) await page.addInitScript(prepare);
   await page.goto(browser.server.origin);
   await page.locator('h1').filter({ hasNotText: 'HOOONK' }).waitFor();
   await page.waitForTimeout(900); // the view's entrance
@@ -104,11 +106,22 @@ export function clippedTexts() {
   );
   // A hint that floats over the layout (a tooltip) may lie over anything.
   const floats = (style) => ['absolute', 'fixed'].includes(style.position) && style.pointerEvents === 'none';
+  // What a scrolling box around a text hides of it is scrolled away, not lying under anything.
+  const scrolledInto = (element, line) => {
+    let { left, right, top, bottom } = line;
+    for (let box = element.parentElement; box && box !== document.body; box = box.parentElement) {
+      const boxStyle = getComputedStyle(box);
+      if (!scrolls(boxStyle, 'x') && !scrolls(boxStyle, 'y')) continue;
+      const rect = box.getBoundingClientRect();
+      [left, right, top, bottom] = [Math.max(left, rect.left), Math.min(right, rect.right), Math.max(top, rect.top), Math.min(bottom, rect.bottom)];
+    }
+    return { left, right, top, bottom };
+  };
   for (const element of elements) {
     if (floats(getComputedStyle(element))) continue;
     const range = document.createRange();
     range.selectNodeContents(element);
-    const lines = drawn(element) ? [element.getBoundingClientRect()] : [...range.getClientRects()];
+    const lines = (drawn(element) ? [element.getBoundingClientRect()] : [...range.getClientRects()]).map((line) => scrolledInto(element, line));
     for (const control of controls) {
       if (control.contains(element) || element.contains(control)) continue;
       const box = control.getBoundingClientRect();
@@ -190,4 +203,84 @@ export async function checkHistoryView(browser, tag) {
   await checkScrolledView(page, `${tag}-history`);
   assert.deepEqual(errors, []);
   await page.close();
+}
+
+// What the status panel can say at once, each as the back end makes it happen. The inhibitor's reason is long on
+// purpose: a browser's own words, as a German desktop passes them on.
+const NOTICES = {
+  quiet: () => {
+    const reasons = [{ kind: 'inhibitor', appId: 'org.mozilla.firefox', appName: 'Firefox Webbrowser', detail: 'Videowiedergabe im Vollbild läuft' }];
+    const presence = { quiet: true, reasons, seen: [], idleHiddenByInhibitors: true };
+    window.__hoonk.presence = presence;
+    window.dispatchEvent(new CustomEvent('hoonk:backend', { detail: { name: 'presence', payload: presence } }));
+  },
+  history: () => {
+    Object.assign(window.__hoonk.history, { recording: false, reason: 'disk-full' });
+  },
+  alarm: () => {
+    const payload = { kind: 'alarm', ok: false, reason: 'no-output', detail: 'no device' };
+    window.dispatchEvent(new CustomEvent('hoonk:backend', { detail: { name: 'play-result', payload } }));
+  },
+  preview: () => {
+    const payload = { kind: 'preview', ok: false, reason: 'cannot-decode', detail: 'not audio' };
+    window.dispatchEvent(new CustomEvent('hoonk:backend', { detail: { name: 'play-result', payload } }));
+  },
+};
+
+/** Where the status card and the parts that must always show lie, against the window. */
+function statusCardLayout() {
+  const card = document.querySelector('h1').closest('.rounded-3xl');
+  const box = (element) => {
+    const { top, bottom, left, right } = element.getBoundingClientRect();
+    return { top, bottom, left, right };
+  };
+  const pause = [...card.querySelectorAll('button')].at(-1);
+  return {
+    window: { top: 0, bottom: window.innerHeight, left: 0, right: window.innerWidth },
+    card: box(card),
+    parts: {
+      heading: box(card.querySelector('h1')),
+      gear: box(card.querySelector('header button')),
+      idle: box(card.querySelector('header p.font-mono')),
+      pause: box(pause),
+    },
+  };
+}
+
+const inside = (inner, outer) =>
+  inner.top >= outer.top - 1 && inner.bottom <= outer.bottom + 1 && inner.left >= outer.left - 1 && inner.right <= outer.right + 1;
+
+/**
+ * The status panel with each notice alone, then all at once: the card stays inside the window, its heading,
+ * gear, idle line and pause button show whole inside it, and no text is clipped (the middle may scroll).
+ */
+export async function checkStatusNotices(browser, tag) {
+  const states = [...Object.keys(NOTICES).map((name) => [name]), Object.keys(NOTICES)];
+  for (const names of states) {
+    const page = await browser.context.newPage();
+    const errors = [];
+    page.on('pageerror', (error) => errors.push(error.message));
+    await page.addInitScript(setLanguage, tag);
+    await page.addInitScript(installFakeBridge);
+    await page.addInitScript(fillHistory);
+    // The history's state is read once as the page starts.
+    if (names.includes('history')) await page.addInitScript(NOTICES.history);
+    await page.goto(browser.server.origin);
+    await page.locator('h1').filter({ hasNotText: 'HOOONK' }).waitFor();
+    await page.evaluate(() => Object.assign(window.__hoonk, { idle: 3725 }));
+    await page.getByText(CLOCK).waitFor();
+    for (const name of names) if (name !== 'history') await page.evaluate(NOTICES[name]);
+    await page.waitForFunction((count) => document.querySelectorAll('[role="status"]').length >= count, names.length);
+    await page.waitForTimeout(600);
+    const label = `${tag}: status with ${names.join(' + ')}`;
+    await shot(page, `${tag}-status-${names.join('-')}`);
+    const layout = await page.evaluate(statusCardLayout);
+    assert.ok(inside(layout.card, layout.window), `${label}: the card ${JSON.stringify(layout.card)} leaves the window`);
+    for (const [part, box] of Object.entries(layout.parts)) {
+      assert.ok(inside(box, layout.card) && inside(box, layout.window), `${label}: the ${part} ${JSON.stringify(box)} does not show whole`);
+    }
+    await assertNothingClipped(page, label);
+    assert.deepEqual(errors, [], label);
+    await page.close();
+  }
 }

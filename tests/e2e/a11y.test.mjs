@@ -245,7 +245,8 @@ test('the history reads its figures with their labels, its week as named bars an
 
   // The timeline: a named group of named stretches, and its key as a list.
   const timeline = find('landmark', 'Today’s timeline');
-  const strip = find('panel', /^Today: stretches from \d{1,2}:\d\d [AP]M to \d{1,2}:\d\d [AP]M$/, flatten(timeline));
+  // The app runs under C.UTF-8 here: English on the 24-hour clock.
+  const strip = find('panel', /^Today: stretches from \d\d:\d\d to \d\d:\d\d$/, flatten(timeline));
   assert.ok(strip, 'the timeline named for its day and hours');
   assert.ok(strip.children.length > 0);
   for (const stretch of strip.children) assert.match(`${stretch.role}: ${stretch.name}`, /^image: At the machine, .+ – .+, \d+\u00a0(s|min)$/);

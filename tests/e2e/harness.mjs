@@ -128,7 +128,7 @@ export async function startXvfb() {
 
 // A page expression for the button whose accessible name (aria-label, else its text) matches `pattern`.
 export function button(pattern) {
-  return `[...document.querySelectorAll('button')].find((b) => ${pattern}.test((b.getAttribute('aria-label') || b.textContent || '').trim()))`;
+  return `[...document.querySelectorAll('button')].find((b) => ${pattern}.test((b.getAttribute('aria-label') || b.textContent || '').replaceAll('\u200b', '').trim()))`;
 }
 
 // A session bus of its own: no service is started on demand and nothing of it outlives stop(), so a run
@@ -453,10 +453,11 @@ export async function launchApp(xvfb, { env = {}, audio = 'disk', args = [], bus
       { timeout, interval: 50, what: `the element at rest: ${elementJs}` },
     );
   };
-  // Waits until the page's text includes `text`, and the page is at rest.
+  // Waits until the page's text includes `text`, and the page is at rest. Japanese and Chinese texts carry
+  // zero-width spaces where a line may break: they are not part of the words.
   app.waitForText = (text, options) =>
     app.waitForElement(
-      `document.body.innerText.includes(${JSON.stringify(text)}) ? document.body : null`,
+      `document.body.innerText.replaceAll('\u200b', '').includes(${JSON.stringify(text)}) ? document.body : null`,
       options,
     );
   // Clicks, with the real pointer, the element that the page expression `elementJs` gives, once it is at rest.

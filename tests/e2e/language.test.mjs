@@ -36,8 +36,10 @@ const isInstalled = (locale) => installed.includes(locale.replace(/\.UTF-8$/, '.
 const CASES = [
   {
     env: { LANG: 'C.UTF-8' },
-    tag: 'en',
+    // English on the 24-hour clock, as the command line writes times.
+    tag: 'en-u-hc-h23',
     catalog: 'en',
+    clock: '13:30',
     menu: ['Show', 'Pause for 30 minutes', 'Pause for 1 hour', 'Pause until tomorrow', 'Resume', 'Quit'],
     focus: '1\u00a0h 30\u00a0min',
     dateForm: /^[A-Z][a-z]{2} \d{1,2}$/,
@@ -82,7 +84,7 @@ const CASES = [
   },
 ];
 
-for (const { env, tag, catalog, menu, focus, dateForm } of CASES) {
+for (const { env, tag, catalog, menu, focus, dateForm, clock } of CASES) {
   const name = Object.entries(env).map(([k, v]) => `${k}=${v}`).join(' ');
   const needs = env.LANG !== 'pt_PT.UTF-8' && env.LANG !== 'C.UTF-8' ? env.LANG : null;
   const what = focus ? "the tray menu, the page's language, the History view's forms" : "the tray menu, the page's language";
@@ -103,7 +105,14 @@ for (const { env, tag, catalog, menu, focus, dateForm } of CASES) {
       const page = await app.connectInspector(30000);
       assert.equal(await page.evaluate('navigator.language'), tag);
       assert.deepEqual(await page.evaluate('navigator.languages'), [tag]);
-      assert.equal(await page.evaluate('new Intl.NumberFormat().resolvedOptions().locale'), tag);
+      // Intl's default is the tag too (a NumberFormat drops an hour cycle, which concerns only times).
+      assert.equal(await page.evaluate('new Intl.DateTimeFormat().resolvedOptions().locale'), tag);
+      if (clock) {
+        const shown = await page.evaluate(
+          "new Intl.DateTimeFormat(undefined, { hour: 'numeric', minute: '2-digit' }).format(new Date(2026, 0, 1, 13, 30))",
+        );
+        assert.equal(shown, clock);
+      }
       const lang = pageHas(catalog) ? tag : 'en';
       assert.equal(await page.evaluate('document.documentElement.lang'), lang);
       assert.equal(await page.evaluate('document.documentElement.dir'), lang.startsWith('ar') ? 'rtl' : 'ltr');

@@ -1,7 +1,7 @@
 import { t } from '@lingui/core/macro';
-import { Suspense, lazy, useEffect, useRef, useState } from 'react';
+import { Suspense, lazy, memo, useCallback, useEffect, useMemo, useRef, useState } from 'react';
 
-import { SettingsPanel } from '../features/settings/SettingsPanel';
+import { SettingsPanel, type SettingsPanelProps } from '../features/settings/SettingsPanel';
 import { StatusPanel } from '../features/status/StatusPanel';
 import { invokeCommand } from '../lib/invoke';
 import { idleHiddenNote, outsideHoursLine, quietReasonLine } from '../lib/presence';
@@ -24,8 +24,13 @@ export const SPLASH_MS = 1200;
 
 type View = 'tray' | 'settings' | 'history';
 
-// The history view and its drawings load when it first opens: most runs never show it.
-const HistoryView = lazy(() => import('../features/history/HistoryView'));
+/** The settings panel's setters: every prop named set…. */
+type SettingsActions = { [K in keyof SettingsPanelProps as K extends `set${string}` ? K : never]: SettingsPanelProps[K] };
+
+// The history view and its drawings load when it first opens: most runs never show it. Like the settings panel
+// it renders again only when what it is given changes, not with each tick of the monitor.
+const HistoryView = lazy(() => import('../features/history/HistoryView').then((module) => ({ default: memo(module.default) })));
+const MemoSettingsPanel = memo(SettingsPanel);
 
 /** Holds every choice of the page and the monitor (counters and pause). The choices and a timed pause are saved
  * as they change; counters and a pause until resumed last for the run. */
@@ -83,6 +88,33 @@ export function AppRoot() {
     viewArea.current?.querySelector<HTMLElement>('h1')?.focus({ preventScroll: true });
   }, [view]);
 
+  const showTray = useCallback(() => setView('tray'), []);
+  // The settings panel's actions, made once: fresh functions each tick would render the whole panel each second.
+  const settingsActions = useMemo(
+    (): SettingsActions => ({
+      setIdleThreshold: (seconds) => update('idleThreshold', seconds),
+      setIsRepeatEnabled: (enabled) => update('isRepeatEnabled', enabled),
+      setRepeatLimit: (limit) => update('repeatLimit', limit),
+      setWorkingHours: (hours) => update('workingHours', hours),
+      setActiveSoundId: (id) => update('activeSoundId', id),
+      setSounds: (change) => update('sounds', change),
+      setQuietWhileFullScreen: (quiet) => update('quietWhileFullScreen', quiet),
+      setQuietWhileLocked: (quiet) => update('quietWhileLocked', quiet),
+      setQuietDuringCalls: (quiet) => update('quietDuringCalls', quiet),
+      setQuietWhileDoNotDisturb: (quiet) => update('quietWhileDoNotDisturb', quiet),
+      setIgnoredApps: (apps) => update('ignoredApps', apps),
+      setVolume: (volume) => update('volume', volume),
+      setGentleStart: (gentle) => update('gentleStart', gentle),
+      setNotifyWithAlarm: (notify) => update('notifyWithAlarm', notify),
+      setKeepHistory: (keep) => {
+        // The stretch under way goes out before the back end hears that the history is off.
+        history.setKeeping(keep);
+        update('keepHistory', keep);
+      },
+    }),
+    [update, history],
+  );
+
   if (!isReady) return <SplashScreen />;
 
   const playActiveSound = () => {
@@ -99,51 +131,33 @@ export function AppRoot() {
             {view === 'history' ? (
               <Suspense fallback={<p className="text-xs font-medium text-zinc-500">{t`Opening the history…`}</p>}>
                 <HistoryView
-                  onBack={() => setView('tray')}
+                  onBack={showTray}
                   keepHistory={settings.keepHistory}
                   live={history}
                   status={historyStatus}
                 />
               </Suspense>
             ) : view === 'settings' ? (
-              <SettingsPanel
-                onBack={() => setView('tray')}
+              <MemoSettingsPanel
+                onBack={showTray}
+                {...settingsActions}
                 idleThreshold={idleThreshold}
-                setIdleThreshold={(seconds) => update('idleThreshold', seconds)}
                 isRepeatEnabled={isRepeatEnabled}
-                setIsRepeatEnabled={(enabled) => update('isRepeatEnabled', enabled)}
                 repeatLimit={settings.repeatLimit}
-                setRepeatLimit={(limit) => update('repeatLimit', limit)}
                 workingHours={settings.workingHours}
-                setWorkingHours={(hours) => update('workingHours', hours)}
                 activeSoundId={activeSoundId}
-                setActiveSoundId={(id) => update('activeSoundId', id)}
                 sounds={sounds}
-                setSounds={(change) => update('sounds', change)}
                 quietWhileFullScreen={settings.quietWhileFullScreen}
-                setQuietWhileFullScreen={(quiet) => update('quietWhileFullScreen', quiet)}
                 quietWhileLocked={settings.quietWhileLocked}
-                setQuietWhileLocked={(quiet) => update('quietWhileLocked', quiet)}
                 quietDuringCalls={settings.quietDuringCalls}
-                setQuietDuringCalls={(quiet) => update('quietDuringCalls', quiet)}
                 quietWhileDoNotDisturb={settings.quietWhileDoNotDisturb}
-                setQuietWhileDoNotDisturb={(quiet) => update('quietWhileDoNotDisturb', quiet)}
                 ignoredApps={settings.ignoredApps}
-                setIgnoredApps={(apps) => update('ignoredApps', apps)}
                 seenApps={presence.seen}
                 volume={settings.volume}
-                setVolume={(volume) => update('volume', volume)}
                 gentleStart={settings.gentleStart}
-                setGentleStart={(gentle) => update('gentleStart', gentle)}
                 notifyWithAlarm={settings.notifyWithAlarm}
-                setNotifyWithAlarm={(notify) => update('notifyWithAlarm', notify)}
                 problem={problem}
                 keepHistory={settings.keepHistory}
-                setKeepHistory={(keep) => {
-                  // The stretch under way goes out before the back end hears that the history is off.
-                  history.setKeeping(keep);
-                  update('keepHistory', keep);
-                }}
               />
             ) : (
               <StatusPanel

@@ -5,7 +5,16 @@
  */
 import { i18n, type Messages } from '@lingui/core';
 
+import { breaksByPhrase, insertPhraseBreaks } from '../lib/phrases';
 import { chooseCatalog, isEnglish, setPageLocale, textDirection } from './locale';
+
+/** The catalog's texts with the places a line may break marked, for languages written without spaces. */
+function withPhraseBreaks(messages: Messages, locale: string): Messages {
+  const mark = (part: unknown) => (typeof part === 'string' ? insertPhraseBreaks(part, locale) : part);
+  return Object.fromEntries(
+    Object.entries(messages).map(([id, message]) => [id, Array.isArray(message) ? message.map(mark) : mark(message)]),
+  ) as Messages;
+}
 
 const loaders = import.meta.glob<{ messages: Messages }>('../locales/*/messages.po');
 
@@ -34,6 +43,7 @@ export async function activateLocale(tag: string, root: HTMLElement = document.d
   }
   // Without a catalog for the user's language the whole page is English, its figures included.
   const shown = active !== 'en' || isEnglish(tag) ? tag : 'en';
+  if (breaksByPhrase(active)) messages = withPhraseBreaks(messages, active);
   i18n.loadAndActivate({ locale: active, locales: [shown, active], messages });
   setPageLocale(shown);
   root.lang = shown;

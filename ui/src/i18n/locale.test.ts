@@ -3,7 +3,7 @@ import { afterEach, describe, expect, it } from 'vitest';
 
 import { messages } from '../locales/en/messages.po';
 import { activateLocale } from './activate';
-import { CATALOGS, chooseCatalog, pageLocale, setPageLocale, textDirection } from './locale';
+import { CATALOGS, chooseCatalog, isEnglish, pageLocale, setPageLocale, textDirection } from './locale';
 
 describe('chooseCatalog', () => {
   it.each([
@@ -76,5 +76,13 @@ describe('activateLocale', () => {
   it('shows the pseudo-locale’s texts once active', async () => {
     await activateLocale('en-XA', document.createElement('html'));
     expect(i18n._({ id: Object.keys(i18n.messages)[0] ?? '' })).toMatch(/^\[.*\]$/);
+  });
+});
+
+describe('the C locale’s tag', () => {
+  it('reads English, on the 24-hour clock', () => {
+    expect(chooseCatalog('en-u-hc-h23')).toBe('en');
+    expect(isEnglish('en-u-hc-h23')).toBe(true);
+    expect(textDirection('en-u-hc-h23')).toBe('ltr');
   });
 });

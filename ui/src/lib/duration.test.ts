@@ -67,7 +67,11 @@ describe('formatDuration in other languages', () => {
     try {
       expect(formatDuration(7500, 'de')).toBe('{"hours":2,"minutes":5}');
       expect(formatDuration(59, 'de')).toBe('{"seconds":59}');
-      expect(calls[0]).toEqual(['de', { style: 'short', minutesDisplay: 'always' }]);
+      expect(calls).toEqual([
+        ['de', { style: 'short', minutesDisplay: 'always' }],
+        // Seconds alone: asked to show minutes always, the engine writes "0 Min., 59 Sek.".
+        ['de', { style: 'short' }],
+      ]);
     } finally {
       Reflect.deleteProperty(Intl, 'DurationFormat');
     }

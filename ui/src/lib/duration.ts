@@ -44,8 +44,10 @@ export function formatDuration(seconds: number, locale: string | undefined = pag
   const shown = parts(whole);
   const DurationFormat = engineDurationFormat();
   if (DurationFormat) {
-    // Zero minutes beside whole hours still show, as in "1 h 00 min".
-    return new DurationFormat(locale, { style: 'short', minutesDisplay: 'always' }).format(shown);
+    // Zero minutes beside whole hours still show, as in "1 h 00 min"; under a minute the seconds stand alone
+    // ("46 Sek.", not "0 Min., 46 Sek.").
+    const options: Record<string, string> = shown.hours === undefined ? { style: 'short' } : { style: 'short', minutesDisplay: 'always' };
+    return new DurationFormat(locale, options).format(shown);
   }
   const pieces = Object.entries(shown).map(([name, value]) =>
     new Intl.NumberFormat(locale, { style: 'unit', unit: UNITS[name] ?? 'minute', unitDisplay: 'short' }).format(value),

@@ -52,6 +52,9 @@ describe('figures in other languages', () => {
     ['ru-RU', ['45 с', '3 мин', '1,5 ч'], '5 д.', '40 %'],
     ['pl-PL', ['45 s', '3 min', '1,5 h'], '5 d.', '40%'],
     ['ar-EG', ['٤٥ ث', '٣ د', '١٫٥ س'], '٥ ي', '٤٠٪'],
+    // The narrow units would be Latin ("45s", "1.5h"): the short ones keep the language's own script.
+    ['ja-JP', ['45 秒', '3 分', '1.5 時間'], '5 日', '40%'],
+    ['zh-CN', ['45秒', '3分钟', '1.5小时'], '5天', '40%'],
   ])('%s: focus time, streak and volume', (locale, focus, streak, percent) => {
     expect([45, 180, 5400].map((seconds) => plain(formatFocusTime(seconds, locale)))).toEqual(focus);
     expect(plain(formatStreak(5, locale))).toBe(streak);

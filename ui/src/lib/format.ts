@@ -23,11 +23,31 @@ export function formatIdleTime(seconds: number, locale: string | undefined = pag
   return [hours, minutes, seconds % 60].map(digits).join(':');
 }
 
+// Latin letters in a unit, as CLDR's narrow forms of Japanese and Chinese have them ("10s", "1.5h").
+const LATIN_LETTER = /[a-z]/i;
+const unitStyles = new Map<string | undefined, 'narrow' | 'short'>();
+
+/**
+ * How short a language's units can be: the narrow forms ("45 Sek." "3 мин"), unless they leave the language's
+ * own script for Latin letters where the short forms keep it ("10s" but "10 秒" in Japanese, "1.5h" but
+ * "1.5小时" in Chinese). Decided once a language.
+ */
+export function unitDisplay(locale: string | undefined): 'narrow' | 'short' {
+  let style = unitStyles.get(locale);
+  if (style === undefined) {
+    const sample = (display: 'narrow' | 'short') =>
+      ['second', 'minute', 'hour', 'day'].map((name) => new Intl.NumberFormat(locale, { style: 'unit', unit: name, unitDisplay: display }).format(1)).join(' ');
+    style = LATIN_LETTER.test(sample('narrow')) && !LATIN_LETTER.test(sample('short')) ? 'short' : 'narrow';
+    unitStyles.set(locale, style);
+  }
+  return style;
+}
+
 const unit = (locale: string | undefined, name: string, fractionDigits = 0) =>
   new Intl.NumberFormat(locale, {
     style: 'unit',
     unit: name,
-    unitDisplay: 'narrow',
+    unitDisplay: unitDisplay(locale),
     minimumFractionDigits: fractionDigits,
     maximumFractionDigits: fractionDigits,
   });

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 
-import { addDays, dayBounds, formatDay, formatWeekdayInColumn, localDate, weekEndingOn } from './localDay';
+import { addDays, dayBounds, formatClock, formatDay, formatWeekdayInColumn, localDate, weekEndingOn } from './localDay';
 
 describe('addDays', () => {
   it.each([
@@ -59,5 +59,24 @@ describe('formatWeekdayInColumn', () => {
     ['ar-EG', '2026-12-19', 'س'],
   ])('%s writes %s as %s', (locale, date, expected) => {
     expect(formatWeekdayInColumn(date, locale)).toBe(expected);
+  });
+});
+
+describe('formatClock', () => {
+  const at = (hour: number, minute: number, day = 16) => new Date(2026, 11, day, hour, minute).getTime();
+  it.each([
+    ['en-US', at(13, 30), undefined, '1:30 PM'],
+    ['en-US', at(9, 5), undefined, '9:05 AM'],
+    ['en-GB', at(9, 5), undefined, '09:05'],
+    ['de-DE', at(13, 30), undefined, '13:30'],
+    // The back end's tag for the C locale: English words on the 24-hour clock the command line writes.
+    ['en-u-hc-h23', at(11, 51), undefined, '11:51'],
+    ['ar-EG', at(13, 30), undefined, '١:٣٠ م'],
+    ['ja-JP', at(9, 5), undefined, '09:05'],
+    ['en-US', at(13, 30), at(8, 0), '1:30 PM'],
+    ['en-US', at(6, 0, 17), at(22, 0), 'Thu 6:00 AM'],
+    ['en-GB', at(6, 0, 17), at(22, 0), 'Thu 06:00'],
+  ])('%s writes %s (now %s) as %s', (locale, instant, now, expected) => {
+    expect(formatClock(instant, locale, now).replace(/[\u00a0\u202f\u061c]/g, ' ')).toBe(expected);
   });
 });

@@ -70,12 +70,52 @@ const columnWeekdayStyles = new Map<string | undefined, 'weekday' | 'weekdayLett
 /** A calendar day in the user's language, e.g. "Mon", "14 Dec" or "Monday 14 December". */
 export function formatDay(date: string, style: keyof typeof dayFormats, locale: string | undefined = pageLocale()): string {
   const [year, month, day] = calendarParts(date);
-  return new Intl.DateTimeFormat(locale, { ...dayFormats[style], timeZone: 'UTC' }).format(
-    Date.UTC(year, month - 1, day),
-  );
+  const key = `${locale ?? ''}|${style}`;
+  let format = dayFormatters.get(key);
+  if (format === undefined) {
+    format = new Intl.DateTimeFormat(locale, { ...dayFormats[style], timeZone: 'UTC' });
+    dayFormatters.set(key, format);
+  }
+  return format.format(Date.UTC(year, month - 1, day));
 }
 
-/** The time of day of an instant in the user's language and time zone, e.g. "14:05" or "2:05 PM". */
-export function formatClock(at: number, locale: string | undefined = pageLocale()): string {
-  return new Intl.DateTimeFormat(locale, { hour: 'numeric', minute: '2-digit' }).format(at);
+// Built once a language and form: a view that renders again names its days again.
+const dayFormatters = new Map<string, Intl.DateTimeFormat>();
+
+function sameLocalDay(a: Date, b: Date): boolean {
+  return a.getFullYear() === b.getFullYear() && a.getMonth() === b.getMonth() && a.getDate() === b.getDate();
+}
+
+// One formatter a language and form: the views ask for times in every render, and building one costs far more
+// than using it.
+const clockFormats = new Map<string, Intl.DateTimeFormat>();
+
+function clockFormat(locale: string | undefined, withWeekday: boolean): Intl.DateTimeFormat {
+  const key = `${locale ?? ''}|${withWeekday ? 'weekday' : ''}`;
+  let format = clockFormats.get(key);
+  if (format === undefined) {
+    // A 24-hour clock writes its hours with two digits ("09:05"), a 12-hour one as people say them ("9:05 AM").
+    const { hourCycle } = new Intl.DateTimeFormat(locale, { hour: 'numeric' }).resolvedOptions();
+    const hour = hourCycle === 'h11' || hourCycle === 'h12' ? 'numeric' : '2-digit';
+    format = new Intl.DateTimeFormat(locale, { hour, minute: '2-digit', ...(withWeekday ? { weekday: 'short' } : {}) });
+    clockFormats.set(key, format);
+  }
+  return format;
+}
+
+/**
+ * The time of day of an instant in the user's clock and time zone: "14:05", or "2:05 PM" where the language
+ * counts twelve hours (a tag's -u-hc- extension chooses, as the back end sets one for the C locale). Given
+ * `now`, an instant on another day than now's carries its weekday ("Tue 06:00"), and today's never does. Every
+ * time of day the page shows comes from here, so the panel, the tray's tooltip and the History view agree.
+ */
+export function formatClock(at: number, locale: string | undefined = pageLocale(), now?: number): string {
+  const withWeekday = now !== undefined && !sameLocalDay(new Date(at), new Date(now));
+  return clockFormat(locale, withWeekday).format(at);
+}
+
+/** Whether the language's clock counts twelve hours with a day period ("AM", "م") rather than 24. */
+export function usesTwelveHourClock(locale: string | undefined = pageLocale()): boolean {
+  const { hourCycle } = clockFormat(locale, false).resolvedOptions();
+  return hourCycle === 'h11' || hourCycle === 'h12';
 }

@@ -1,6 +1,7 @@
-import { pageLocale } from '../i18n/locale';
 import { t } from '@lingui/core/macro';
 
+import { pageLocale } from '../i18n/locale';
+import { formatClock } from './localDay';
 import { SETTING_RULES } from './settingRules';
 
 /**
@@ -50,29 +51,16 @@ export function isShowableInstant(at: number): boolean {
   return Number.isFinite(new Date(at).getTime());
 }
 
-function sameLocalDay(a: Date, b: Date): boolean {
-  return a.getFullYear() === b.getFullYear() && a.getMonth() === b.getMonth() && a.getDate() === b.getDate();
-}
-
-/**
- * "14:30" for an end later today, "Tue 06:00" for one on another day, in the user's own words for times
- * (`locales` as Intl takes it; the page's language when not given): a 24-hour clock writes its hours with two
- * digits, a 12-hour one as people say them ("2:30 PM", not "02:30 PM").
- */
-export function formatPauseEnd(until: number, now: number, locales: string | string[] | undefined = pageLocale()): string {
-  const end = new Date(until);
-  const { hourCycle } = new Intl.DateTimeFormat(locales, { hour: 'numeric' }).resolvedOptions();
-  const hour = hourCycle === 'h11' || hourCycle === 'h12' ? 'numeric' : '2-digit';
-  const options: Intl.DateTimeFormatOptions = { hour, minute: '2-digit' };
-  if (!sameLocalDay(end, new Date(now))) options.weekday = 'short';
-  return new Intl.DateTimeFormat(locales, options).format(end);
+/** When a pause ends, as the panel and the tray's tooltip say it: "14:30" later today, "Tue 06:00" on another day. */
+export function formatPauseEnd(until: number, now: number, locale: string | undefined = pageLocale()): string {
+  return formatClock(until, locale, now);
 }
 
 /** What the tray icon's tooltip says of the pause: "Watching", "Paused", or "Paused until 14:30". */
-export function trayTooltip(paused: boolean, until: number | null, now: number, locales?: string | string[]): string {
+export function trayTooltip(paused: boolean, until: number | null, now: number, locale?: string): string {
   if (!paused) return t({ message: 'Watching', comment: "the tray icon's tooltip while Hoonk watches for idle time" });
   if (until === null || !isShowableInstant(until))
     return t({ message: 'Paused', comment: "the tray icon's tooltip during a pause until resumed" });
-  const pauseEnd = formatPauseEnd(until, now, locales);
+  const pauseEnd = formatPauseEnd(until, now, locale);
   return t({ message: `Paused until ${pauseEnd}`, comment: 'pauseEnd is a time of day, with a weekday when not today' });
 }

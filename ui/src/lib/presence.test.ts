@@ -66,10 +66,18 @@ describe('idleHiddenNote', () => {
 });
 
 describe('outsideHoursLine', () => {
-  it('names the weekday and time working hours begin again, or none without any range', () => {
-    const until = new Date(2026, 2, 9, 9, 0).getTime(); // a Monday, local time
+  const friday = new Date(2026, 2, 6, 20, 0).getTime(); // a Friday evening, local time
+  it.each([
+    ['later today', new Date(2026, 2, 6, 22, 30).getTime(), friday, /^Outside working hours until 10:30\sPM$/],
+    ['on another day', new Date(2026, 2, 9, 9, 0).getTime(), friday, /^Outside working hours until Mon 9:00\sAM$/],
+    // A Friday's own range later the same day: "until Fri 1:30 PM" would read as a week away.
+    ['a Friday morning', new Date(2026, 2, 6, 13, 30).getTime(), new Date(2026, 2, 6, 7, 0).getTime(), /^Outside working hours until 1:30\sPM$/],
+  ])('names the time working hours begin again %s, and its weekday only when not today', (_, until, now, line) => {
     // The page's language here is English (United States): a 12-hour clock.
-    expect(outsideHoursLine(until)).toMatch(/^Outside working hours until Mon 09:00\sAM$/);
+    expect(outsideHoursLine(until, now)).toMatch(line);
+  });
+
+  it('says no time without any range', () => {
     expect(outsideHoursLine(Number.POSITIVE_INFINITY)).toBe('Outside working hours');
   });
 });

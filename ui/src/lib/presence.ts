@@ -1,5 +1,7 @@
-import { i18n } from '@lingui/core';
 import { t } from '@lingui/core/macro';
+
+import { pageLocale } from '../i18n/locale';
+import { formatClock } from './localDay';
 
 /** One signal that counts as the user being there without input. */
 export interface PresenceReason {
@@ -125,10 +127,10 @@ export function idleHiddenNote(presence: Presence): string | null {
     : t`The desktop holds the idle time at zero while an application keeps the screen awake.`;
 }
 
-/** "Outside working hours until Mon 09:00", the weekday and time in the user's language; `until` may be Infinity
- * when no range is set at all. */
-export function outsideHoursLine(until: number): string {
+/** "Outside working hours until 17:00", or "until Mon 09:00" when that is another day than `now`'s, in the
+ * user's clock; `until` may be Infinity when no range is set at all. */
+export function outsideHoursLine(until: number, now: number = Date.now()): string {
   if (!Number.isFinite(until)) return t`Outside working hours`;
-  const when = new Intl.DateTimeFormat(i18n.locale, { weekday: 'short', hour: '2-digit', minute: '2-digit' }).format(until);
+  const when = formatClock(until, pageLocale(), now);
   return t({ message: `Outside working hours until ${when}`, comment: 'when is a weekday and a time, e.g. Mon 09:00' });
 }

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 
-import { isValidThreshold, readCustomSeconds, thresholdName } from './threshold';
+import { isValidThreshold, readCustomSeconds, thresholdLabel, thresholdName } from './threshold';
 
 describe('readCustomSeconds', () => {
   it.each([
@@ -65,5 +65,18 @@ describe('thresholdName', () => {
     [300, 'pl', '5 minut'],
   ])('%i s in %s is "%s"', (seconds, locale, name) => {
     expect(thresholdName(seconds, locale)).toBe(name);
+  });
+});
+
+describe('thresholdLabel', () => {
+  const plain = (text: string) => text.replace(/[\u00a0\u202f]/g, ' ');
+  it.each([
+    ['en', ['10s', '45s', '1m', '10m']],
+    ['de-DE', ['10 Sek.', '45 Sek.', '1 Min.', '10 Min.']],
+    // Not the narrow "10s" and "10m" CLDR gives these languages: their own units, as their History views write.
+    ['ja-JP', ['10 秒', '45 秒', '1 分', '10 分']],
+    ['zh-CN', ['10秒', '45秒', '1分钟', '10分钟']],
+  ])('%s', (locale, expected) => {
+    expect([10, 45, 60, 600].map((seconds) => plain(thresholdLabel(seconds, locale)))).toEqual(expected);
   });
 });

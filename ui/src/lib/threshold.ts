@@ -1,19 +1,19 @@
 import { t } from '@lingui/core/macro';
 
 import { isEnglish, pageLocale } from '../i18n/locale';
-import { formatCount } from './format';
+import { formatCount, unitDisplay } from './format';
 
 /** The waits offered as buttons, in seconds. */
 export const THRESHOLD_PRESETS: readonly number[] = [10, 30, 45, 60, 180, 300, 600];
 
-/** A preset's label: "10s", "1m" in English, each language's narrow unit elsewhere. */
+/** A preset's label: "10s", "1m" in English, each language's shortest unit in its own script elsewhere. */
 export function thresholdLabel(seconds: number, locale: string | undefined = pageLocale()): string {
   const minutes = seconds >= 60 && seconds % 60 === 0;
   if (isEnglish(locale)) return minutes ? `${seconds / 60}m` : `${seconds}s`;
   return new Intl.NumberFormat(locale, {
     style: 'unit',
     unit: minutes ? 'minute' : 'second',
-    unitDisplay: 'narrow',
+    unitDisplay: unitDisplay(locale),
   }).format(minutes ? seconds / 60 : seconds);
 }
 

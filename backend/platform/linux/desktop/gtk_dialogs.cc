@@ -66,10 +66,19 @@ void apply_default_path(GtkFileChooser* chooser, const FileDialogOptions& option
   }
 }
 
+// The page names the file types it filters on in English (its import dialog's "Audio"): a name we know is shown
+// in the user's language, any other as given. Only known names, so that a caller's text never picks up the
+// translation of an unrelated message that happens to read the same.
+std::string shown_filter_name(const std::string& name) {
+  // TRANSLATORS: name of the file type in the sound-import dialog's filter (sound files: MP3, WAV…).
+  if (name == "Audio") return tr("Audio");
+  return name;
+}
+
 void add_filters(GtkFileChooser* chooser, const std::vector<FileFilter>& filters) {
   for (const FileFilter& filter : filters) {
     GtkFileFilter* gtk_filter = gtk_file_filter_new();
-    std::string shown_name = filter.name;
+    std::string shown_name = shown_filter_name(filter.name);
     for (const std::string& extension : filter.extensions) {
       gtk_file_filter_add_pattern(gtk_filter, extension_pattern(extension).c_str());
       if (filter.name.empty()) shown_name += (shown_name.empty() ? "*." : ", *.") + extension;

@@ -51,6 +51,12 @@ export function IdleDetectionSection(props: IdleDetectionSectionProps) {
   const repeatsName = t({ message: 'Repeats', comment: 'a switch: the alarm sounds again while you stay away' });
   const placeholder = t({ message: 'Custom', comment: 'placeholder of a field for a wait in seconds' });
   const refusalId = useId();
+  // A message below the field may start under the window's bottom edge: the panel scrolls just enough to show it.
+  const refusalText = useRef<HTMLParagraphElement>(null);
+  const hasRefusal = refusal !== null;
+  useEffect(() => {
+    if (hasRefusal) refusalText.current?.scrollIntoView?.({ block: 'nearest' });
+  }, [hasRefusal]);
   const pendingCommit = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
 
   function cancelPendingCommit() {
@@ -173,7 +179,7 @@ export function IdleDetectionSection(props: IdleDetectionSectionProps) {
         </label>
       </div>
       {refusal && (
-        <p id={refusalId} role="alert" className="-mt-3 px-1 text-[11px] font-medium break-words text-red-400">
+        <p ref={refusalText} id={refusalId} role="alert" className="-mt-3 px-1 text-[11px] font-medium break-words text-red-400">
           {refusal}
         </p>
       )}

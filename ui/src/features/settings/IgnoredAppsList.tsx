@@ -1,6 +1,6 @@
 import { t } from '@lingui/core/macro';
 import { X } from 'lucide-react';
-import { useId, useState } from 'react';
+import { useEffect, useId, useRef, useState } from 'react';
 
 import type { SeenApp } from '../../lib/presence';
 import type { IgnoredApp } from '../../lib/settings';
@@ -19,24 +19,45 @@ export function IgnoredAppsList({ ignoredApps, setIgnoredApps, seen }: IgnoredAp
   const [picked, setPicked] = useState('');
   const pickedApp = choices.find((app) => app.id === picked) ?? choices[0];
   const [announcement, setAnnouncement] = useState('');
+  const group = useRef<HTMLDivElement>(null);
+  // Where the focus goes once the list has changed, when the control that had it is gone: the remove button of
+  // an application, else the first of the group's controls found.
+  // It waits for the list the change makes (the list comes back from the caller, maybe a render later).
+  const focusNext = useRef<{ before: readonly IgnoredApp[]; app: string | undefined; selectors: string[] } | null>(null);
+  useEffect(() => {
+    const wanted = focusNext.current;
+    if (!wanted || wanted.before === ignoredApps) return;
+    focusNext.current = null;
+    const buttons = [...(group.current?.querySelectorAll<HTMLElement>('[data-app]') ?? [])];
+    const target =
+      buttons.find((button) => button.dataset.app === wanted.app) ??
+      wanted.selectors.map((selector) => group.current?.querySelector<HTMLElement>(selector)).find(Boolean);
+    target?.focus();
+  });
 
   function add() {
     if (!pickedApp) return;
     setIgnoredApps([...ignoredApps, { id: pickedApp.id, name: pickedApp.name }]);
+    // The picker and its button go with the last application seen: the focus moves to the new row.
+    if (choices.length === 1) focusNext.current = { before: ignoredApps, app: pickedApp.id, selectors: ['h3'] };
     const name = pickedApp.name;
     setAnnouncement(t`${name} no longer keeps Hoonk quiet`);
     setPicked('');
   }
 
   function remove(app: IgnoredApp) {
+    // To the row that takes this one's place (the next, else the one before), else to the picker.
+    const at = ignoredApps.findIndex((ignored) => ignored.id === app.id);
+    const neighbour = ignoredApps[at + 1] ?? ignoredApps[at - 1];
+    focusNext.current = { before: ignoredApps, app: neighbour?.id, selectors: ['select', 'h3'] };
     setIgnoredApps(ignoredApps.filter((ignored) => ignored.id !== app.id));
     const name = app.name;
     setAnnouncement(t`${name} keeps Hoonk quiet again`);
   }
 
   return (
-    <div role="group" aria-labelledby={headingId} className="flex flex-col gap-2 rounded-2xl border border-zinc-800 bg-zinc-900/40 p-4">
-      <h3 id={headingId} className="text-sm font-bold text-zinc-200">
+    <div ref={group} role="group" aria-labelledby={headingId} className="flex flex-col gap-2 rounded-2xl border border-zinc-800 bg-zinc-900/40 p-4">
+      <h3 id={headingId} tabIndex={-1} className="text-sm font-bold text-zinc-200 outline-none">
         {t`Never quiet for these applications`}
       </h3>
       <p className="text-[11px] leading-snug text-zinc-500">
@@ -56,6 +77,7 @@ export function IgnoredAppsList({ ignoredApps, setIgnoredApps, seen }: IgnoredAp
               <button
                 type="button"
                 aria-label={t`Remove ${app.name}`}
+                data-app={app.id}
                 className="shrink-0 cursor-pointer rounded p-1 text-zinc-500 hover:bg-white/10 hover:text-zinc-200"
                 onClick={() => remove(app)}
               >

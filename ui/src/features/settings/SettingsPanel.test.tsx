@@ -354,6 +354,44 @@ describe('keyboard focus', () => {
     expect(screen.getByRole('button', { name: focusedName })).toHaveFocus();
   });
 
+  it.each([
+    ['removing an ignored application moves it to the next one', 'Remove Spotify', 'Remove VLC'],
+    ['removing the last ignored application moves it to the one before', 'Remove VLC', 'Remove Spotify'],
+  ])('%s', async (_name, pressedName, focusedName) => {
+    fakeBackend();
+    renderSettings({
+      seenApps: [{ id: 'zoom', name: 'Zoom' }],
+      ignoredApps: [
+        { id: 'spotify', name: 'Spotify' },
+        { id: 'vlc', name: 'VLC' },
+      ],
+    });
+    screen.getByRole('button', { name: pressedName }).focus();
+    await userEvent.keyboard('{Enter}');
+    expect(screen.getByRole('button', { name: focusedName })).toHaveFocus();
+  });
+
+  it('moves to the picker when the only ignored application goes, and to its row when the last one seen is added', async () => {
+    fakeBackend();
+    renderSettings({ seenApps: [{ id: 'vlc', name: 'VLC' }], ignoredApps: [] });
+    screen.getByRole('button', { name: 'Add' }).focus();
+    await userEvent.keyboard('{Enter}');
+    expect(screen.getByRole('button', { name: 'Remove VLC' })).toHaveFocus();
+    await userEvent.keyboard('{Enter}');
+    expect(screen.getByRole('combobox', { name: 'Application seen keeping Hoonk quiet' })).toHaveFocus();
+  });
+
+  it('moves from a removed range to the next, the one before, then to the day’s "Add a range"', async () => {
+    fakeBackend();
+    renderSettings();
+    await userEvent.click(screen.getByRole('switch', { name: 'Keep to working hours' }));
+    screen.getByRole('button', { name: 'Remove Monday, range 1' }).focus();
+    await userEvent.keyboard('{Enter}');
+    expect(screen.getByRole('button', { name: 'Remove Monday, range 1' })).toHaveFocus();
+    await userEvent.keyboard('{Enter}');
+    expect(screen.getByRole('button', { name: 'Add a range on Monday' })).toHaveFocus();
+  });
+
   it('moves to the import button when the deleted entry was the only row', async () => {
     renderSettings({ sounds: [ding] });
     screen.getByRole('button', { name: 'Delete ding.wav' }).focus();
@@ -601,8 +639,9 @@ describe('working hours', () => {
     await userEvent.click(screen.getByRole('switch', { name: 'Keep to working hours' }));
     expect(latest.workingHours.enabled).toBe(true);
     const monday = screen.getByRole('group', { name: 'Monday' });
-    expect(within(monday).getByLabelText('Monday, range 1, start')).toHaveValue('09:00');
-    expect(within(monday).getByLabelText('Monday, range 2, end')).toHaveValue('18:00');
+    // On the page's clock: English (United States) counts twelve hours.
+    expect(within(monday).getByLabelText('Monday, range 1, start')).toHaveValue('9:00 AM');
+    expect(within(monday).getByLabelText('Monday, range 2, end')).toHaveValue('6:00 PM');
     expect(within(screen.getByRole('group', { name: 'Sunday' })).getByText('No working hours')).toBeInTheDocument();
   });
 
@@ -610,15 +649,38 @@ describe('working hours', () => {
     fakeBackend();
     const { latest } = renderSettings();
     await userEvent.click(screen.getByRole('switch', { name: 'Keep to working hours' }));
-    fireEvent.change(screen.getByLabelText('Monday, range 1, start'), { target: { value: '08:15' } });
+    const retype = async (label: string, text: string) => {
+      await userEvent.clear(screen.getByLabelText(label));
+      await userEvent.type(screen.getByLabelText(label), `${text}{Enter}`);
+    };
+    await retype('Monday, range 1, start', '8:15');
     await userEvent.click(screen.getByRole('button', { name: 'Remove Monday, range 2' }));
     await userEvent.click(screen.getByRole('button', { name: 'Add a range on Saturday' }));
-    fireEvent.change(screen.getByLabelText('Saturday, range 1, end'), { target: { value: '02:00' } });
-    // An emptied field (a half-typed time) keeps the last whole one.
-    fireEvent.change(screen.getByLabelText('Saturday, range 1, start'), { target: { value: '' } });
+    await retype('Saturday, range 1, end', '2:00 AM');
+    // What is not a time is refused with why, and the time stays as it was.
+    await retype('Saturday, range 1, start', '25:00');
+    expect(screen.getByLabelText('Saturday, range 1, start')).toHaveAttribute('aria-invalid', 'true');
+    expect(screen.getByRole('alert')).toHaveTextContent('Not a time: type one such as 9:00 AM');
     await userEvent.click(screen.getByRole('button', { name: 'Copy Monday to the other weekdays' }));
     const monday = [{ start: '08:15', end: '12:30' }];
     expect(latest.workingHours.days).toEqual([monday, monday, monday, monday, monday, [{ start: '09:00', end: '02:00' }], []]);
+  });
+
+  it.each([
+    ['13 typed into 1:30 PM', '1:30 PM', '13:30', '13:30'],
+    ['a 12-hour time', '1:30 PM', '8:05 pm', '20:05'],
+    ['a time without minutes', '9:00 AM', '7', '07:00'],
+  ])('saves %s as typed and shows it on the page’s clock', async (_name, before, typed, saved) => {
+    fakeBackend();
+    const { latest } = renderSettings();
+    await userEvent.click(screen.getByRole('switch', { name: 'Keep to working hours' }));
+    const field = screen.getByLabelText(before === '1:30 PM' ? 'Monday, range 2, start' : 'Monday, range 1, start');
+    expect(field).toHaveValue(before);
+    await userEvent.clear(field);
+    await userEvent.type(field, typed);
+    await userEvent.tab();
+    expect(latest.workingHours.days[0]?.find((range) => range.start === saved)).toBeDefined();
+    expect(field).toHaveValue(new Intl.DateTimeFormat('en-US', { hour: 'numeric', minute: '2-digit', timeZone: 'UTC' }).format(Date.UTC(2026, 0, 1, Number(saved.slice(0, 2)), Number(saved.slice(3)))));
   });
 });
 

@@ -1,11 +1,13 @@
-import { i18n } from '@lingui/core';
 import { plural, t } from '@lingui/core/macro';
 import { Briefcase, Plus, X } from 'lucide-react';
+import { useEffect, useRef } from 'react';
 
 import { SectionHeading } from '../../components/ui/SectionHeading';
 import { SwitchRow } from '../../components/ui/SwitchRow';
+import { pageLocale } from '../../i18n/locale';
 import { MAX_RANGES_A_DAY } from '../../lib/settingRules';
 import { DEFAULT_WORKING_HOURS, type TimeRange, type WorkingHours } from '../../lib/workingHours';
+import { TimeField } from './TimeField';
 
 interface WorkingHoursSectionProps {
   workingHours: WorkingHours;
@@ -14,7 +16,17 @@ interface WorkingHoursSectionProps {
 
 /** Monday first, in the user's language: 2026-03-02 is a Monday. */
 function weekdayName(day: number): string {
-  return new Intl.DateTimeFormat(i18n.locale, { weekday: 'long', timeZone: 'UTC' }).format(Date.UTC(2026, 2, 2 + day));
+  return weekdayFormat(pageLocale()).format(Date.UTC(2026, 2, 2 + day));
+}
+
+const weekdayFormats = new Map<string | undefined, Intl.DateTimeFormat>();
+function weekdayFormat(locale: string | undefined): Intl.DateTimeFormat {
+  let format = weekdayFormats.get(locale);
+  if (format === undefined) {
+    format = new Intl.DateTimeFormat(locale, { weekday: 'long', timeZone: 'UTC' });
+    weekdayFormats.set(locale, format);
+  }
+  return format;
 }
 
 /** Ranges per weekday, each with a start and an end field named for the screen reader by day and number. */
@@ -22,9 +34,26 @@ export function WorkingHoursSection({ workingHours, setWorkingHours }: WorkingHo
   const { enabled, days } = workingHours;
   const setDay = (day: number, ranges: TimeRange[]) =>
     setWorkingHours({ ...workingHours, days: days.map((old, index) => (index === day ? ranges : old)) });
+  const section = useRef<HTMLElement>(null);
+  // The control to focus once the change has rendered, when the one that had the focus is gone.
+  // It waits for the hours the change makes, which come back from the caller, maybe a render later.
+  const focusNext = useRef<{ before: WorkingHours; selector: string } | null>(null);
+  useEffect(() => {
+    const wanted = focusNext.current;
+    if (wanted === null || wanted.before === workingHours) return;
+    focusNext.current = null;
+    section.current?.querySelector<HTMLElement>(wanted.selector)?.focus();
+  });
+  // A removed range's button goes with it: the focus moves to the range that takes its place (the next, else
+  // the one before), or to the day's "Add a range" when it was the last.
+  function removeRange(day: number, ranges: TimeRange[], index: number) {
+    const neighbour = index + 1 < ranges.length ? index : index - 1;
+    focusNext.current = { before: workingHours, selector: neighbour >= 0 ? `[data-remove="${day}-${neighbour}"]` : `[data-add="${day}"]` };
+    setDay(day, ranges.filter((_, at) => at !== index));
+  }
 
   return (
-    <section className="flex flex-col gap-6">
+    <section ref={section} className="flex flex-col gap-6">
       <SectionHeading icon={<Briefcase size={18} />} title={t`Working hours`} subtitle={t`No alarm outside them`} />
       <div className="flex flex-col gap-3">
         <SwitchRow
@@ -48,31 +77,18 @@ export function WorkingHoursSection({ workingHours, setWorkingHours }: WorkingHo
                     const change = (field: keyof TimeRange, value: string) =>
                       setDay(day, ranges.map((old, at) => (at === index ? { ...old, [field]: value } : old)));
                     return (
-                      <div key={index} className="flex items-center gap-1">
-                        <input
-                          type="time"
-                          required
-                          aria-label={t`${dayName}, range ${number}, start`}
-                          className="w-0 min-w-0 flex-1 rounded-lg border border-zinc-800 bg-zinc-900 px-1.5 py-1 text-xs text-zinc-200 [&::-webkit-calendar-picker-indicator]:hidden"
-                          value={range.start}
-                          onChange={(event) => event.target.value && change('start', event.target.value)}
-                        />
-                        <span aria-hidden className="text-zinc-600">
+                      <div key={index} className="flex items-start gap-1">
+                        <TimeField label={t`${dayName}, range ${number}, start`} value={range.start} onChange={(value) => change('start', value)} />
+                        <span aria-hidden className="py-1 text-xs text-zinc-600">
                           –
                         </span>
-                        <input
-                          type="time"
-                          required
-                          aria-label={t`${dayName}, range ${number}, end`}
-                          className="w-0 min-w-0 flex-1 rounded-lg border border-zinc-800 bg-zinc-900 px-1.5 py-1 text-xs text-zinc-200 [&::-webkit-calendar-picker-indicator]:hidden"
-                          value={range.end}
-                          onChange={(event) => event.target.value && change('end', event.target.value)}
-                        />
+                        <TimeField label={t`${dayName}, range ${number}, end`} value={range.end} onChange={(value) => change('end', value)} />
                         <button
                           type="button"
                           aria-label={t`Remove ${dayName}, range ${number}`}
+                          data-remove={`${day}-${index}`}
                           className="shrink-0 cursor-pointer rounded p-1 text-zinc-500 hover:bg-white/10 hover:text-zinc-200"
-                          onClick={() => setDay(day, ranges.filter((_, at) => at !== index))}
+                          onClick={() => removeRange(day, ranges, index)}
                         >
                           <X size={14} aria-hidden />
                         </button>
@@ -82,6 +98,7 @@ export function WorkingHoursSection({ workingHours, setWorkingHours }: WorkingHo
                   <button
                     type="button"
                     aria-label={t`Add a range on ${dayName}`}
+                    data-add={day}
                     // Stays where it is when the day is full, so that focus is not lost; the note says why.
                     aria-disabled={isFull}
                     aria-describedby={isFull ? `full-day-${day}` : undefined}

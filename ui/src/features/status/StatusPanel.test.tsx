@@ -95,13 +95,13 @@ describe('StatusPanel', () => {
     expect(within(tile('Streak')).getByText(shown)).toBeInTheDocument();
   });
 
-  it('shows what keeps Hoonk quiet on one line, the whole text kept for a long name, and hides it while paused', () => {
+  it('shows what keeps Hoonk quiet in two lines at most, the whole text kept for a long name', () => {
     const line = 'Quiet: Extraordinarily Long Application Name For Video Conferencing is playing video';
     renderPanel({ quietReason: line, quietNote: 'The desktop holds the idle time at zero while Spotify keeps the screen awake.' });
     const reason = screen.getByRole('status');
     expect(reason).toHaveTextContent(line);
     expect(reason).toHaveAttribute('title', line);
-    expect(reason).toHaveClass('truncate');
+    expect(reason).toHaveClass('line-clamp-2', 'text-ellipsis');
     expect(screen.getByText(/holds the idle time at zero/)).toBeInTheDocument();
   });
 

@@ -2,7 +2,7 @@ import { i18n } from '@lingui/core';
 import { msg, plural, t } from '@lingui/core/macro';
 import { CalendarDays, ChartColumn, Clock, Pause, Play, Settings, Volume2, Zap } from 'lucide-react';
 import * as motion from 'motion/react-m';
-import { memo, useCallback, useRef } from 'react';
+import { type RefObject, memo, useCallback, useLayoutEffect, useRef, useState } from 'react';
 
 import { Button } from '../../components/ui/Button';
 import { Caps } from '../../components/ui/Caps';
@@ -70,9 +70,29 @@ const looks = {
   },
 } as const;
 
-/** A timed pause's end is worth reading ("Timer inactive" stays as faint as the paused look), and a weekday and a
- * 12-hour time ("Paused until Wed 6:00 AM") must fit beside the History button on one line. */
-const timedPauseLook = 'text-xs tracking-normal whitespace-nowrap text-zinc-400';
+/** A timed pause's end is worth reading: "Timer inactive" stays as faint as the paused look. */
+const timedPauseColor = 'text-zinc-400';
+
+// Room the clock line leaves for its text: the clock icon and the gap after it.
+const CLOCK_ICON_ROOM = '1.5rem';
+const WIDE_CHARACTER = /[\u1100-\u115f\u2e80-\ua4cf\uac00-\ud7a3\uf900-\ufaff\ufe30-\ufe4f\uff00-\uff60\uffe0-\uffe6]/u;
+
+/**
+ * The clock line keeps to one line in every language ("Untätig seit 01:02:05", "Paused until Wed 6:00 AM" beside
+ * the History button): its type shrinks with the text's length, measured in the monospace font's advances (0.6em
+ * a character, a full em for a CJK one), down to 9 px ("Inactivo desde hace 01:02:05" needs 9.6); a text still too long there wraps
+ * between its words. A short text keeps the wider letter-spacing, a long one gives it up before shrinking.
+ */
+function clockLineLook(text: string): { fontSize: string; letterSpacing: string } {
+  let ems = 0;
+  for (const character of text) ems += WIDE_CHARACTER.test(character) ? 1.05 : 0.6;
+  const roomy = ems <= 11;
+  const spaced = roomy ? ems + 0.05 * [...text].length : ems;
+  return {
+    fontSize: `clamp(0.5625rem, calc((100cqi - ${CLOCK_ICON_ROOM}) / ${Math.max(spaced, 1).toFixed(2)}), 0.875rem)`,
+    letterSpacing: roomy ? '0.05em' : 'normal',
+  };
+}
 
 /**
  * The gear. Rendered once, not with every reading: a motion component runs an effect after each of its renders,
@@ -92,6 +112,26 @@ const SettingsButton = memo(function SettingsButton({ onClick }: { onClick: () =
     </motion.button>
   );
 });
+
+const noticeLook = 'line-clamp-2 border-b border-zinc-800 px-6 py-2 text-[11px] leading-snug text-ellipsis break-words';
+
+/** Whether the box's content is taller than the box, followed as either changes size; `content` names what is
+ * in it, so that the watch starts again (not once a second) when a part comes or goes. */
+function useScrolls(box: RefObject<HTMLElement | null>, content: string): boolean {
+  const [scrolls, setScrolls] = useState(false);
+  useLayoutEffect(() => {
+    const element = box.current;
+    if (!element) return;
+    const measure = () => setScrolls(element.scrollHeight > element.clientHeight + 1);
+    measure();
+    if (typeof ResizeObserver === 'undefined') return;
+    const observer = new ResizeObserver(measure);
+    observer.observe(element);
+    for (const child of element.children) observer.observe(child);
+    return () => observer.disconnect();
+  }, [box, content]);
+  return scrolls;
+}
 
 export function StatusPanel(props: StatusPanelProps) {
   const { idleSeconds, nags, focusTime, isPaused, streak, historyNotice = null } = props;
@@ -113,10 +153,16 @@ export function StatusPanel(props: StatusPanelProps) {
       : t({ message: `Paused until ${pauseEnd}`, comment: 'pauseEnd is a time of day, with a weekday when not today' });
   const isTimedPause = isPaused && pausedUntil !== null;
   const { PillIcon } = look;
+  const hasNotices = Boolean((!isPaused && quietNote) || historyNotice || alarmProblem || previewProblem);
+  const middle = useRef<HTMLDivElement>(null);
+  const middleScrolls = useScrolls(middle, JSON.stringify([isPaused, quietNote, historyNotice, alarmProblem, previewProblem]));
 
+  // The card never leaves the window: the heading with its gear and the idle line above, the actions and the
+  // footer below always show; the counters and whatever notices there are share the middle, which scrolls when
+  // they do not all fit (three notices at once in German, say).
   return (
-    <div className="w-80 shrink-0 overflow-hidden rounded-3xl border border-zinc-800 bg-zinc-950 text-white shadow-2xl selection:bg-orange-500/30">
-      <header className={`border-b border-zinc-800 p-6 transition-colors duration-500 ${look.header}`}>
+    <div className="flex max-h-full w-80 shrink-0 flex-col overflow-hidden rounded-3xl border border-zinc-800 bg-zinc-950 text-white shadow-2xl selection:bg-orange-500/30">
+      <header className={`shrink-0 border-b border-zinc-800 p-6 transition-colors duration-500 ${look.header}`}>
         <div className="mb-4 flex items-start justify-between">
           <div>
             <h1 tabIndex={-1} className={`mb-1 text-xs font-black tracking-widest outline-none ${look.titleColor}`}>
@@ -129,10 +175,13 @@ export function StatusPanel(props: StatusPanelProps) {
           <SettingsButton onClick={openSettings} />
         </div>
         <div className="flex gap-2">
-          <div className="flex min-w-0 flex-1 items-center gap-2 rounded-xl border border-white/5 bg-black/40 p-3 inset-shadow-sm">
+          <div className="@container flex min-w-0 flex-1 items-center gap-2 rounded-xl border border-white/5 bg-black/40 p-3 inset-shadow-sm">
             <Clock size={16} className={`shrink-0 ${look.clock}`} aria-hidden />
             {/* A paragraph, not a bare span: WebKitGTK leaves text in a flex box out of what screen readers get. */}
-            <p className={`font-mono ${isTimedPause ? timedPauseLook : `text-sm tracking-wider ${look.idleColor}`}`}>
+            <p
+              className={`min-w-0 font-mono leading-5 ${isTimedPause ? timedPauseColor : look.idleColor}`}
+              style={clockLineLook(clockLine)}
+            >
               <ReplacedText text={clockLine} />
             </p>
           </div>
@@ -145,9 +194,10 @@ export function StatusPanel(props: StatusPanelProps) {
             <CalendarDays size={18} aria-hidden />
           </button>
         </div>
-        {/* One line even for a long application name: the ellipsis cuts what is shown, never what is read. */}
+        {/* Two lines at most even for a long application name and its reason: the ellipsis cuts what is shown,
+            never what is read (the text is whole in the page, and whole in the tooltip). */}
         {!isPaused && quietReason && (
-          <p role="status" title={quietReason} className="mt-3 truncate text-xs font-semibold text-sky-300">
+          <p role="status" title={quietReason} className="mt-3 line-clamp-2 text-xs font-semibold text-ellipsis break-words text-sky-300">
             {quietReason}
           </p>
         )}
@@ -156,37 +206,52 @@ export function StatusPanel(props: StatusPanelProps) {
             {plural(stoppedAfter, { one: 'Stopped after # alarm', other: 'Stopped after # alarms' })}
           </p>
         )}
-        {!isPaused && quietNote && <p className="mt-1 text-[11px] leading-snug text-zinc-400">{quietNote}</p>}
       </header>
 
-      <section aria-label={t`Counters`} className="grid grid-cols-3 gap-2 border-b border-zinc-800 p-4">
-        <StatTile symbol={<Zap size={14} className="text-orange-400" aria-hidden />} label={t({ message: 'Nags', comment: 'a counter: how many times the alarm sounded' })} value={formatCount(nags)} />
-        <StatTile
-          symbol={<ChartColumn size={14} className="text-rose-400" aria-hidden />}
-          label={t({ message: 'Focus', comment: 'a counter: time spent working' })}
-          value={formatFocusTime(focusTime)}
-        />
-        <StatTile symbol={<DrawnText text="🔥" className="text-[10px] font-black text-orange-400" />} label={t({ message: 'Streak', comment: 'a counter: days in a row with focus time' })} value={streak === null ? '–' : formatStreak(streak)} />
-      </section>
+      <div
+        ref={middle}
+        // Reachable by the keyboard only while it has something to scroll to: WebKit scrolls no box by keys
+        // unless it has the focus.
+        tabIndex={middleScrolls ? 0 : undefined}
+        role={middleScrolls ? 'region' : undefined}
+        aria-label={middleScrolls ? t`Counters and notices` : undefined}
+        className="min-h-0 overflow-y-auto overscroll-contain outline-offset-[-2px]"
+      >
+        {/* News first, the running figures after: what went wrong must not hide below the fold. Each notice keeps
+            to two lines, cut with an ellipsis; its whole text is in the page for screen readers and in the tooltip. */}
+        {!isPaused && quietNote && (
+          <p title={quietNote} className={`${noticeLook} text-zinc-400`}>
+            {quietNote}
+          </p>
+        )}
+        {historyNotice && (
+          <p role="status" title={historyNotice} className={`${noticeLook} font-medium text-amber-200`}>
+            {historyNotice}
+          </p>
+        )}
+        {alarmProblem && (
+          <p role="status" title={soundProblemText('alarm', alarmProblem)} className={`${noticeLook} bg-rose-500/10 font-medium text-rose-300`}>
+            {soundProblemText('alarm', alarmProblem)}
+          </p>
+        )}
+        <section aria-label={t`Counters`} className="grid grid-cols-3 gap-2 border-b border-zinc-800 p-4">
+          <StatTile symbol={<Zap size={14} className="text-orange-400" aria-hidden />} label={t({ message: 'Nags', comment: 'a counter: how many times the alarm sounded' })} value={formatCount(nags)} />
+          <StatTile
+            symbol={<ChartColumn size={14} className="text-rose-400" aria-hidden />}
+            label={t({ message: 'Focus', comment: 'a counter: time spent working' })}
+            value={formatFocusTime(focusTime)}
+          />
+          <StatTile symbol={<DrawnText text="🔥" className="text-[10px] font-black text-orange-400" />} label={t({ message: 'Streak', comment: 'a counter: days in a row with focus time' })} value={streak === null ? '–' : formatStreak(streak)} />
+        </section>
+      </div>
 
-      {historyNotice && (
-        <p role="status" className="border-b border-zinc-800 px-4 py-2 text-[11px] leading-snug font-medium break-words text-amber-200">
-          {historyNotice}
-        </p>
-      )}
-      {alarmProblem && (
-        <p role="status" className="border-b border-zinc-800 bg-rose-500/10 px-6 py-3 text-xs font-medium text-rose-300">
-          {soundProblemText('alarm', alarmProblem)}
-        </p>
-      )}
-
-      <section className="flex flex-col items-center gap-3 bg-zinc-900/20 p-6">
+      <section className={`flex shrink-0 flex-col items-center gap-3 bg-zinc-900/20 px-6 ${hasNotices ? 'py-4' : 'py-6'}`}>
         <Button variant="accent" className="flex w-full items-center justify-center gap-3" onClick={onPreview}>
           <Volume2 size={18} aria-hidden />
           {t`Listen Sound`}
         </Button>
         {previewProblem && (
-          <p role="status" className="text-center text-xs font-medium text-rose-300">
+          <p role="status" title={soundProblemText('preview', previewProblem)} className="line-clamp-2 text-center text-xs font-medium text-ellipsis text-rose-300">
             {soundProblemText('preview', previewProblem)}
           </p>
         )}
@@ -202,7 +267,7 @@ export function StatusPanel(props: StatusPanelProps) {
         </button>
       </section>
 
-      <footer className="border-t border-white/5 bg-zinc-900/40 px-6 py-3 text-center text-[9px] font-black tracking-[0.2em] text-zinc-700">
+      <footer className="shrink-0 border-t border-white/5 bg-zinc-900/40 px-6 py-3 text-center text-[9px] font-black tracking-[0.2em] text-zinc-700">
         <Caps text={t`Hoonk v0.1.0 – Beta`} />
       </footer>
     </div>
