@@ -37,6 +37,7 @@ describe('WorkingHoursSection', () => {
     render(<WorkingHoursSection workingHours={mondayWith(1)} setWorkingHours={setWorkingHours} />);
     const end = screen.getByLabelText('Monday, range 1, end');
     fireEvent.change(end, { target: { value: '08:00' } });
+    fireEvent.blur(end);
     const set = setWorkingHours.mock.calls.at(-1)![0] as WorkingHours;
     expect(set.days[0]).toEqual([{ start: '08:00', end: '08:00' }]);
     expect(SETTING_RULES.workingHours.read(set, { now: 0, soundIds: [] })).toEqual(set);
