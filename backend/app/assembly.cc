@@ -250,8 +250,9 @@ int run(LaunchOptions options, const UiLanguage& language) {
   // page sees idle 0 then, and counts no stretch of its own.
   auto follow_presence = [history](const PresenceReport& report) {
     std::vector<std::string> kinds;
+    const json told = presence_json(report);
     if (report.quiet)
-      for (const json& reason : presence_json(report)["reasons"]) kinds.push_back(reason["kind"]);
+      for (const json& reason : told["reasons"]) kinds.push_back(reason["kind"]);
     // Quiet for a reason the report does not name still counts as present.
     if (report.quiet && kinds.empty()) kinds.emplace_back();
     history->set_present(kinds);
