@@ -63,10 +63,7 @@ function checkedDay(reply: HistoryDay): HistoryDay {
   return reply;
 }
 
-/**
- * Today's figures as shown, then as read again: none goes down while the view is open, since only a deletion
- * (which reads afresh) takes time or nags away. A read that raced a write must not make a figure step back.
- */
+/** Each of today's figures at least as `shown` had it; another day's figures as they are. */
 function notLess(shown: DaySummary | null, read: DaySummary): DaySummary {
   if (!shown || shown.date !== read.date) return read;
   const present = { ...shown.presentSeconds };
@@ -112,6 +109,10 @@ export default function HistoryView({ onBack, keepHistory, live, status, now = D
   const error = weekError ?? dayError;
   // Bumped to read everything again (after clearing).
   const [generation, setGeneration] = useState(0);
+  // Today's figures as last shown: none steps back while the view is open (only clearing starts them afresh). A
+  // stretch that just ended is on its way to the disk for a moment, in neither the last read nor the page's
+  // stretch under way; a read that raced a write saw less than the one before.
+  const shownToday = useRef<DaySummary | null>(null);
   // Bumped when the back end says the history changed (a nag, a stretch that ended, presence that began), so
   // that today follows what happens while the view is open without a timer of its own.
   const [changes, setChanges] = useState(0);
@@ -132,8 +133,8 @@ export default function HistoryView({ onBack, keepHistory, live, status, now = D
         setWeekError(null);
         setWeek(reply);
         const todays = reply.days.find((entry) => entry.date === today);
-        if (todays) setTodaySummary((shown) => notLess(shown, todays));
-        else if (weekEnd === today) setTodaySummary((shown) => notLess(shown, emptyDay(today)));
+        if (todays) setTodaySummary(todays);
+        else if (weekEnd === today) setTodaySummary(emptyDay(today));
       } catch (failure) {
         if (!isLive) return;
         console.error('Failed to read the history:', failure);
@@ -182,6 +183,15 @@ export default function HistoryView({ onBack, keepHistory, live, status, now = D
     const start = Math.max(open.start, dayBounds(today).start);
     const going = Math.floor(((open.lastInput ?? current) - start) / 1000);
     if (going > summary.longestActiveSeconds) summary = { ...summary, longestActiveSeconds: going };
+  }
+  // And time away counts the stretch away under way, up to now: it is written once the user is back.
+  if (summary && open?.state === 'away') {
+    const start = Math.max(open.start, dayBounds(today).start);
+    summary = { ...summary, awaySeconds: summary.awaySeconds + Math.max(0, Math.floor((current - start) / 1000)) };
+  }
+  if (summary) {
+    summary = notLess(shownToday.current, summary);
+    shownToday.current = summary;
   }
 
   const days = week?.days.length ? week.days : weekEndingOn(weekEnd).map(emptyDay);
@@ -246,6 +256,7 @@ export default function HistoryView({ onBack, keepHistory, live, status, now = D
         <HistoryActions
           onCleared={() => {
             live?.forget?.();
+            shownToday.current = null;
             setTodaySummary(null);
             setDay(null);
             setGeneration((value) => value + 1);
