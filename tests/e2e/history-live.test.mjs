@@ -4,14 +4,31 @@
 // word that the history changed.
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { readFileSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
-import { ARTIFACTS, launchWatching, startPulse, stopAll, sleep, waitFor, button } from './harness.mjs';
+import {
+  ARTIFACTS,
+  button,
+  focusWindowByTitle,
+  launchWatching,
+  sleep,
+  startPulse,
+  startXvfb,
+  stopAll,
+  tempDir,
+  waitFor,
+  x,
+} from './harness.mjs';
 
 const CALL = 'an application records from a microphone (sound server)';
 const ALARM = 'Audio starting... 🔈';
 
 const started = [];
-after(() => stopAll(started));
+const made = [];
+after(async () => {
+  await stopAll(started);
+  for (const dir of made) rmSync(dir, { recursive: true, force: true });
+});
 
 const localDate = (t) => {
   const d = new Date(t);
@@ -46,7 +63,9 @@ function assertNoOverlaps(stretches) {
 test('20 s of a call without input add at most 1 s of focus, and are kept as a call beside the rest of the day', { timeout: 150000 }, async () => {
   const pulse = await startPulse();
   started.push(pulse);
-  const app = await launchWatching(started, { settings: { isRepeatEnabled: false }, env: pulse.env });
+  const xvfb = await startXvfb();
+  started.push(xvfb);
+  const app = await launchWatching(started, { xvfb, settings: { isRepeatEnabled: false }, env: pulse.env });
   // At the machine a few seconds, so that the day has time at it before the call.
   for (let i = 0; i < 4; i++) {
     await app.touch(900 + (i % 2) * 20, 600);
@@ -87,6 +106,30 @@ test('20 s of a call without input add at most 1 s of focus, and are kept as a c
   assert.ok(Math.abs(presentSeconds.call - length) <= 1, JSON.stringify(week.days[0]));
   // The day's focus is no more than the panel's: the call is not in it.
   assert.ok(focusSeconds <= (await panelFocus(app)) + 1, JSON.stringify(week.days[0]));
+
+  // The export through the desktop's save dialog: its stretch rows of the day never cover one second twice.
+  const out = tempDir('hoonk-export-');
+  made.push(out);
+  const target = join(out, 'days.csv');
+  await app.inspector.evaluate(
+    `(window.webkit.messageHandlers.invoke.postMessage({ cmd: 'export_history', args: {} }).then((v) => (window.__exported = v)), 0)`,
+  );
+  await focusWindowByTitle(xvfb.display, 'Export history');
+  await x(xvfb.display, 'xdotool', ['key', 'ctrl+a']);
+  await x(xvfb.display, 'xdotool', ['type', '--delay', '20', target]);
+  await sleep(300);
+  await x(xvfb.display, 'xdotool', ['key', 'Return']);
+  await waitFor(() => app.inspector.evaluate('window.__exported ?? null'), { what: 'the reply of export_history' });
+  const rows = readFileSync(target, 'utf8').trimEnd().split('\r\n').slice(1).map((line) => line.split(','));
+  const stretches = rows
+    .filter(([row]) => row === 'stretch')
+    .map(([, , state, start, end, , , , , , , reason]) => ({ state, reason, start: Date.parse(start), end: Date.parse(end) }));
+  console.log(rows.map((row) => row.join(',')).join('\n'));
+  assertNoOverlaps(stretches);
+  assert.deepEqual(
+    stretches.filter((s) => s.state === 'present').map((s) => s.reason),
+    ['call'],
+  );
 });
 
 test('the History view left open shows an alarm within 5 s, and its figures never step back', { timeout: 120000 }, async () => {
