@@ -3,7 +3,6 @@ import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { formatDuration } from '../../lib/duration';
-import { formatList } from '../../lib/format';
 import type { Stretch } from '../../lib/history';
 import { formatClock } from '../../lib/localDay';
 import { expectNoCapitalsInNames } from '../../test/a11y';
@@ -334,8 +333,11 @@ describe('HistoryView', () => {
     renderView();
     await waitFor(() => expect(figure('Present without input')?.textContent).toBe(d(6120)));
     expect(figure('Focus')).toHaveTextContent('1 min');
-    const shares = formatList([`In calls ${d(2400)}`, `Locked ${d(3600)}`, `Reason not recorded ${d(120)}`]);
-    expect(screen.getByText((_, element) => element?.tagName === 'P' && element.textContent === shares)).toBeInTheDocument();
+    expect(within(screen.getByRole('list', { name: 'Present without input' })).getAllByRole('listitem').map((item) => item.textContent)).toEqual([
+      `In calls ${d(2400)}`,
+      `Locked ${d(3600)}`,
+      `Reason not recorded ${d(120)}`,
+    ]);
     expect(screen.getByRole('img', { name: /^In a call, .*, 40\smin$/ })).toBeInTheDocument();
     expect(screen.getByRole('img', { name: /^Screen locked, .*, 1\sh 00\smin$/ })).toBeInTheDocument();
     expect(screen.getByRole('img', { name: /^Present without input, .*, 2\smin$/ })).toBeInTheDocument();

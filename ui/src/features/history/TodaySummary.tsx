@@ -6,7 +6,7 @@ import { Caps } from '../../components/ui/Caps';
 import { formatDuration } from '../../lib/duration';
 import { formatCount } from '../../lib/format';
 import { type DaySummary, presentTotal } from '../../lib/history';
-import { presentBreakdown } from './presentReasons';
+import { presentShares } from './presentReasons';
 
 interface FigureProps {
   symbol: ReactNode;
@@ -62,7 +62,11 @@ export function TodaySummary({ summary }: { summary: DaySummary | null }) {
         />
       </dl>
       {summary && presentTotal(summary) > 0 && (
-        <p className="text-[10px] leading-snug text-zinc-400">{presentBreakdown(summary)}</p>
+        <ul aria-label={t({ message: 'Present without input', comment: 'the user was there (a video, a call) but did not type' })} className="text-[10px] leading-snug text-zinc-400">
+          {presentShares(summary).map((share) => (
+            <li key={share}>{share}</li>
+          ))}
+        </ul>
       )}
       <p className="text-[10px] leading-snug text-zinc-500">
         {t`Focus counts the seconds with keyboard or mouse input. Longest stretch and Away count time at the machine and away from it: at the machine until the idle time reached the threshold, away from the last input to the return.`}{' '}

@@ -2,7 +2,6 @@ import { i18n } from '@lingui/core';
 import { msg, t } from '@lingui/core/macro';
 
 import { formatDuration } from '../../lib/duration';
-import { formatList } from '../../lib/format';
 import type { DaySummary, PresentReason } from '../../lib/history';
 
 /** The order a day's time present without input is told in: most often the larger shares first. */
@@ -40,15 +39,18 @@ function share(reason: PresentReason, seconds: number): string {
   }
 }
 
-/** "In calls 40 min, Locked 1 h 00 min": the day's time present without input by reason; empty when none. */
-export function presentBreakdown(day: DaySummary): string {
+/**
+ * ["In calls 40 min", "Locked 1 h 00 min"]: the day's time present without input by reason, one line each (a
+ * duration may hold commas of its own, "2 Std., 30 Min.", so they are not joined into one sentence); empty when
+ * there is none.
+ */
+export function presentShares(day: DaySummary): string[] {
   const by = day.presentSeconds ?? {};
   const known = new Set<string>(REASONS);
   const unknown = Object.entries(by)
     .filter(([reason]) => !known.has(reason))
     .reduce((sum, [, seconds]) => sum + (seconds ?? 0), by.unknown ?? 0);
-  const shares = REASONS.map((reason) => [reason, reason === 'unknown' ? unknown : (by[reason] ?? 0)] as const)
+  return REASONS.map((reason) => [reason, reason === 'unknown' ? unknown : (by[reason] ?? 0)] as const)
     .filter(([, seconds]) => seconds > 0)
     .map(([reason, seconds]) => share(reason, seconds));
-  return formatList(shares);
 }
