@@ -240,12 +240,25 @@ int run(LaunchOptions options, const UiLanguage& language) {
       if (Window* window = (*the_app)->get_window(kMainWindowLabel))
         window->send_to_page(kHistoryStatusMessage, status);
   });
-  // Time when the user counts as present without input is the back end's to record: the page sees idle 0.
-  auto follow_presence = [history](const PresenceState& state) {
-    history->set_present(state.enabled && state.present);
+  // The history view reads again when what it shows changed, instead of on a timer.
+  history->on_change([the_app] {
+    if (*the_app)
+      if (Window* window = (*the_app)->get_window(kMainWindowLabel))
+        window->send_to_page(kHistoryChangedMessage, json::object());
+  });
+  // Time when the user counts as present without input is the back end's to record, with its reason: the
+  // page sees idle 0 then, and counts no stretch of its own.
+  auto follow_presence = [history](const PresenceReport& report) {
+    std::vector<std::string> kinds;
+    const json told = presence_json(report);
+    if (report.quiet)
+      for (const json& reason : told["reasons"]) kinds.push_back(reason["kind"]);
+    // Quiet for a reason the report does not name still counts as present.
+    if (report.quiet && kinds.empty()) kinds.emplace_back();
+    history->set_present(kinds);
   };
-  follow_presence(presence->state());
-  presence->on_change(follow_presence);
+  follow_presence(presence->report());
+  presence->on_report(follow_presence);
   std::shared_ptr<IdleSource> idle =
       choose_idle_source(platform_idle_sources(), *console, presence->describe());
   // The page says so where the desktop holds the idle time at zero under any inhibitor, ignored or not.

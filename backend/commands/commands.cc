@@ -18,12 +18,21 @@ Reply show_main_window(CommandEnv& env) {
   return null_reply();
 }
 
-Reply get_idle_time(CommandEnv& env) {
-  auto idle = env.idle.idle_time();
+// With {held: true}: {idle, heldInputIdle}, where heldInputIdle is the input idle time in whole seconds while
+// presence holds `idle` at 0 (so that the history counts only seconds with input as focus), null otherwise.
+Reply get_idle_time(const json& args, CommandEnv& env) {
+  auto raw = env.idle.idle_time();
+  auto idle = raw;
   // A failure stays a failure (it reads 0); the rule only ever shortens a real reading.
   if (idle && env.presence)
     idle = apply_presence(idle.value(), *env.presence, std::chrono::steady_clock::now());
-  return Reply(json(whole_idle_seconds(idle)));
+  const auto seconds = whole_idle_seconds(idle);
+  auto held = args.find("held");
+  if (held == args.end() || !held->is_boolean() || !held->get<bool>()) return Reply(json(seconds));
+  json held_input = nullptr;
+  if (raw && env.presence)
+    if (auto input = held_input_idle(raw.value(), *env.presence)) held_input = whole_idle_seconds(*input);
+  return Reply(json{{"idle", seconds}, {"heldInputIdle", held_input}});
 }
 
 // The longest rise from silence a sound may be given.
@@ -100,7 +109,7 @@ Reply stop_sound(CommandEnv& env) {
 
 std::optional<Reply> run_command(std::string_view cmd, const json& args, CommandEnv& env) {
   if (cmd == "show_main_window") return show_main_window(env);
-  if (cmd == "get_idle_time") return get_idle_time(env);
+  if (cmd == "get_idle_time") return get_idle_time(args, env);
   if (cmd == "play_sound") return play_sound(args, env);
   if (cmd == "stop_sound") return stop_sound(env);
   if (cmd == "set_sound_volume") return set_sound_volume(args, env);

@@ -313,6 +313,53 @@ TEST_F(CommandsTest, GetIdleTimeAppliesPresence) {
   }
 }
 
+// {held: true} also tells the input idle time behind a reading that presence holds at 0, so that the page
+// counts only seconds with input as focus; without it the reply is the bare number it always was.
+TEST_F(CommandsTest, GetIdleTimeTellsTheInputBehindAHeldReading) {
+  using namespace std::chrono;
+  const auto now = steady_clock::now();
+  struct Case {
+    const char* what;
+    PresenceState state;
+    Result<nanoseconds> idle;
+    json reply;
+  } cases[] = {
+      {"held, no input for 40 s",
+       {true, true, std::nullopt},
+       nanoseconds(milliseconds(40'700)),
+       {{"idle", 0}, {"heldInputIdle", 40}}},
+      {"held, typing",
+       {true, true, std::nullopt},
+       nanoseconds(milliseconds(300)),
+       {{"idle", 0}, {"heldInputIdle", 0}}},
+      {"nothing holds it",
+       {true, false, std::nullopt},
+       nanoseconds(seconds(7)),
+       {{"idle", 7}, {"heldInputIdle", nullptr}}},
+      {"counted from the end of a hold",
+       {true, false, now - seconds(5)},
+       nanoseconds(seconds(600)),
+       {{"idle", 5}, {"heldInputIdle", nullptr}}},
+      {"switched off",
+       {false, true, std::nullopt},
+       nanoseconds(seconds(9)),
+       {{"idle", 9}, {"heldInputIdle", nullptr}}},
+      {"a failing query while held",
+       {true, true, std::nullopt},
+       Error{"no X server"},
+       {{"idle", 0}, {"heldInputIdle", nullptr}}},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    m_presence = &c.state;
+    m_idle.answer = c.idle;
+    Reply reply = call("get_idle_time", {{"held", true}});
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply.value(), c.reply);
+    EXPECT_TRUE(call("get_idle_time", {{"held", false}}).value().is_number());
+  }
+}
+
 TEST_F(CommandsTest, ShowMainWindowShowsRestoresFocusesAndIgnoresFailures) {
   for (bool fail : {false, true}) {
     m_window.calls.clear();

@@ -14,6 +14,12 @@ std::chrono::nanoseconds apply_presence(std::chrono::nanoseconds raw_idle, const
   return std::min(raw_idle, since_end);
 }
 
+std::optional<std::chrono::nanoseconds> held_input_idle(std::chrono::nanoseconds raw_idle,
+                                                        const PresenceState& state) {
+  if (!state.enabled || !state.present) return std::nullopt;
+  return raw_idle;
+}
+
 bool set_present(PresenceState& state, bool present, std::chrono::steady_clock::time_point now) {
   if (state.present == present) return false;
   state.present = present;

@@ -27,6 +27,11 @@ struct PresenceState {
 std::chrono::nanoseconds apply_presence(std::chrono::nanoseconds raw_idle, const PresenceState& state,
                                         std::chrono::steady_clock::time_point now);
 
+// While presence holds the idle time the page sees at 0, the input idle time behind it, so that a second with
+// fresh input can be told from one that is only held; none while nothing holds it.
+std::optional<std::chrono::nanoseconds> held_input_idle(std::chrono::nanoseconds raw_idle,
+                                                        const PresenceState& state);
+
 // Moves `state` to `present` at `now`: the end of a stretch of presence is remembered. Returns whether
 // anything changed.
 bool set_present(PresenceState& state, bool present, std::chrono::steady_clock::time_point now);

@@ -1,5 +1,7 @@
 #include "history/history.h"
 
+#include <algorithm>
+
 #include "history/local_day.h"
 
 namespace hoonk {
@@ -36,43 +38,68 @@ void History::tell_status() {
 void History::set_keep(bool keep) {
   if (keep == m_keep) return;
   // A stretch of presence running now is cut where the choice changed: kept up to here only if it was on.
-  const bool present = m_present_since.has_value();
-  if (present) set_present(false);
+  const std::optional<Since> present = m_present_since;
+  if (present) set_present({});
   m_keep = keep;
-  if (present) set_present(true);
+  if (present) set_present({present->reason});
   tell_status();
 }
 
 void History::record(HistoryBatch batch) {
   if (!m_keep || batch.empty()) return;
-  ask<bool>(
-      [batch = std::move(batch)](HistoryStore& store) {
-        (void)store.record(batch);
-        return true;
-      },
-      [](bool) {});
+  ask<bool>([batch = std::move(batch)](HistoryStore& store) { return store.record(batch).recording; },
+            [this](bool written) {
+              if (written) tell_change();
+            });
 }
 
-void History::set_present(bool present) {
-  if (present == m_present_since.has_value()) return;
-  if (present) {
-    const std::int64_t now = m_now();
-    m_present_since = Since{now, system_utc_offset_minutes(now), m_steady()};
-    return;
-  }
+namespace {
+
+// The reason that says most of several at once, the one the user would name for that time: a lock over a
+// call over an inhibitor over a full-screen window over Do Not Disturb. A kind this version does not know
+// files the time without a reason.
+std::string main_reason(const std::vector<std::string>& kinds) {
+  constexpr std::string_view kRanked[] = {"locked", "call", "inhibitor", "fullscreen", "dnd"};
+  for (std::string_view ranked : kRanked)
+    if (std::find(kinds.begin(), kinds.end(), ranked) != kinds.end()) return std::string(ranked);
+  return {};
+}
+
+}  // namespace
+
+Stretch History::present_until_now(const Since& since) const {
   // The stretch lasts as long as the steady clock says: a wall clock set forward or back meanwhile changes
   // neither its length nor the day it is filed under.
-  const Since since = *m_present_since;
-  m_present_since.reset();
   const std::int64_t length = std::max<std::int64_t>(0, m_steady() - since.steady_ms);
-  if (length == 0) return;
-  HistoryBatch batch;
-  batch.stretches.push_back({StretchState::Present, since.wall_ms, since.wall_ms + length, since.utc_offset});
-  record(std::move(batch));
+  return {StretchState::Present, since.wall_ms, since.wall_ms + length, since.utc_offset, since.reason};
+}
+
+void History::set_present(const std::vector<std::string>& kinds) {
+  const bool present = !kinds.empty();
+  const std::string reason = present ? main_reason(kinds) : std::string();
+  if (present && m_present_since && m_present_since->reason == reason) return;
+  if (m_present_since) {
+    const Stretch stretch = present_until_now(*m_present_since);
+    m_present_since.reset();
+    if (stretch.end_ms > stretch.start_ms) {
+      HistoryBatch batch;
+      batch.stretches.push_back(stretch);
+      record(std::move(batch));
+    }
+  }
+  if (!present) return;
+  const std::int64_t now = m_now();
+  m_present_since = Since{now, system_utc_offset_minutes(now), m_steady(), reason};
+  if (m_keep) tell_change();
+}
+
+std::vector<Stretch> History::open_present() const {
+  if (!m_keep || !m_present_since) return {};
+  return {present_until_now(*m_present_since)};
 }
 
 void History::finish() {
-  set_present(false);
+  set_present({});
   m_worker.finish();
 }
 

@@ -10,6 +10,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "history/history_worker.h"
 
@@ -53,8 +55,21 @@ class History {
   // Writes `batch` unless the user turned the history off; a change of the status is heard as with ask().
   void record(HistoryBatch batch);
 
-  // Whether the user counts as present without input now (and the rule that says so is on).
-  void set_present(bool present);
+  // Why the user counts as present without input now (and the rule that says so is on), as the `kind`s of
+  // the presence report ("call", "locked", ...); empty when not present. The stretch is filed under the
+  // reason that says most (a lock over a call over an inhibitor over a full-screen window over Do Not
+  // Disturb); when that reason changes, one stretch ends and the next begins.
+  void set_present(const std::vector<std::string>& kinds);
+  // The stretch of presence under way, up to now; empty when there is none. Written once it ends.
+  std::vector<Stretch> open_present() const;
+
+  // Called after every write that changed what the history holds, and when a stretch of presence begins:
+  // the history view reads again then, rather than on a timer.
+  void on_change(std::function<void()> listener) { m_change_listener = std::move(listener); }
+  // Tells the change listener; for writes made through ask().
+  void tell_change() const {
+    if (m_change_listener) m_change_listener();
+  }
 
   // The page's last report before the process ends (record_history with `last`) has arrived. The way out
   // waits a moment for it, since the page reports at most once a minute otherwise.
@@ -71,7 +86,10 @@ class History {
     std::int64_t wall_ms;
     int utc_offset;
     std::int64_t steady_ms;
+    std::string reason;
   };
+  // The present stretch from `since` up to the steady clock's now.
+  Stretch present_until_now(const Since& since) const;
   void hear_status(const HistoryStatus& status);
   void tell_status();
 
@@ -83,6 +101,7 @@ class History {
   std::optional<HistoryStatus> m_store_status;  // as last heard from the worker
   std::optional<json> m_told;                   // the last status the listener heard
   StatusListener m_status_listener;
+  std::function<void()> m_change_listener;
   bool m_heard_last_report = false;
   HistoryWorker m_worker;  // last: its thread may run tasks that use m_post
 };

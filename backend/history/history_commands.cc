@@ -29,10 +29,21 @@ Result<DayNumber> date_arg(const json& args, std::string_view cmd, const char* n
 }
 
 json stretch_json(const Stretch& s) {
-  return {{"state", stretch_state_name(s.state)},
-          {"start", s.start_ms},
-          {"end", s.end_ms},
-          {"utcOffset", s.utc_offset}};
+  json stretch = {{"state", stretch_state_name(s.state)},
+                  {"start", s.start_ms},
+                  {"end", s.end_ms},
+                  {"utcOffset", s.utc_offset}};
+  if (s.state == StretchState::Present) stretch["reason"] = s.reason.empty() ? json(nullptr) : json(s.reason);
+  return stretch;
+}
+
+// {"call": 2400, "": 60} -> {"call": 2400, "unknown": 60}: time present without input by reason, "unknown"
+// for a history that did not keep one.
+json present_json(const DaySummary& day) {
+  json by_reason = json::object();
+  for (const auto& [reason, seconds] : day.present_seconds)
+    by_reason[reason.empty() ? "unknown" : reason] = seconds;
+  return by_reason;
 }
 
 void record(const json& args, History& history, Shared responder) {
@@ -48,6 +59,7 @@ void record(const json& args, History& history, Shared responder) {
   json refused = json::array();
   for (const RefusedEntry& r : parsed.value().refused)
     refused.push_back({{"index", r.index}, {"reason", r.reason}});
+  const bool changes = !parsed.value().batch.empty();
   // Entries that were refused are gone for good; a batch that could not be written is an error, so that
   // the page keeps its entries for another try.
   history.ask<Reply>(
@@ -57,7 +69,11 @@ void record(const json& args, History& history, Shared responder) {
           return make_error("History is not being kept: " + status.reason.value_or("the store is not open"));
         return json{{"recording", true}, {"refused", refused}};
       },
-      [responder](Reply reply) { responder->reply(std::move(reply)); });
+      [responder, &history, changes](Reply reply) {
+        const bool written = reply.ok() && changes;
+        responder->reply(std::move(reply));
+        if (written) history.tell_change();
+      });
 }
 
 void get_status(History& history, Shared responder) {
@@ -78,9 +94,9 @@ void load_days(const json& args, History& history, Shared responder) {
     return responder->reject(
         invalid_argument(cmd, "to", "at most " + std::to_string(kMaxDaysPerLoad) + " days at once"));
   history.ask<Reply>(
-      [from = from.value(), to = to.value(), today = today.value(),
-       keep = history.keep()](HistoryStore& store) -> Reply {
-        auto report = store.load_days(from, to, today);
+      [from = from.value(), to = to.value(), today = today.value(), keep = history.keep(),
+       open = history.open_present()](HistoryStore& store) -> Reply {
+        auto report = store.load_days(from, to, today, open);
         if (!report) return make_error("Cannot read the history: " + report.error());
         json days = json::array();
         for (const DaySummary& d : report.value().days)
@@ -88,7 +104,8 @@ void load_days(const json& args, History& history, Shared responder) {
                           {"focusSeconds", d.focus_seconds},
                           {"nags", d.nags},
                           {"awaySeconds", d.away_seconds},
-                          {"longestActiveSeconds", d.longest_active_seconds}});
+                          {"longestActiveSeconds", d.longest_active_seconds},
+                          {"presentSeconds", present_json(d)}});
         json reply = recording_json(store.status(), keep);
         reply["streak"] = report.value().streak;
         reply["days"] = std::move(days);
@@ -101,8 +118,8 @@ void load_day(const json& args, History& history, Shared responder) {
   auto date = date_arg(args, "load_history_day", "date");
   if (!date) return responder->reject(date.error());
   history.ask<Reply>(
-      [day = date.value()](HistoryStore& store) -> Reply {
-        auto detail = store.load_day(day);
+      [day = date.value(), open = history.open_present()](HistoryStore& store) -> Reply {
+        auto detail = store.load_day(day, open);
         if (!detail) return make_error("Cannot read the history: " + detail.error());
         json stretches = json::array(), nags = json::array();
         for (const Stretch& s : detail.value().stretches) stretches.push_back(stretch_json(s));

@@ -11,9 +11,15 @@
 //                                          "locked", "cannot-open", "newer-version" or "damaged"; the page
 //                                          also hears it as the message `history-status` on every change
 //   load_history_days {from, to, today} -> {recording, reason, streak, days: [{date, focusSeconds, nags,
-//                                          awaySeconds, longestActiveSeconds}]}: reason as get_history_status's
-//   load_history_day {date}             -> {date, stretches: [{state, start, end, utcOffset}], nags: [{at,
-//                                          utcOffset}]}
+//                                          awaySeconds, longestActiveSeconds, presentSeconds: {call: s,
+//                                          ...}}]}: reason as get_history_status's; presentSeconds by reason
+//                                          (history_entry.h's kPresentReasons, "unknown" for time kept before
+//                                          reasons were), only those with time
+//   load_history_day {date}             -> {date, stretches: [{state, start, end, utcOffset, reason?}], nags:
+//                                          [{at, utcOffset}]}: stretches by start, none overlapping; a
+//                                          present one has `reason` (null where none was kept)
+// Both count the stretch of presence under way up to now. After every write that changed the history, and
+// when a stretch of presence begins, the page hears `history-changed` (no payload).
 //   export_history {}                   -> {path}, or null when the user cancelled the save dialog
 //   clear_history {}                    -> {}
 #pragma once
@@ -37,6 +43,8 @@ inline constexpr std::int64_t kMaxDaysPerLoad = 1000;
 inline constexpr char kFlushHistoryMessage[] = "flush-history";
 // The back end's message to the page when the history starts or stops being kept: {kept, reason}.
 inline constexpr char kHistoryStatusMessage[] = "history-status";
+// The back end's message to the page when what the history holds changed: the history view reads again.
+inline constexpr char kHistoryChangedMessage[] = "history-changed";
 
 // Takes `responder` and answers it (now or later) when `cmd` is one of the history's commands and returns
 // true; returns false and leaves `responder` alone otherwise.

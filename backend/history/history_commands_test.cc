@@ -112,12 +112,14 @@ TEST_F(HistoryCommandsTest, RecordedEntriesShowInTheWeekAndTheDay) {
                                    {"focusSeconds", 0},
                                    {"nags", 0},
                                    {"awaySeconds", 0},
-                                   {"longestActiveSeconds", 0}}));
+                                   {"longestActiveSeconds", 0},
+                                   {"presentSeconds", json::object()}}));
   EXPECT_EQ(week["days"][6], (json{{"date", "2026-03-29"},
                                    {"focusSeconds", 55},
                                    {"nags", 1},
                                    {"awaySeconds", 600},
-                                   {"longestActiveSeconds", 3600}}));
+                                   {"longestActiveSeconds", 3600},
+                                   {"presentSeconds", json::object()}}));
 
   json day = call("load_history_day", {{"date", "2026-03-29"}}).value();
   EXPECT_EQ(day["date"], "2026-03-29");
@@ -163,20 +165,62 @@ TEST_F(HistoryCommandsTest, OffRecordsNothingAndSaysSoButKeepsWhatExists) {
 }
 
 TEST_F(HistoryCommandsTest, PresenceIsRecordedAsItsOwnStretchWhileKept) {
-  m_history->set_present(true);
+  m_history->set_present({"fullscreen"});
   m_now += 90'000;
   m_steady += 90'000;
-  m_history->set_present(false);
+  m_history->set_present({});
   m_history->set_keep(false);
-  m_history->set_present(true);
+  m_history->set_present({"fullscreen"});
   m_now += 60'000;
   m_steady += 60'000;
-  m_history->set_present(false);
+  m_history->set_present({});
   json day = call("load_history_day", {{"date", "2026-03-29"}}).value();
   ASSERT_EQ(day["stretches"].size(), 1u) << day.dump();
   EXPECT_EQ(day["stretches"][0]["state"], "present");
   EXPECT_EQ(day["stretches"][0]["end"].get<std::int64_t>() - day["stretches"][0]["start"].get<std::int64_t>(),
             90'000);
+}
+
+// A call, then the screen locked during it, then the lock alone: each stretch is filed under the reason that
+// says most, a new one where that changes. The view counts the one under way, and hears of each change.
+TEST_F(HistoryCommandsTest, PresenceKeepsItsReasonAndTheViewHearsOfIt) {
+  int changes = 0;
+  m_history->on_change([&] { ++changes; });
+  const std::int64_t start = m_now;
+  auto pass = [&](std::int64_t ms) {
+    m_now += ms;
+    m_steady += ms;
+  };
+  m_history->set_present({"call"});
+  EXPECT_EQ(changes, 1) << "a stretch of presence that begins is shown at once";
+  pass(40 * 60'000);
+  m_history->set_present({"dnd", "call"});  // the same reason says most: no new stretch
+  m_history->set_present({"call", "locked"});
+  pass(20 * 60'000);
+  m_history->set_present({"locked"});
+
+  json day = call("load_history_day", {{"date", "2026-03-29"}}).value();
+  ASSERT_EQ(day["stretches"].size(), 2u) << day.dump();
+  EXPECT_EQ(day["stretches"][0]["reason"], "call");
+  EXPECT_EQ(day["stretches"][0]["end"].get<std::int64_t>() - day["stretches"][0]["start"].get<std::int64_t>(),
+            40 * 60'000);
+  EXPECT_EQ(day["stretches"][1]["reason"], "locked");
+  EXPECT_EQ(day["stretches"][1]["start"], start + 40 * 60'000);
+  EXPECT_EQ(day["stretches"][1]["end"], m_now) << "the lock under way, up to now";
+
+  json week = call("load_history_days", kWeek).value();
+  EXPECT_EQ(week["days"][6]["presentSeconds"], (json{{"call", 2400}, {"locked", 1200}}));
+  EXPECT_EQ(week["days"][6]["focusSeconds"], 0);
+  EXPECT_EQ(week["days"][6]["longestActiveSeconds"], 0);
+  EXPECT_EQ(week["streak"], 0) << "a day only present is no day of focus";
+
+  m_history->set_present({});
+  ASSERT_TRUE(m_main.run_until([&] { return changes == 4; })) << changes;
+  ASSERT_TRUE(call("record_history", {{"entries", json::array()}}));
+  EXPECT_EQ(changes, 4) << "an empty batch changes nothing";
+  json nag = json::parse(R"([{"type":"nag","at":1774774810000,"utcOffset":0}])");
+  ASSERT_TRUE(call("record_history", {{"entries", nag}}));
+  EXPECT_EQ(changes, 5);
 }
 
 // Full screen for ten minutes while the wall clock is stepped: the stretch lasts the ten minutes that passed.
@@ -185,10 +229,10 @@ TEST_F(HistoryCommandsTest, APresenceStretchLastsTheTimeThatPassedWhateverTheWal
     SCOPED_TRACE(step);
     ASSERT_TRUE(call("clear_history"));
     const std::int64_t start = m_now;
-    m_history->set_present(true);
+    m_history->set_present({"fullscreen"});
     m_now += step + 600'000;
     m_steady += 600'000;
-    m_history->set_present(false);
+    m_history->set_present({});
     m_now = start;
     json day = call("load_history_day", {{"date", "2026-03-29"}}).value();
     ASSERT_EQ(day["stretches"].size(), 1u) << day.dump();
@@ -287,9 +331,11 @@ TEST_F(HistoryCommandsTest, ExportWritesTheCsvWhereTheUserChoseOrNothingWhenCanc
   EXPECT_EQ(call("export_history").value(), (json{{"path", target.string()}}));
   EXPECT_EQ(asked.mode, FileDialogOptions::Mode::Save);
   EXPECT_EQ(asked.default_path, "hoonk-history.csv");
-  EXPECT_EQ(testing::slurp(target),
-            "row,date,state,start,end,seconds,focusSeconds,nags,awaySeconds,longestActiveSeconds\r\n"
-            "day,2026-03-29,,,,,0,1,0,0\r\n");
+  EXPECT_EQ(
+      testing::slurp(target),
+      "row,date,state,start,end,seconds,focusSeconds,nags,awaySeconds,longestActiveSeconds,presentSeconds,"
+      "reason\r\n"
+      "day,2026-03-29,,,,,0,1,0,0,0,\r\n");
 
   // A link already at the chosen name is replaced by the export, never followed to what it points at.
   testing::put(m_root / "victim", "someone's file");

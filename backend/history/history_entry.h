@@ -20,11 +20,17 @@ enum class StretchState { Active, Away, Paused, Present };
 std::string_view stretch_state_name(StretchState state);
 std::optional<StretchState> parse_stretch_state(std::string_view name);
 
+// Why the user counted as present without input, as the history keeps it: "call", "inhibitor",
+// "fullscreen", "locked" or "dnd". A present stretch of a history written before reasons were kept has
+// none (empty); other states never have one.
+inline constexpr std::string_view kPresentReasons[] = {"call", "inhibitor", "fullscreen", "locked", "dnd"};
+
 struct Stretch {
   StretchState state = StretchState::Active;
   std::int64_t start_ms = 0;
   std::int64_t end_ms = 0;
   int utc_offset = 0;
+  std::string reason;
   bool operator==(const Stretch&) const = default;
 };
 

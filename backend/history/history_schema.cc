@@ -34,6 +34,11 @@ const std::vector<std::string_view>& migration_steps() {
         );
         CREATE INDEX focus_by_day ON focus (day, seconds);
       )sql",
+      // Why the user counted as present without input (history_entry.h's kPresentReasons). Present
+      // stretches of version 1 keep none: that history never said.
+      R"sql(
+        ALTER TABLE stretches ADD COLUMN reason TEXT;
+      )sql",
   };
   return steps;
 }

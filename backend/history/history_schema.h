@@ -12,7 +12,7 @@
 namespace hoonk {
 
 // The version this program writes.
-inline constexpr std::int64_t kHistoryVersion = 1;
+inline constexpr std::int64_t kHistoryVersion = 2;
 
 // The SQL of each step: migration_steps()[v] takes version v to v + 1.
 const std::vector<std::string_view>& migration_steps();

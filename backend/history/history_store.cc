@@ -12,6 +12,7 @@
 
 #include "base/files.h"
 #include "base/quote.h"
+#include "history/history_overlaps.h"
 #include "history/history_schema.h"
 
 namespace hoonk {
@@ -25,6 +26,15 @@ std::string quoted(const fs::path& path) { return quoted_path(path.string()); }
 StretchState state_of(const std::string& name) {
   // A state a later version added reads as time at the machine's nearest neighbour: paused.
   return parse_stretch_state(name).value_or(StretchState::Paused);
+}
+
+// A reason of the list, or none: the file may have been written by hand or by a later version, and what the
+// export writes must stay a plain word.
+std::string reason_of(StretchState state, const std::string& reason) {
+  if (state != StretchState::Present) return {};
+  for (std::string_view known : kPresentReasons)
+    if (reason == known) return reason;
+  return {};
 }
 
 // The wait after `failed` attempts in a row to open: none before the second (the next batch tries), then
@@ -261,14 +271,20 @@ HistoryStatus HistoryStore::record(const HistoryBatch& batch) {
     auto transaction = sqlite::Transaction::begin(db, sqlite::Transaction::Kind::Immediate);
     if (!transaction) return forward_error(transaction);
     auto stretch = db.prepare(
-        "INSERT INTO stretches (state, start_ms, end_ms, utc_offset, first_day, last_day) VALUES (?, ?, ?, "
-        "?, ?, ?)");
+        "INSERT INTO stretches (state, start_ms, end_ms, utc_offset, first_day, last_day, reason) VALUES (?, "
+        "?, "
+        "?, ?, ?, ?, ?)");
     if (!stretch) return forward_error(stretch);
     for (const Stretch& s : batch.stretches) {
       const DayNumber first = local_day(s.start_ms, s.utc_offset);
       // An end exactly at midnight belongs to the day before.
       const DayNumber last = s.end_ms > s.start_ms ? local_day(s.end_ms - 1, s.utc_offset) : first;
       span = std::max(span, last - first);
+      // Only a present stretch has a reason; none is NULL, as in the rows written before reasons were kept.
+      if (s.reason.empty())
+        stretch.value().bind_null(7);
+      else
+        stretch.value().bind(7, s.reason);
       auto ran = stretch.value()
                      .bind(1, stretch_state_name(s.state))
                      .bind(2, s.start_ms)
@@ -322,26 +338,28 @@ HistoryStatus HistoryStore::record(const HistoryBatch& batch) {
 }
 
 Result<std::vector<Stretch>> HistoryStore::read_stretches(DayNumber from, DayNumber to,
-                                                          bool active_and_away_only) {
-  auto stmt =
-      m_db->prepare(std::string("SELECT state, start_ms, end_ms, utc_offset FROM stretches "
-                                "WHERE first_day BETWEEN ?1 AND ?2 AND last_day >= ?3") +
-                    (active_and_away_only ? " AND state IN ('active', 'away')" : "") + " ORDER BY start_ms");
+                                                          const std::vector<Stretch>& open) {
+  auto stmt = m_db->prepare(
+      "SELECT state, start_ms, end_ms, utc_offset, coalesce(reason, '') FROM stretches "
+      "WHERE first_day BETWEEN ?1 AND ?2 AND last_day >= ?3 ORDER BY start_ms");
   if (!stmt) return forward_error(stmt);
   stmt.value().bind(1, from - m_max_span_days).bind(2, to).bind(3, from);
-  std::vector<Stretch> stretches;
+  std::vector<Stretch> stretches = open;
   auto read = stmt.value().each_row([&](const sqlite::Statement& s) {
-    stretches.push_back(
-        {state_of(s.column_text(0)), s.column_int(1), s.column_int(2), static_cast<int>(s.column_int(3))});
+    const StretchState state = state_of(s.column_text(0));
+    stretches.push_back({state, s.column_int(1), s.column_int(2), static_cast<int>(s.column_int(3)),
+                         reason_of(state, s.column_text(4))});
   });
   if (!read) return forward_error(read);
-  return stretches;
+  // Every kind is read, whatever is shown: a stretch of one kind takes its time from those of the others.
+  return without_overlaps(std::move(stretches));
 }
 
-Result<DaysReport> HistoryStore::load_days(DayNumber from, DayNumber to, DayNumber today) {
+Result<DaysReport> HistoryStore::load_days(DayNumber from, DayNumber to, DayNumber today,
+                                           const std::vector<Stretch>& open) {
   reopen_when_due();
-  if (!m_db) return DaysReport{summarize_days(from, to, {}, {}, {}), 0};
-  auto stretches = read_stretches(from, to, true);
+  if (!m_db) return DaysReport{summarize_days(from, to, without_overlaps(open), {}, {}), 0};
+  auto stretches = read_stretches(from, to, open);
   if (!stretches) return forward_error(stretches);
   // Nags and focus are summed per day by the database; each day's sum stands in as one entry at its midnight.
   std::vector<Nag> nags;
@@ -378,11 +396,14 @@ Result<DaysReport> HistoryStore::load_days(DayNumber from, DayNumber to, DayNumb
                     focus_streak(with_focus, today)};
 }
 
-Result<DayDetail> HistoryStore::load_day(DayNumber day) {
+Result<DayDetail> HistoryStore::load_day(DayNumber day, const std::vector<Stretch>& open) {
   DayDetail detail;
   reopen_when_due();
-  if (!m_db) return detail;
-  auto stretches = read_stretches(day, day, false);
+  if (!m_db) {
+    detail.stretches = without_overlaps(open);
+    return detail;
+  }
+  auto stretches = read_stretches(day, day, open);
   if (!stretches) return forward_error(stretches);
   detail.stretches = std::move(stretches).value();
   auto nags = m_db->prepare("SELECT at_ms, utc_offset FROM nags WHERE day = ? ORDER BY at_ms");
@@ -407,7 +428,7 @@ Result<HistoryExport> HistoryStore::load_all() {
   if (!row.value() || range.value().column_is_null(0)) return all;
   const DayNumber from = range.value().column_int(0), to = range.value().column_int(1);
 
-  auto stretches = read_stretches(from, to, false);
+  auto stretches = read_stretches(from, to);
   if (!stretches) return forward_error(stretches);
   all.stretches = std::move(stretches).value();
   std::vector<Nag> nags;

@@ -58,12 +58,12 @@ struct DaysReport {
 };
 
 struct DayDetail {
-  std::vector<Stretch> stretches;  // every stretch that covers part of the day, by start
+  std::vector<Stretch> stretches;  // every stretch that covers part of the day, by start, none overlapping
   std::vector<Nag> nags;
 };
 
 struct HistoryExport {
-  std::vector<Stretch> stretches;  // all of them, by start
+  std::vector<Stretch> stretches;  // all of them, by start, none overlapping
   std::vector<DaySummary> days;    // the days that have anything, in order
 };
 
@@ -86,8 +86,11 @@ class HistoryStore {
   // tries to open first, unless it tried a short while ago.
   HistoryStatus record(const HistoryBatch& batch);
 
-  Result<DaysReport> load_days(DayNumber from, DayNumber to, DayNumber today);
-  Result<DayDetail> load_day(DayNumber day);
+  // `open` holds the stretch of presence under way, which the back end writes once it ends, so that the
+  // view counts it already; empty when there is none.
+  Result<DaysReport> load_days(DayNumber from, DayNumber to, DayNumber today,
+                               const std::vector<Stretch>& open = {});
+  Result<DayDetail> load_day(DayNumber day, const std::vector<Stretch>& open = {});
   Result<HistoryExport> load_all();
   // Deletes every row and compacts the file, so that what was cleared is gone from the disk too.
   Result<void> clear();
@@ -107,7 +110,9 @@ class HistoryStore {
   void read_max_span();
   void stop(Problem problem);
   Problem write_problem(const std::string& message) const;
-  Result<std::vector<Stretch>> read_stretches(DayNumber from, DayNumber to, bool active_and_away_only);
+  // The stretches that cover part of the days, with `open` among them, none overlapping another.
+  Result<std::vector<Stretch>> read_stretches(DayNumber from, DayNumber to,
+                                              const std::vector<Stretch>& open = {});
 
   const std::filesystem::path m_file;
   const std::shared_ptr<Console> m_console;

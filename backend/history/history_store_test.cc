@@ -9,6 +9,7 @@
 
 #include <fstream>
 
+#include "history/history_csv.h"
 #include "history/history_schema.h"
 #include "history/history_test_times.h"
 #include "testing/capturing_console.h"
@@ -413,6 +414,87 @@ TEST_F(HistoryStoreTest, ClearDeletesEveryRow) {
   ASSERT_TRUE(store->clear());
   EXPECT_EQ(count("stretches") + count("nags") + count("focus"), 0);
   EXPECT_TRUE(store->record(batch({}, {{kMarch29, 0}})).recording);
+}
+
+// What the version before reasons were kept wrote for a call without input: the page's stretch at the machine
+// ran on through the back end's present one, and the minute's focus counted the call (72 s of wall time
+// exported as 115 s of rows). Made with that version's own tables (migration step 0) and rows as it wrote
+// them.
+TEST_F(HistoryStoreTest, AFileOfTheVersionBeforeReasonsOpensAndReadsWithoutOverlaps) {
+  const std::int64_t nine = kMarch29 + 9 * kHour;
+  {
+    fs::create_directories(m_file.parent_path());
+    auto db = sqlite::Database::open(m_file, sqlite::OpenMode::ReadWriteCreate);
+    ASSERT_TRUE(db);
+    ASSERT_EQ(migrate(db.value(), 1).value(), 1);
+    for (std::string sql : {"INSERT INTO stretches (state, start_ms, end_ms, utc_offset, first_day, "
+                            "last_day) VALUES ('active', " +
+                                std::to_string(nine) + ", " + std::to_string(nine + 72'000) + ", 0, " +
+                                std::to_string(k29) + ", " + std::to_string(k29) + ")",
+                            "INSERT INTO stretches (state, start_ms, end_ms, utc_offset, first_day, "
+                            "last_day) VALUES ('present', " +
+                                std::to_string(nine + 15'000) + ", " + std::to_string(nine + 58'000) +
+                                ", 0, " + std::to_string(k29) + ", " + std::to_string(k29) + ")",
+                            "INSERT INTO nags (at_ms, utc_offset, day) VALUES (" +
+                                std::to_string(nine + 80'000) + ", 0, " + std::to_string(k29) + ")",
+                            "INSERT INTO focus (minute_ms, utc_offset, day, seconds) VALUES (" +
+                                std::to_string(nine) + ", 0, " + std::to_string(k29) + ", 60)"})
+      ASSERT_TRUE(db.value().exec(sql)) << sql;
+  }
+
+  auto store = open();
+  ASSERT_TRUE(store->status().recording) << store->status().reason.value_or("");
+  EXPECT_EQ(count("stretches"), 2) << "nothing is rewritten or lost";
+
+  auto day = store->load_day(k29);
+  ASSERT_TRUE(day) << day.error();
+  EXPECT_EQ(day.value().stretches,
+            (std::vector<Stretch>{{StretchState::Active, nine, nine + 15'000, 0},
+                                  {StretchState::Present, nine + 15'000, nine + 58'000, 0, ""},
+                                  {StretchState::Active, nine + 58'000, nine + 72'000, 0}}));
+  auto days = store->load_days(k29, k29, k29);
+  ASSERT_TRUE(days) << days.error();
+  // Focus is what that version counted: it cannot tell the call's seconds from the typed ones.
+  DaySummary expected{k29, 60, 1, 0, 15};
+  expected.present_seconds = {{"", 43}};
+  EXPECT_EQ(days.value().days[0], expected);
+
+  // New rows keep their reason beside the old ones.
+  ASSERT_TRUE(
+      store->record(batch({{StretchState::Present, nine + kHour, nine + 2 * kHour, 0, "locked"}})).recording);
+  day = store->load_day(k29);
+  ASSERT_EQ(day.value().stretches.size(), 4u);
+  EXPECT_EQ(day.value().stretches[3].reason, "locked");
+}
+
+// Each second is in one row at most, however the stretches were written: the page's and the back end's
+// overlap by up to a tick, and the file may hold reasons it does not know (a later version, a hand edit).
+TEST_F(HistoryStoreTest, TheExportHasNoOverlappingRows) {
+  auto store = open();
+  const std::int64_t nine = kMarch29 + 9 * kHour;
+  ASSERT_TRUE(
+      store
+          ->record(batch({{StretchState::Active, nine, nine + 61'000, 0},
+                          {StretchState::Present, nine + 60'000, nine + 120'000, 0, "call"},
+                          {StretchState::Active, nine + 120'000, nine + 150'000, 0},
+                          {StretchState::Away, nine + 149'000, nine + 300'000, 0},
+                          {StretchState::Present, nine + 299'000, nine + 400'000, 0, "x,\r\nstretch"}}))
+          .recording);
+  auto all = store->load_all();
+  ASSERT_TRUE(all) << all.error();
+  for (std::size_t i = 1; i < all.value().stretches.size(); ++i)
+    EXPECT_LE(all.value().stretches[i - 1].end_ms, all.value().stretches[i].start_ms) << i;
+  const std::string csv = history_csv(all.value());
+  EXPECT_EQ(
+      csv,
+      "row,date,state,start,end,seconds,focusSeconds,nags,awaySeconds,longestActiveSeconds,presentSeconds,"
+      "reason\r\n"
+      "stretch,2026-03-29,active,2026-03-29T09:00:00+00:00,2026-03-29T09:01:00+00:00,60,,,,,,\r\n"
+      "stretch,2026-03-29,present,2026-03-29T09:01:00+00:00,2026-03-29T09:02:00+00:00,60,,,,,,call\r\n"
+      "stretch,2026-03-29,active,2026-03-29T09:02:00+00:00,2026-03-29T09:02:29+00:00,29,,,,,,\r\n"
+      "stretch,2026-03-29,away,2026-03-29T09:02:29+00:00,2026-03-29T09:04:59+00:00,150,,,,,,\r\n"
+      "stretch,2026-03-29,present,2026-03-29T09:04:59+00:00,2026-03-29T09:06:40+00:00,101,,,,,,\r\n"
+      "day,2026-03-29,,,,,0,0,150,60,161,\r\n");
 }
 
 }  // namespace

@@ -15,18 +15,27 @@ std::vector<DaySummary> summarize_days(DayNumber from, DayNumber to, const std::
   };
 
   std::vector<std::int64_t> away_ms(days.size(), 0);
+  std::vector<std::map<std::string, std::int64_t>> present_ms(days.size());
   std::map<DayNumber, std::vector<DayPiece>> active;
   for (const Stretch& s : stretches) {
-    if (s.state != StretchState::Away && s.state != StretchState::Active) continue;
+    if (s.state == StretchState::Paused) continue;
     for (const DayPiece& piece : split_by_local_day(s.start_ms, s.end_ms, s.utc_offset)) {
       if (!at(piece.day)) continue;
+      const auto i = static_cast<std::size_t>(piece.day - from);
       if (s.state == StretchState::Away)
-        away_ms[static_cast<std::size_t>(piece.day - from)] += piece.end_ms - piece.start_ms;
+        away_ms[i] += piece.end_ms - piece.start_ms;
+      else if (s.state == StretchState::Present)
+        present_ms[i][s.reason] += piece.end_ms - piece.start_ms;
       else
         active[piece.day].push_back(piece);
     }
   }
-  for (std::size_t i = 0; i < days.size(); ++i) days[i].away_seconds = (away_ms[i] + 500) / 1000;
+  for (std::size_t i = 0; i < days.size(); ++i) {
+    days[i].away_seconds = (away_ms[i] + 500) / 1000;
+    for (const auto& [reason, ms] : present_ms[i])
+      if (const std::int64_t seconds = (ms + 500) / 1000; seconds > 0)
+        days[i].present_seconds[reason] = seconds;
+  }
 
   for (auto& [day, pieces] : active) {
     std::sort(pieces.begin(), pieces.end(),
@@ -48,6 +57,12 @@ std::vector<DaySummary> summarize_days(DayNumber from, DayNumber to, const std::
   for (const FocusMinute& minute : focus)
     if (DaySummary* d = at(local_day(minute.at_ms, minute.utc_offset))) d->focus_seconds += minute.seconds;
   return days;
+}
+
+std::int64_t DaySummary::present_total_seconds() const {
+  std::int64_t total = 0;
+  for (const auto& [reason, seconds] : present_seconds) total += seconds;
+  return total;
 }
 
 std::int64_t focus_streak(std::vector<DayNumber> days_with_focus, DayNumber today) {

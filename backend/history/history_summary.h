@@ -3,6 +3,8 @@
 // for the part it covers there. Pure; any thread.
 #pragma once
 
+#include <map>
+#include <string>
 #include <vector>
 
 #include "history/history_entry.h"
@@ -16,11 +18,16 @@ struct DaySummary {
   std::int64_t nags = 0;
   std::int64_t away_seconds = 0;
   std::int64_t longest_active_seconds = 0;
+  // Time present without input, by reason (history_entry.h's kPresentReasons; "" for a stretch that has
+  // none); only reasons with time are listed.
+  std::map<std::string, std::int64_t> present_seconds;
+  std::int64_t present_total_seconds() const;
   bool operator==(const DaySummary&) const = default;
 };
 
 // One summary per day from `from` to `to` inclusive (zero-filled). Entries outside those days are ignored.
-// Active stretches that touch (one ends where the next starts, as around a restart) count as one.
+// Active stretches that touch (one ends where the next starts, as around a restart) count as one. The
+// stretches must not overlap (history_overlaps.h), or time is counted twice.
 std::vector<DaySummary> summarize_days(DayNumber from, DayNumber to, const std::vector<Stretch>& stretches,
                                        const std::vector<Nag>& nags, const std::vector<FocusMinute>& focus);
 

@@ -62,6 +62,7 @@ class Statement {
   // Parameters count from 1, as in SQLite.
   Statement& bind(int index, std::int64_t value);
   Statement& bind(int index, std::string_view value);
+  Statement& bind_null(int index);
   // Steps once: true with a row to read, false when done.
   Result<bool> step();
   // Steps through every row, calling `row` with the statement to read each from.

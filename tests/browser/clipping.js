@@ -21,12 +21,18 @@ function fillHistory() {
   const at = (hours) => midnight.getTime() + hours * 3_600_000;
   const { history } = window.__hoonk;
   history.streak = 21;
-  history.days[today] = { focusSeconds: 37_800, nags: 21, awaySeconds: 7_500, longestActiveSeconds: 10_860 };
+  history.days[today] = {
+    focusSeconds: 37_800,
+    nags: 21,
+    awaySeconds: 7_500,
+    longestActiveSeconds: 10_860,
+    presentSeconds: { call: 9_000, locked: 3_600, inhibitor: 1_200, fullscreen: 600, dnd: 300, unknown: 60 },
+  };
   history.details[today] = {
     stretches: [
       { state: 'active', start: at(0.2), end: at(0.3), utcOffset: 0 },
       { state: 'away', start: at(0.3), end: at(0.35), utcOffset: 0 },
-      { state: 'present', start: at(0.35), end: at(0.4), utcOffset: 0 },
+      { state: 'present', start: at(0.35), end: at(0.4), utcOffset: 0, reason: 'inhibitor' },
       { state: 'paused', start: at(0.4), end: at(0.45), utcOffset: 0 },
     ],
     nags: [{ at: at(0.32), utcOffset: 0 }],

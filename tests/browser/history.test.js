@@ -109,7 +109,13 @@ test('long values: 10 hours, 99 nags, a busy strip, tables, confirm and a long p
   for (let hour = 6; hour < 22; hour += 0.5) busy.push([busy.length % 3 === 1 ? 'away' : 'active', hour, hour + 0.5]);
   busy.splice(4, 1, ['paused', 8, 8.5]);
   busy.splice(8, 1, ['present', 10, 10.5]);
-  const long = { focusSeconds: 36_000, nags: 99, awaySeconds: 17_940, longestActiveSeconds: 35_999 };
+  const long = {
+    focusSeconds: 36_000,
+    nags: 99,
+    awaySeconds: 17_940,
+    longestActiveSeconds: 35_999,
+    presentSeconds: { call: 35_999, locked: 35_999, inhibitor: 3_600, fullscreen: 600, dnd: 60, unknown: 1 },
+  };
   const { page, log } = await openHistory({
     streak: 365,
     days: [long, long, null, { ...long, focusSeconds: 7500, nags: 5 }, long, long, long],

@@ -219,7 +219,7 @@ test('the history reads its figures with their labels, its week as named bars an
   const pairs = [];
   for (let i = 0; i < figures.length; i += 2) pairs.push([figures[i].role, lines(figures[i]).join(' '), figures[i + 1]?.role, lines(figures[i + 1] ?? {}).join(' ')]);
   const duration = /^\d+\u00a0(s|min)$/;
-  assert.deepEqual(pairs.map(([, label]) => label), ['Focus', 'Nags', 'Away', 'Longest stretch']);
+  assert.deepEqual(pairs.map(([, label]) => label), ['Focus', 'Nags', 'Away', 'Longest stretch', 'Present without input']);
   for (const [termRole, label, valueRole, value] of pairs) {
     assert.deepEqual([termRole, valueRole], ['description term', 'description value'], label);
     assert.match(value, label === 'Nags' ? /^0$/ : duration, `the value of ${label}`);

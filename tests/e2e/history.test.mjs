@@ -195,9 +195,12 @@ test('export writes the CSV through the save dialog; cancelling writes nothing',
     await x(xvfb.display, 'xdotool', ['key', 'Return']);
     assert.deepEqual(await reply(), { value: { path: target } });
     const lines = readFileSync(target, 'utf8').trimEnd().split('\r\n');
-    assert.equal(lines[0], 'row,date,state,start,end,seconds,focusSeconds,nags,awaySeconds,longestActiveSeconds');
-    assert.match(lines[1], /^stretch,\d{4}-\d\d-\d\d,away,\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d,.*,60,,,,$/);
-    assert.match(lines[2], /^day,\d{4}-\d\d-\d\d,,,,,0,1,60,0$/);
+    assert.equal(
+      lines[0],
+      'row,date,state,start,end,seconds,focusSeconds,nags,awaySeconds,longestActiveSeconds,presentSeconds,reason',
+    );
+    assert.match(lines[1], /^stretch,\d{4}-\d\d-\d\d,away,\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d,.*,60,,,,,,$/);
+    assert.match(lines[2], /^day,\d{4}-\d\d-\d\d,,,,,0,1,60,0,0,$/);
     assert.deepEqual(readdirSync(out), ['my-days.csv'], 'no temporary file left');
   } finally {
     await app.stop();

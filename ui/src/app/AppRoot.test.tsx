@@ -281,9 +281,11 @@ describe('AppRoot', () => {
       await advance(3000);
       expect(backend.calls('record_history')).toEqual([]);
 
+      // The stretch at the machine ends as the idle time reaches the threshold, then the alarm sounds: each goes
+      // at once, so that an open history view shows both.
       backend.state.idle = 180;
       await advance(1000);
-      expect(backend.calls('record_history')).toHaveLength(1);
+      expect(backend.calls('record_history')).toHaveLength(2);
       expect(sent(backend).map((entry) => entry.type)).toContain('nag');
       expect(sent(backend).filter((entry) => entry.type === 'focus')).not.toHaveLength(0);
       backend.state.idle = 0;

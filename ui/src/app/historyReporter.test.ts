@@ -66,10 +66,11 @@ describe('HistoryReporter', () => {
   it('sends the stretch at the machine and the one away, from the last input to the return, once back', async () => {
     const { batches, ticks } = setUp();
     // Threshold 3: input at 0 and 1 s, idle reaches 3 at 4 s, back at 7 s with an input 1 s before the read.
+    // The stretch at the machine goes at once when it ends, so that an open history view shows it.
     await ticks(0, [0, 0, 1, 2, 3, 4, 5]);
-    expect(batches).toEqual([]);
+    expect(batches).toEqual([[stretch('active', 0, 1), focus(0, 2)]]);
     await ticks(7, [1, 2]);
-    expect(batches).toEqual([[stretch('active', 0, 1), stretch('away', 1, 6), focus(0, 2)]]);
+    expect(batches).toEqual([[stretch('active', 0, 1), focus(0, 2)], [stretch('away', 1, 6)]]);
   });
 
   it('sends a nag at once, with what was pending', async () => {
@@ -108,7 +109,7 @@ describe('HistoryReporter', () => {
     const { batches, ticks, reporter, clock } = setUp();
     await ticks(0, [0, 0]);
     await ticks(600, [0]); // ten minutes asleep
-    expect(reporter.openStretch()).toEqual({ state: 'active', start: s(600) });
+    expect(reporter.openStretch()).toEqual({ state: 'active', start: s(600), lastInput: s(600) });
     await reporter.flush(clock.at(600));
     expect(batches).toEqual([[stretch('active', 0, 1), focus(0, 2), focus(10, 1)]]);
   });
@@ -117,14 +118,14 @@ describe('HistoryReporter', () => {
     const { batches, ticks, reporter, clock } = setUp();
     await ticks(0, [0, 1, 2, 3, 4]);
     await reporter.sendOnExit(clock.at(5));
-    expect(batches).toEqual([[stretch('away', 0, 5), focus(0, 1)]]);
+    expect(batches).toEqual([[focus(0, 1)], [stretch('away', 0, 5)]]);
     expect(reporter.openStretch()).toBeNull();
   });
 
   it('counts no time away with a threshold of 0, and sends no stretch of no length', async () => {
     const { batches, ticks, reporter, clock } = setUp();
     await ticks(0, [0, 1, 2, 0], 0);
-    expect(reporter.openStretch()).toEqual({ state: 'active', start: s(0) });
+    expect(reporter.openStretch()).toEqual({ state: 'active', start: s(0), lastInput: s(3) });
     await reporter.sendOnExit(clock.at(3));
     expect(batches).toEqual([[stretch('active', 0, 3), focus(0, 2)]]);
     await reporter.sendOnExit(clock.at(3));
@@ -223,10 +224,59 @@ describe('HistoryReporter', () => {
     const { batches, ticks, reporter, clock } = setUp();
     await ticks(0, [0, 0, 0, 0]);
     reporter.forget(clock.at(4));
-    expect(reporter.openStretch()).toEqual({ state: 'active', start: s(4) });
+    expect(reporter.openStretch()).toEqual({ state: 'active', start: s(4), lastInput: s(4) });
     await ticks(5, [0]);
     await reporter.sendOnExit(clock.at(8));
     expect(batches).toEqual([[stretch('active', 4, 8), focus(0, 1)]]);
+  });
+});
+
+describe('HistoryReporter while presence holds the idle time at 0', () => {
+  /** One tick a second from `from` seconds on, each held at 0 with the input idle time given. */
+  function held(reporter: HistoryReporter, clock: ReturnType<typeof fakeClock>, from: number, inputs: number[]) {
+    for (const [index, heldInputIdle] of inputs.entries()) {
+      reporter.handle({ type: 'tick', ...clock.at(from + index), idleSeconds: 0, threshold: 3, heldInputIdle });
+    }
+    return reporter.settled();
+  }
+
+  it('counts a locked hour neither as focus nor as time at the machine, and sends where the stretch ended at once', async () => {
+    const { batches, ticks, reporter, clock } = setUp();
+    await ticks(0, [0, 0, 1]);
+    // Locked with "Quiet while the screen is locked" on: the desktop holds the idle time at 0 for an hour.
+    await held(reporter, clock, 3, Array.from({ length: 3600 }, (_, index) => index + 3));
+    expect(reporter.openStretch()).toBeNull();
+    // Back: the idle time counts from the unlock, with input a moment after it.
+    await ticks(3603, [0, 0]);
+    await reporter.sendOnExit(clock.at(3605));
+    const entries = batches.flat();
+    const focusSeconds = entries.reduce((sum, entry) => sum + (entry.type === 'focus' ? entry.seconds : 0), 0);
+    expect(focusSeconds).toBe(2 + 2);
+    expect(entries.filter((entry) => entry.type === 'stretch')).toEqual([
+      stretch('active', 0, 3),
+      stretch('active', 3603, 3605),
+    ]);
+    expect(batches[0]).toEqual([stretch('active', 0, 3), focus(0, 2)]);
+  });
+
+  it.each([
+    ['input during a call', [0, 0, 0], 3],
+    ['a call without input', [5, 6, 7], 0],
+    ['input now and then', [0, 1, 0], 2],
+  ])('counts only seconds with input as focus: %s', async (_, inputs, expected) => {
+    const { batches, reporter, clock } = setUp();
+    await held(reporter, clock, 0, inputs);
+    await reporter.sendOnExit(clock.at(3));
+    const entries = batches.flat();
+    expect(entries.filter((entry) => entry.type === 'stretch')).toEqual([]);
+    expect(entries.reduce((sum, entry) => sum + (entry.type === 'focus' ? entry.seconds : 0), 0)).toBe(expected);
+  });
+
+  it('ends an away stretch where presence began to hold the idle time (a lock after leaving)', async () => {
+    const { batches, ticks, reporter, clock } = setUp();
+    await ticks(0, [0, 1, 2, 3, 4]);
+    await held(reporter, clock, 5, [5, 6, 7]);
+    expect(batches.flat().filter((entry) => entry.type === 'stretch')).toEqual([stretch('away', 0, 5)]);
   });
 });
 

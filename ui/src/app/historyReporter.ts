@@ -15,8 +15,9 @@ export const systemClock = (): Instant => ({ at: Date.now(), mono: performance.n
 /** What the reporter hears from the idle monitor. Mirrors the monitor store's events. */
 export type ReporterEvent = Instant &
   (
-    | /** A successful idle read while monitoring; a read of 0 is one focus second. */
-    { type: 'tick'; idleSeconds: number; threshold: number }
+    | /** A successful idle read while monitoring; a read of 0 is one focus second, unless presence held it at 0
+     * with no input behind it (`heldInputIdle` above 0). */
+    { type: 'tick'; idleSeconds: number; threshold: number; heldInputIdle?: number | null }
     /** The alarm sounded: one nag. */
     | { type: 'alarm' }
     | { type: 'paused' }
@@ -31,6 +32,8 @@ type ReportedState = 'active' | 'away' | 'paused';
 export interface OpenStretch {
   state: ReportedState;
   start: number;
+  /** At the machine: the last input seen, where the stretch ends if the idle time reaches the threshold next. */
+  lastInput?: number;
 }
 
 export interface ReporterOptions {
@@ -69,14 +72,19 @@ interface Open extends OpenStretch {
 
 /**
  * Turns the monitor's events into `record_history` batches: stretches at the machine, away and paused, nags,
- * and focus seconds per local minute. An alarm, the end of an away stretch, a pause and a resume are sent at
- * once; anything else waits at most a minute, checked as the events arrive, so a closed app wakes for no timer
+ * and focus seconds per local minute. An alarm, the end of a stretch (at the machine, away, or either when
+ * presence begins to hold the idle time), a pause and a resume are sent at once, so that an open history view
+ * follows them; anything else waits at most a minute, checked as the events arrive, so a closed app wakes for no timer
  * of its own. The stretch under way is sent when it ends, or by `sendOnExit` when the page goes away.
  *
  * Time is measured on the monotonic clock: every instant sent is the wall-clock reading of the start of the
  * current timeline plus the monotonic time since. When the wall clock steps (set by hand, NTP, a machine that
  * slept), the two disagree; the stretch under way ends at the last reading before the step, and a new timeline
  * starts from the wall clock's new word. A stretch keeps the UTC offset of its start.
+ *
+ * Focus is the seconds with fresh input only. While presence holds the idle time at 0 (a call, a locked screen
+ * with its switch on, a film), the back end keeps that time as present without input with its reason, and the
+ * page keeps no stretch of its own over it: each second is in one stretch at most.
  *
  * "Away" runs from the last input to the return, once the idle time reached the threshold: both ends are read
  * back from the idle time of the tick that saw them. No stretch starts before the one before it ended, and
@@ -106,6 +114,8 @@ export class HistoryReporter {
   private lastMono: number | null = null;
   private lastTickMono: number | null = null;
   private lastIdle: number | null = null;
+  /** The last input the ticks told of (a label); null before the first tick or after a gap. */
+  private lastInputAt: number | null = null;
   private pending: HistoryEntry[] = [];
   /** Focus seconds not yet sent, by the start of their local minute, with the offset of that minute. */
   private focus = new Map<number, { seconds: number; utcOffset: number }>();
@@ -158,7 +168,10 @@ export class HistoryReporter {
     let isUrgent = false;
     switch (event.type) {
       case 'tick':
-        isUrgent = this.onTick(at, event.mono, event.idleSeconds, event.threshold);
+        isUrgent =
+          event.heldInputIdle != null
+            ? this.onHeldTick(at, event.mono, event.heldInputIdle)
+            : this.onTick(at, event.mono, event.idleSeconds, event.threshold);
         break;
       case 'alarm':
         this.add({ type: 'nag', at, utcOffset: this.offsetAt(at) });
@@ -171,6 +184,7 @@ export class HistoryReporter {
         }
         this.lastTickMono = null;
         this.lastIdle = null;
+        this.lastInputAt = null;
         isUrgent = true;
         break;
       case 'resumed':
@@ -192,7 +206,10 @@ export class HistoryReporter {
 
   /** The stretch under way, if any. */
   openStretch(): OpenStretch | null {
-    return this.open ? { state: this.open.state, start: this.open.start } : null;
+    if (!this.open) return null;
+    const { state, start } = this.open;
+    if (state !== 'active' || this.lastInputAt === null) return { state, start };
+    return { state, start, lastInput: Math.max(start, this.lastInputAt) };
   }
 
   /** Turns keeping on or off. Off first ends and sends the stretch under way, so what was kept until then is
@@ -310,7 +327,23 @@ export class HistoryReporter {
     return true;
   }
 
-  /** Returns whether the tick ended an away stretch (a batch to send at once). */
+  /**
+   * A tick while presence holds the idle time at 0 (a call, a locked screen with its switch on, a film): the
+   * back end keeps that time as present without input, with its reason, so the stretch under way ends here and
+   * none starts until the hold ends. Only input counts as focus. Returns whether a stretch ended (a batch to
+   * send at once, so that the history view shows it).
+   */
+  private onHeldTick(at: number, mono: number, heldInputIdle: number): boolean {
+    this.lastTickMono = mono;
+    this.lastIdle = 0;
+    this.lastInputAt = null;
+    if (heldInputIdle === 0) this.addFocusSecond(at);
+    if (!this.open) return false;
+    this.close(at);
+    return true;
+  }
+
+  /** Returns whether the tick ended a stretch (a batch to send at once). */
   private onTick(at: number, mono: number, idle: number, threshold: number): boolean {
     if (this.lastTickMono !== null && mono - this.lastTickMono > this.gapMs && this.open) {
       this.close(at - (mono - this.lastTickMono));
@@ -323,6 +356,7 @@ export class HistoryReporter {
     // With a threshold of 0 every read would be "away": there is no telling away from here, so none is kept.
     const isIdleEnough = threshold > 0 && idle >= threshold;
     const lastInput = at - idle * 1000;
+    this.lastInputAt = lastInput;
     if (!this.open) {
       // Outside working hours, away: nothing is kept until the user is back. A first read still marks the start
       // of the run, so that an away stretch can start with the hours.
@@ -339,7 +373,8 @@ export class HistoryReporter {
     if (this.open.state === 'active' && isIdleEnough) {
       this.close(lastInput);
       if (this.isWithinHours) this.begin('away', Math.max(lastInput, this.awayFloor));
-      return false;
+      // At once, as every end of a stretch: an open history view shows it within seconds.
+      return true;
     }
     // Back from away: the idle time fell, so there was input, the latest one `idle` seconds ago.
     if (this.open.state === 'away' && previousIdle !== null && idle < previousIdle) {

@@ -1,5 +1,5 @@
-import { idleSecondsInPage, invokeCommand } from '../lib/invoke';
-import { type TickStep, decideTick } from '../lib/monitor';
+import { heldInputIdleInPage, idleSecondsInPage, invokeCommand } from '../lib/invoke';
+import { type TickStep, decideTick, idleReadingFrom } from '../lib/monitor';
 import { type SoundEntry, findActiveSound } from '../lib/sounds';
 import { type WorkingHours, currentTimeZone, isWithinWorkingHours, nextWorkingHoursChange } from '../lib/workingHours';
 import { type Instant, systemClock } from './historyReporter';
@@ -41,8 +41,9 @@ export interface AlarmSound {
 /** What the monitor tells its listeners; `at` is the Unix ms it happened, `mono` the monotonic ms. */
 export type MonitorEvent = Instant &
   (
-    | /** A successful idle read while monitoring (0 is a focus second). */
-    { type: 'tick'; idleSeconds: number; threshold: number }
+    | /** A successful idle read while monitoring. `heldInputIdle`: while presence (a call, a lock, a film) holds
+     * the idle time at 0, the input idle time behind it; null otherwise. A focus second is one with input. */
+    { type: 'tick'; idleSeconds: number; threshold: number; heldInputIdle?: number | null }
     /** The alarm sounded: one nag. */
     | { type: 'alarm' }
     | { type: 'paused'; until: number | null }
@@ -261,17 +262,20 @@ export class IdleMonitorStore {
       return;
     }
     if (inPage !== null) {
-      this.afterRead(tick, inPage);
+      this.afterRead(tick, inPage, heldInputIdleInPage() ?? null);
       return;
     }
-    invokeCommand<unknown>('get_idle_time').then(
-      (idle) => this.afterRead(tick, idle),
+    invokeCommand<unknown>('get_idle_time', { held: true }).then(
+      (reply) => {
+        const { idle, heldInputIdle } = idleReadingFrom(reply);
+        this.afterRead(tick, idle, heldInputIdle);
+      },
       (error: unknown) => this.endTick('Failed to fetch idle time:', error),
     );
   }
 
   /** A reading arrived. A stale tick ends here; a current one shows it and decides what to do. */
-  private afterRead(tick: Tick, idle: unknown): void {
+  private afterRead(tick: Tick, idle: unknown, heldInputIdle: number | null = null): void {
     if (tick.generation !== this.generation) {
       this.endTick();
       return;
@@ -288,7 +292,8 @@ export class IdleMonitorStore {
     // Tells the listeners first when working hours began or ended: the tick below is already on the new side.
     const within = this.isWithinHours(settings, now);
     this.update({ idleSeconds: idle });
-    this.emit({ type: 'tick', ...now, idleSeconds: idle, threshold: settings.idleThreshold });
+    const held = heldInputIdle !== null ? { heldInputIdle } : {};
+    this.emit({ type: 'tick', ...now, idleSeconds: idle, threshold: settings.idleThreshold, ...held });
     const previousIdle = this.lastIdle;
     // Back at the keyboard, or a new stretch that began unseen: the count of alarms starts again.
     if (idle === 0 || (previousIdle !== null && idle < previousIdle)) {
@@ -296,6 +301,8 @@ export class IdleMonitorStore {
       this.update({ stoppedAfter: null });
     }
     let step: Step = decideTick({ idle, previousIdle, rule, isPlaying: this.isPlaying });
+    // Held at 0 without input (a call, a locked screen): the user counts as there, but no focus second.
+    if (step === 'focus' && heldInputIdle !== null && heldInputIdle > 0) step = 'none';
     if (step === 'play' && (!within || this.isOverLimit(settings))) step = 'none';
     // Working hours ended while away: the repeat is over, and an alarm of this stretch that still sounds (held by
     // the latch, or released and playing to its end) stops now, once. The user is not back: no focus second.

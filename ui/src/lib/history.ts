@@ -55,12 +55,23 @@ export async function loadHistoryStatus(): Promise<HistoryStatus | null> {
   return historyStatusFrom(await invokeCommand<unknown>('get_history_status'));
 }
 
+/** Why the user counted as present without input; "unknown" for time kept before the history kept reasons. */
+export type PresentReason = 'call' | 'inhibitor' | 'fullscreen' | 'locked' | 'dnd' | 'unknown';
+
 export interface DaySummary {
   date: string;
+  /** Seconds with fresh keyboard or mouse input. */
   focusSeconds: number;
   nags: number;
   awaySeconds: number;
   longestActiveSeconds: number;
+  /** Time present without input (a call, a locked screen, a film), by reason; only reasons with time. */
+  presentSeconds?: Partial<Record<PresentReason | (string & {}), number>>;
+}
+
+/** A day's time present without input, all reasons together. */
+export function presentTotal(day: DaySummary): number {
+  return Object.values(day.presentSeconds ?? {}).reduce<number>((sum, seconds) => sum + (seconds ?? 0), 0);
 }
 
 export interface HistoryDays extends RecordingState {
@@ -75,6 +86,8 @@ export interface Stretch {
   start: number;
   end: number;
   utcOffset: number;
+  /** A present stretch's reason; null where the history did not keep one. */
+  reason?: string | null;
 }
 
 export interface HistoryDay {

@@ -28,6 +28,8 @@ declare global {
      * runs, so it saves a round trip to the back end each time.
      */
     hoonkIdleSeconds?: () => number;
+    /** Beside it: the input idle time behind its last answer while presence held that at 0, else -1. */
+    hoonkHeldInputIdle?: () => number;
   }
 }
 
@@ -65,6 +67,15 @@ function postable(message: InvokeMessage): InvokeMessage {
  */
 export function idleSecondsInPage(): number | null {
   return window.hoonkIdleSeconds ? window.hoonkIdleSeconds() : null;
+}
+
+/**
+ * The input idle time in whole seconds behind the last in-page reading, while presence (a call, a lock, a film)
+ * held that reading at 0; null when nothing held it, or where only the bridge can tell.
+ */
+export function heldInputIdleInPage(): number | null {
+  const held = window.hoonkHeldInputIdle ? window.hoonkHeldInputIdle() : -1;
+  return held >= 0 ? held : null;
 }
 
 export async function invokeCommand<T>(

@@ -66,3 +66,18 @@ export function decideTick({ idle, previousIdle, rule, isPlaying }: TickInput): 
   if (isPlaying && rule.isRepeatEnabled && !isMultipleOf(idle, rule.threshold)) return 'release';
   return 'none';
 }
+
+/** One idle reading: what the alarm goes by, and, while presence holds it at 0, the input idle time behind it. */
+export interface IdleReading {
+  idle: unknown;
+  heldInputIdle: number | null;
+}
+
+/** `get_idle_time {held: true}`'s reply, or a bare number from a back end that does not know the form; any other
+ * reply is the reading as it came, for the monitor to refuse. */
+export function idleReadingFrom(reply: unknown): IdleReading {
+  if (typeof reply !== 'object' || reply === null || !('idle' in reply)) return { idle: reply, heldInputIdle: null };
+  const { idle, heldInputIdle } = reply as { idle?: unknown; heldInputIdle?: unknown };
+  const held = typeof heldInputIdle === 'number' && Number.isFinite(heldInputIdle) && heldInputIdle >= 0 ? heldInputIdle : null;
+  return { idle, heldInputIdle: held };
+}

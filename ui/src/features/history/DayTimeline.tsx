@@ -6,6 +6,7 @@ import { Caps } from '../../components/ui/Caps';
 import { formatDuration } from '../../lib/duration';
 import type { StretchState } from '../../lib/history';
 import { formatClock, formatDay } from '../../lib/localDay';
+import { presentReasonName } from './presentReasons';
 import type { Segment } from './timeline';
 
 const STATE_NAMES = {
@@ -28,9 +29,14 @@ const stateLooks: Record<StretchState, { fill: string; swatch: string }> = {
   present: { fill: 'fill-indigo-400', swatch: 'bg-indigo-400' },
 };
 
-/** "Away, 14:05 – 14:32, 27 min" */
+/** What a segment of the day was: its state, or for time present without input its reason where one was kept. */
+export function segmentName(segment: Pick<Segment, 'state' | 'reason'>): string {
+  return (segment.state === 'present' ? presentReasonName(segment.reason) : null) ?? stateName(segment.state);
+}
+
+/** "Away, 14:05 – 14:32, 27 min"; "In a call, 10:00 – 10:40, 40 min" */
 export function segmentText(segment: Segment): string {
-  const what = stateName(segment.state);
+  const what = segmentName(segment);
   const from = formatClock(segment.start);
   const to = formatClock(segment.end);
   const length = formatDuration((segment.end - segment.start) / 1000);

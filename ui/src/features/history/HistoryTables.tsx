@@ -4,9 +4,9 @@ import { useId, useState } from 'react';
 import { Caps } from '../../components/ui/Caps';
 import { formatDuration } from '../../lib/duration';
 import { formatCount } from '../../lib/format';
-import type { DaySummary } from '../../lib/history';
+import { type DaySummary, presentTotal } from '../../lib/history';
 import { formatClock, formatDay } from '../../lib/localDay';
-import { stateName } from './DayTimeline';
+import { segmentName } from './DayTimeline';
 import type { Segment } from './timeline';
 
 interface HistoryTablesProps {
@@ -37,7 +37,7 @@ export function HistoryTables({ days, date, segments, nags }: HistoryTablesProps
   const moments = [
     ...segments.map((segment) => ({
       at: segment.start,
-      what: stateName(segment.state),
+      what: segmentName(segment),
       until: formatClock(segment.end),
       length: formatDuration((segment.end - segment.start) / 1000),
     })),
@@ -67,6 +67,7 @@ export function HistoryTables({ days, date, segments, nags }: HistoryTablesProps
               <th scope="col" className={headCell}><Caps text={t({ message: 'Nags', comment: 'a counter: how many times the alarm sounded' })} /></th>
               <th scope="col" className={headCell}><Caps text={t({ message: 'Away', comment: 'time away from the machine' })} /></th>
               <th scope="col" className={headCell}><Caps text={t`Longest stretch`} /></th>
+              <th scope="col" className={headCell}><Caps text={t({ message: 'Present without input', comment: 'the user was there (a video, a call) but did not type' })} /></th>
             </tr>
           </thead>
           <tbody>
@@ -77,6 +78,7 @@ export function HistoryTables({ days, date, segments, nags }: HistoryTablesProps
                 <td className={cell}>{formatCount(day.nags)}</td>
                 <td className={wrappingCell}>{formatDuration(day.awaySeconds)}</td>
                 <td className={wrappingCell}>{formatDuration(day.longestActiveSeconds)}</td>
+                <td className={wrappingCell}>{formatDuration(presentTotal(day))}</td>
               </tr>
             ))}
           </tbody>

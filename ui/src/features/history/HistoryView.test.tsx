@@ -1,4 +1,4 @@
-import { render, screen, waitFor, within } from '@testing-library/react';
+import { act, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
@@ -154,7 +154,13 @@ describe('HistoryView', () => {
 
   it('gives both pictures as tables with the same numbers, shown on request', async () => {
     const backend = fakeBackend();
-    backend.state.history.days['2026-12-15'] = { focusSeconds: 7500, nags: 2, awaySeconds: 600, longestActiveSeconds: 3000 };
+    backend.state.history.days['2026-12-15'] = {
+      focusSeconds: 7500,
+      nags: 2,
+      awaySeconds: 600,
+      longestActiveSeconds: 3000,
+      presentSeconds: { call: 2400, locked: 600 },
+    };
     backend.state.history.details['2026-12-16'] = {
       stretches: [stretch('active', at(9), at(9, 45))],
       nags: [{ at: at(9, 20), utcOffset: 0 }],
@@ -168,6 +174,7 @@ describe('HistoryView', () => {
       d(7500),
       '2',
       d(600),
+      d(3000),
       d(3000),
     ]);
     const day = screen.getByRole('table', { name: /^Timeline/ });
@@ -308,7 +315,54 @@ describe('HistoryView', () => {
     await user.click(screen.getByRole('button', { name: 'Clear all' }));
     expect(await screen.findByRole('status')).toHaveTextContent('History cleared');
     await waitFor(() => expect(screen.queryByRole('img', { name: /^At the machine/ })).not.toBeInTheDocument());
-    expect(live.openStretch()).toEqual({ state: 'active', start: NOW });
+    expect(live.openStretch()).toEqual({ state: 'active', start: NOW, lastInput: NOW });
+  });
+
+  it('shows time present without input as its own figure, by reason, and names each such stretch by its reason', async () => {
+    const backend = fakeBackend();
+    backend.state.history.days['2026-12-16'] = { focusSeconds: 60, presentSeconds: { call: 2400, locked: 3600, unknown: 120 } };
+    backend.state.history.details['2026-12-16'] = {
+      stretches: [
+        stretch('active', at(9), at(9, 15)),
+        { ...stretch('present', at(9, 15), at(9, 55)), reason: 'call' },
+        { ...stretch('present', at(12), at(13)), reason: 'locked' },
+        { ...stretch('present', at(13), at(13, 2)), reason: null },
+      ],
+      nags: [],
+    };
+    renderView();
+    await waitFor(() => expect(figure('Present without input')?.textContent).toBe(d(6120)));
+    expect(figure('Focus')).toHaveTextContent('1 min');
+    expect(within(screen.getByRole('list', { name: 'Present without input' })).getAllByRole('listitem').map((item) => item.textContent)).toEqual([
+      `In calls ${d(2400)}`,
+      `Locked ${d(3600)}`,
+      `Reason not recorded ${d(120)}`,
+    ]);
+    expect(screen.getByRole('img', { name: /^In a call, .*, 40\smin$/ })).toBeInTheDocument();
+    expect(screen.getByRole('img', { name: /^Screen locked, .*, 1\sh 00\smin$/ })).toBeInTheDocument();
+    expect(screen.getByRole('img', { name: /^Present without input, .*, 2\smin$/ })).toBeInTheDocument();
+  });
+
+  it('follows what the back end writes while open: a new nag and stretch show, and no figure of today steps back', async () => {
+    const backend = fakeBackend();
+    backend.state.history.days['2026-12-16'] = { focusSeconds: 600, nags: 0, awaySeconds: 0, longestActiveSeconds: 900 };
+    renderView();
+    await waitFor(() => expect(figure('Longest stretch')).toHaveTextContent('15 min'));
+    const reads = backend.calls('load_history_days').length;
+    expect(backend.listening('history-changed')).toBe(1);
+
+    // An alarm was written, and an away stretch; a read racing the write saw less of the longest stretch.
+    backend.state.history.days['2026-12-16'] = { focusSeconds: 610, nags: 1, awaySeconds: 180, longestActiveSeconds: 300 };
+    backend.state.history.details['2026-12-16'] = {
+      stretches: [stretch('away', at(14, 40), at(14, 43))],
+      nags: [{ at: at(14, 43), utcOffset: 0 }],
+    };
+    act(() => backend.emit('history-changed', {}));
+    await waitFor(() => expect(figure('Nags')).toHaveTextContent('1'));
+    expect(figure('Away')).toHaveTextContent('3 min');
+    expect(figure('Longest stretch')).toHaveTextContent('15 min');
+    expect(await screen.findByRole('img', { name: /^Away, .*, 3\smin$/ })).toBeInTheDocument();
+    expect(backend.calls('load_history_days').length).toBe(reads + 1);
   });
 
   it('says so when the history cannot be read', async () => {

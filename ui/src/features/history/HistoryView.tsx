@@ -15,6 +15,7 @@ import {
   loadHistoryDay,
   loadHistoryDays,
 } from '../../lib/history';
+import { listenToBackend } from '../../lib/invoke';
 import { addDays, dayBounds, localDate, utcOffsetAt, weekEndingOn } from '../../lib/localDay';
 import { riseIn } from '../../lib/motion';
 import { DayTimeline } from './DayTimeline';
@@ -28,7 +29,7 @@ import { WeekChart } from './WeekChart';
 /** What the view needs of the page's reporter: pending entries sent before reading, and the stretch under way. */
 export interface LiveHistory {
   flush: () => Promise<void>;
-  openStretch: () => { state: 'active' | 'away' | 'paused'; start: number } | null;
+  openStretch: () => { state: 'active' | 'away' | 'paused'; start: number; lastInput?: number } | null;
   /** The history was cleared: nothing from before now is sent, and the stretch under way starts now. */
   forget?: () => void;
 }
@@ -62,6 +63,22 @@ function checkedDay(reply: HistoryDay): HistoryDay {
   return reply;
 }
 
+/** Each of today's figures at least as `shown` had it; another day's figures as they are. */
+function notLess(shown: DaySummary | null, read: DaySummary): DaySummary {
+  if (!shown || shown.date !== read.date) return read;
+  const present = { ...shown.presentSeconds };
+  for (const [reason, seconds] of Object.entries(read.presentSeconds ?? {}))
+    present[reason] = Math.max(present[reason] ?? 0, seconds ?? 0);
+  return {
+    date: read.date,
+    focusSeconds: Math.max(shown.focusSeconds, read.focusSeconds),
+    nags: Math.max(shown.nags, read.nags),
+    awaySeconds: Math.max(shown.awaySeconds, read.awaySeconds),
+    longestActiveSeconds: Math.max(shown.longestActiveSeconds, read.longestActiveSeconds),
+    presentSeconds: present,
+  };
+}
+
 const emptyDay = (date: string): DaySummary => ({
   date,
   focusSeconds: 0,
@@ -72,8 +89,9 @@ const emptyDay = (date: string): DaySummary => ({
 
 /**
  * Today's figures, a week of focus time as bars, a day's timeline and the same numbers as tables. Reads when it
- * opens, at each week step and each chosen day, after the page has sent what it was holding, so today agrees
- * with the status panel; the stretch under way is drawn up to now.
+ * opens, at each week step and each chosen day, and whenever the back end says the history changed (`history-changed`:
+ * a nag, a stretch that ended, presence that began), each time after the page has sent what it was holding, so
+ * today agrees with the status panel; the stretch under way is drawn up to now.
  */
 export default function HistoryView({ onBack, keepHistory, live, status, now = Date.now }: HistoryViewProps) {
   const isMotionReduced = useReducedMotion() ?? false;
@@ -91,6 +109,15 @@ export default function HistoryView({ onBack, keepHistory, live, status, now = D
   const error = weekError ?? dayError;
   // Bumped to read everything again (after clearing).
   const [generation, setGeneration] = useState(0);
+  // Today's figures as last shown: none steps back while the view is open (only clearing starts them afresh). A
+  // stretch that just ended is on its way to the disk for a moment, in neither the last read nor the page's
+  // stretch under way; a read that raced a write saw less than the one before.
+  const shownToday = useRef<DaySummary | null>(null);
+  // Bumped when the back end says the history changed (a nag, a stretch that ended, presence that began), so
+  // that today follows what happens while the view is open without a timer of its own.
+  const [changes, setChanges] = useState(0);
+
+  useEffect(() => listenToBackend('history-changed', () => setChanges((count) => count + 1)), []);
 
   useEffect(() => {
     heading.current?.focus({ preventScroll: true });
@@ -118,7 +145,7 @@ export default function HistoryView({ onBack, keepHistory, live, status, now = D
     return () => {
       isLive = false;
     };
-  }, [weekEnd, today, generation, live]);
+  }, [weekEnd, today, generation, changes, live]);
 
   useEffect(() => {
     let isLive = true;
@@ -139,7 +166,7 @@ export default function HistoryView({ onBack, keepHistory, live, status, now = D
     return () => {
       isLive = false;
     };
-  }, [selected, generation, live]);
+  }, [selected, generation, changes, live]);
 
   // The stretch under way belongs to today's strip, up to now.
   const open = selected === today ? live?.openStretch() : null;
@@ -149,12 +176,22 @@ export default function HistoryView({ onBack, keepHistory, live, status, now = D
   const segments = daySegments(shownDay, extra);
   const nags = shownDay.nags.map((nag) => nag.at);
 
-  // Today's longest stretch at the machine may be the one still going on.
+  // Today's longest stretch at the machine may be the one still going on, up to its last input: that is where it
+  // ends once the idle time reaches the threshold, so the figure does not step back then.
   let summary = todaySummary;
   if (summary && open?.state === 'active') {
     const start = Math.max(open.start, dayBounds(today).start);
-    const going = Math.floor((current - start) / 1000);
+    const going = Math.floor(((open.lastInput ?? current) - start) / 1000);
     if (going > summary.longestActiveSeconds) summary = { ...summary, longestActiveSeconds: going };
+  }
+  // And time away counts the stretch away under way, up to now: it is written once the user is back.
+  if (summary && open?.state === 'away') {
+    const start = Math.max(open.start, dayBounds(today).start);
+    summary = { ...summary, awaySeconds: summary.awaySeconds + Math.max(0, Math.floor((current - start) / 1000)) };
+  }
+  if (summary) {
+    summary = notLess(shownToday.current, summary);
+    shownToday.current = summary;
   }
 
   const days = week?.days.length ? week.days : weekEndingOn(weekEnd).map(emptyDay);
@@ -219,6 +256,7 @@ export default function HistoryView({ onBack, keepHistory, live, status, now = D
         <HistoryActions
           onCleared={() => {
             live?.forget?.();
+            shownToday.current = null;
             setTodaySummary(null);
             setDay(null);
             setGeneration((value) => value + 1);

@@ -1,11 +1,12 @@
 import { t } from '@lingui/core/macro';
-import { Clock, Coffee, Flame, Zap } from 'lucide-react';
+import { Clock, Coffee, Flame, Phone, Zap } from 'lucide-react';
 import type { ReactNode } from 'react';
 
 import { Caps } from '../../components/ui/Caps';
 import { formatDuration } from '../../lib/duration';
 import { formatCount } from '../../lib/format';
-import type { DaySummary } from '../../lib/history';
+import { type DaySummary, presentTotal } from '../../lib/history';
+import { presentShares } from './presentReasons';
 
 interface FigureProps {
   symbol: ReactNode;
@@ -28,7 +29,8 @@ function Figure({ symbol, label, value }: FigureProps) {
   );
 }
 
-/** Today's four figures; dashes until they are read. */
+/** Today's figures; dashes until they are read. Time present without input has its figure and, below it,
+ * its reasons. */
 export function TodaySummary({ summary }: { summary: DaySummary | null }) {
   const show = (value: (day: DaySummary) => string) => (summary ? value(summary) : '–');
   return (
@@ -53,9 +55,22 @@ export function TodaySummary({ summary }: { summary: DaySummary | null }) {
           label={t`Longest stretch`}
           value={show((day) => formatDuration(day.longestActiveSeconds))}
         />
+        <Figure
+          symbol={<Phone size={12} className="text-indigo-400" />}
+          label={t({ message: 'Present without input', comment: 'the user was there (a video, a call) but did not type' })}
+          value={show((day) => formatDuration(presentTotal(day)))}
+        />
       </dl>
+      {summary && presentTotal(summary) > 0 && (
+        <ul aria-label={t({ message: 'Present without input', comment: 'the user was there (a video, a call) but did not type' })} className="text-[10px] leading-snug text-zinc-400">
+          {presentShares(summary).map((share) => (
+            <li key={share}>{share}</li>
+          ))}
+        </ul>
+      )}
       <p className="text-[10px] leading-snug text-zinc-500">
-        {t`Focus counts the seconds with keyboard or mouse input. Longest stretch and Away count time at the machine and away from it: at the machine until the idle time reached the threshold, away from the last input to the return.`}
+        {t`Focus counts the seconds with keyboard or mouse input. Longest stretch and Away count time at the machine and away from it: at the machine until the idle time reached the threshold, away from the last input to the return.`}{' '}
+        {t`Present without input counts the time Hoonk kept quiet for a call, a locked screen, a full-screen window or the like: it is neither focus nor time away.`}
       </p>
     </section>
   );

@@ -4,9 +4,10 @@
 // call over the invoke bridge crosses to the app's process and back each time, which wakes both processes
 // and costs several times what the page's own timer does. When the app reads the idle time from the X
 // server, this extension reads it the same way (the same X11IdleSource and the same presence rule) and
-// offers it to the app's page as the function `hoonkIdleSeconds()`, so that call never leaves the process.
-// For any other idle source, or when the X server cannot be reached from here (a sandbox without the
-// display's socket), nothing is offered and the page keeps using the bridge.
+// offers it to the app's page as the function `hoonkIdleSeconds()`, so that call never leaves the process,
+// and `hoonkHeldInputIdle()` beside it (get_idle_time's `heldInputIdle`, -1 for null). For any other idle
+// source, or when the X server cannot be reached from here (a sandbox without the display's socket), nothing
+// is offered and the page keeps using the bridge.
 //
 // Threads: WebKit calls everything here on the web process's main thread.
 
@@ -29,6 +30,9 @@ namespace hoonk::linux {
 namespace {
 
 constexpr char kFunctionName[] = "hoonkIdleSeconds";
+// The input idle time behind the last reading while presence held it at 0 (whole seconds), -1 otherwise:
+// get_idle_time's `heldInputIdle`, without a second query of the X server.
+constexpr char kHeldFunctionName[] = "hoonkHeldInputIdle";
 
 class PageIdle {
  public:
@@ -37,11 +41,16 @@ class PageIdle {
 
   // Whole seconds as get_idle_time replies them; a failed query reads 0, as there.
   double idle_seconds() {
+    m_held_input = -1;
     auto raw = m_source->idle_time();
     if (!raw) return 0;
     auto idle = apply_presence(raw.value(), m_presence, std::chrono::steady_clock::now());
+    if (auto held = held_input_idle(raw.value(), m_presence))
+      m_held_input = static_cast<double>(whole_idle_seconds(*held));
     return static_cast<double>(whole_idle_seconds(idle));
   }
+
+  double held_input_idle_seconds() const { return m_held_input; }
 
   void set_presence(const PresenceState& presence) { m_presence = presence; }
 
@@ -52,6 +61,7 @@ class PageIdle {
   std::string m_page_origin;
   PresenceState m_presence;
   std::unique_ptr<X11IdleSource> m_source;
+  double m_held_input = -1;
 };
 
 // JavaScriptCore's C API rather than the GObject one: the call comes once a second for as long as the app
@@ -61,14 +71,37 @@ JSValueRef on_idle_seconds(JSContextRef context, JSObjectRef function, JSObjectR
   return JSValueMakeNumber(context, static_cast<PageIdle*>(JSObjectGetPrivate(function))->idle_seconds());
 }
 
+JSValueRef on_held_input_idle(JSContextRef context, JSObjectRef function, JSObjectRef, size_t,
+                              const JSValueRef[], JSValueRef*) {
+  return JSValueMakeNumber(context,
+                           static_cast<PageIdle*>(JSObjectGetPrivate(function))->held_input_idle_seconds());
+}
+
+JSClassRef function_class(const char* name, JSObjectCallAsFunctionCallback call) {
+  JSClassDefinition definition = kJSClassDefinitionEmpty;
+  definition.className = name;
+  definition.callAsFunction = call;
+  return JSClassCreate(&definition);
+}
+
 JSClassRef idle_function_class() {
-  static JSClassRef function_class = [] {
-    JSClassDefinition definition = kJSClassDefinitionEmpty;
-    definition.className = kFunctionName;
-    definition.callAsFunction = &on_idle_seconds;
-    return JSClassCreate(&definition);
-  }();
-  return function_class;
+  static JSClassRef idle = function_class(kFunctionName, &on_idle_seconds);
+  return idle;
+}
+
+JSClassRef held_function_class() {
+  static JSClassRef held = function_class(kHeldFunctionName, &on_held_input_idle);
+  return held;
+}
+
+void define_function(JSGlobalContextRef context, const char* name, JSClassRef function_class,
+                     PageIdle* self) {
+  JSObjectRef function = JSObjectMake(context, function_class, self);
+  JSStringRef js_name = JSStringCreateWithUTF8CString(name);
+  // Read-only and hidden from enumeration, like the bridge's own objects.
+  JSObjectSetProperty(context, JSContextGetGlobalObject(context), js_name, function,
+                      kJSPropertyAttributeReadOnly | kJSPropertyAttributeDontEnum, nullptr);
+  JSStringRelease(js_name);
 }
 
 // The function goes into the main world of the app's top-level page only: not into frames, not into
@@ -81,12 +114,8 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage*, WebKitFr
   G_GNUC_BEGIN_IGNORE_DEPRECATIONS
   JSGlobalContextRef context = webkit_frame_get_javascript_context_for_script_world(frame, world);
   G_GNUC_END_IGNORE_DEPRECATIONS
-  JSObjectRef function = JSObjectMake(context, idle_function_class(), page_idle);
-  JSStringRef name = JSStringCreateWithUTF8CString(kFunctionName);
-  // Read-only and hidden from enumeration, like the bridge's own objects.
-  JSObjectSetProperty(context, JSContextGetGlobalObject(context), name, function,
-                      kJSPropertyAttributeReadOnly | kJSPropertyAttributeDontEnum, nullptr);
-  JSStringRelease(name);
+  define_function(context, kFunctionName, idle_function_class(), page_idle);
+  define_function(context, kHeldFunctionName, held_function_class(), page_idle);
 }
 
 gboolean on_user_message(WebKitWebExtension*, WebKitUserMessage* message, gpointer self) {

@@ -92,9 +92,12 @@ TEST_F(PageIdleTest, PresenceSentToThePagesProcessAppliesToThePagesReading) {
 
   send_presence({.enabled = true, .present = true, .ended_at = std::nullopt});
   EXPECT_TRUE(page_reads([](int idle) { return idle == 0; }));
+  // Beside the held reading, the input idle time behind it: no input came, so it is not a focus second.
+  EXPECT_GE(std::stoi(eval("hoonkIdleSeconds(), String(hoonkHeldInputIdle())")), 1);
   // Switched off by the user: the raw input idle time again, presence or not.
   send_presence({.enabled = false, .present = true, .ended_at = std::nullopt});
   EXPECT_TRUE(page_reads([](int idle) { return idle >= 1; }));
+  EXPECT_EQ(eval("hoonkIdleSeconds(), String(hoonkHeldInputIdle())"), "-1") << "nothing holds the reading";
   // A presence that ended a moment ago counts from its end, below the raw idle time.
   auto raw = page_idle();
   send_presence({.enabled = true, .present = false, .ended_at = std::chrono::steady_clock::now()});
