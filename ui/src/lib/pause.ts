@@ -1,5 +1,4 @@
 import { pageLocale } from '../i18n/locale';
-import { t } from '@lingui/core/macro';
 
 /**
  * Timed pauses: when they end and how the page words that end. Instants are Unix milliseconds; "local" is
@@ -56,12 +55,4 @@ export function formatPauseEnd(until: number, now: number, locales: string | str
   const options: Intl.DateTimeFormatOptions = { hour, minute: '2-digit' };
   if (!sameLocalDay(end, new Date(now))) options.weekday = 'short';
   return new Intl.DateTimeFormat(locales, options).format(end);
-}
-
-/** What the tray icon's tooltip says of the pause: "Watching", "Paused", or "Paused until 14:30". */
-export function trayTooltip(paused: boolean, until: number | null, now: number, locales?: string | string[]): string {
-  if (!paused) return t({ message: 'Watching', comment: "the tray icon's tooltip while Hoonk watches for idle time" });
-  if (until === null) return t({ message: 'Paused', comment: "the tray icon's tooltip during a pause until resumed" });
-  const pauseEnd = formatPauseEnd(until, now, locales);
-  return t({ message: `Paused until ${pauseEnd}`, comment: 'pauseEnd is a time of day, with a weekday when not today' });
 }
