@@ -13,7 +13,6 @@ import {
   EXE,
   configWith,
   launchWatching,
-  sleep,
   startPulse,
   startSessionManager,
   startTraySession,
@@ -256,7 +255,7 @@ test('a quiet reason of 1,000 bytes: the pause state, --resume and the tooltip s
   const { xvfb, bus, watcher } = await startTraySession(started);
   const manager = await startSessionManager(bus);
   started.push(manager);
-  const app = await launchWatching(started, { xvfb, bus, env: { TZ: 'UTC' } });
+  await launchWatching(started, { xvfb, bus, env: { TZ: 'UTC' } });
   const service = await watcher.registered();
   const env = { ...bus.env, TZ: 'UTC' };
   const tooltip = async () =>
@@ -282,6 +281,4 @@ test('a quiet reason of 1,000 bytes: the pause state, --resume and the tooltip s
   assert.equal(resumed.status, 0, resumed.err);
   await waitFor(async () => (await tooltip()).startsWith('Quiet: '), { what: 'the tooltip back to the reason' });
   assert.match((await hoonk(['--status'], env)).out, /^Quiet: /);
-  await sleep(0);
-  void app;
 });
