@@ -64,10 +64,10 @@ ResolverPaths sound_paths(Platform& platform, const std::string& identifier) {
 // then the page's presence, then the tray, kept in `tray` for the window's close. Runs once on the main
 // thread when the window exists.
 SetupStep make_setup_app(Receiver<AudioCommand> receiver, std::shared_ptr<Console> console,
-                         std::shared_ptr<PresenceMonitor> presence, std::shared_ptr<PauseItems> pause_items,
+                         std::shared_ptr<PresenceMonitor> presence, std::shared_ptr<TrayState> tray_state,
                          std::shared_ptr<TrayIcon*> tray, std::shared_ptr<SoundOutcomes> outcomes) {
   auto rx = std::make_shared<Receiver<AudioCommand>>(std::move(receiver));
-  return [rx, console, presence, pause_items, tray, outcomes](App& app) -> Result<void> {
+  return [rx, console, presence, tray_state, tray, outcomes](App& app) -> Result<void> {
     outcomes->attach(app);
     PlayResultHandler on_result = [platform = &app.platform(), outcomes](PlayResult result) {
       platform->dispatch([outcomes, result = std::move(result)] { outcomes->play_result(result); });
@@ -89,7 +89,7 @@ SetupStep make_setup_app(Receiver<AudioCommand> receiver, std::shared_ptr<Consol
     auto built = build_tray(app, console);
     if (!built) return forward_error(built);
     *tray = built.value();
-    pause_items->attach(**tray);
+    tray_state->attach(**tray);
     return {};
   };
 }
@@ -139,11 +139,12 @@ bool claim_instance(Platform& platform, StartMode start, std::shared_ptr<App*> a
 }
 
 // What other programs of the session (the command line, scripts, status bars) see of this instance and may
-// ask of it. The page decides on pauses; the presence monitor and the settings give the rest.
+// ask of it. The page decides what Hoonk is doing (its set_state, as the tray hears it); the settings give the
+// threshold until it has spoken.
 std::shared_ptr<InstanceControl> make_instance_control(std::shared_ptr<App*> app, std::shared_ptr<IdleSource> idle,
                                                        std::shared_ptr<PresenceMonitor> presence,
                                                        std::shared_ptr<SettingsStore> settings,
-                                                       PauseItems& pause_items) {
+                                                       TrayState& tray_state) {
   auto window = [app]() -> Window* { return *app ? (*app)->get_window(kMainWindowLabel) : nullptr; };
   InstanceControl::Actions actions{
       .tell_page = [window](const std::string& name,
@@ -158,15 +159,9 @@ std::shared_ptr<InstanceControl> make_instance_control(std::shared_ptr<App*> app
       .quit = [app] { if (*app) (*app)->exit(0); },
   };
   auto control = std::make_shared<InstanceControl>(
-      std::move(actions),
-      ControlState{.quiet_reason = quiet_reason_phrase(presence->report()),
-                   .threshold = settings->current().idle_threshold});
-  presence->on_report(
-      [control](const PresenceReport& report) { control->set_quiet_reason(quiet_reason_phrase(report)); });
+      std::move(actions), ControlState{.threshold = settings->current().idle_threshold});
   settings->on_change([control](const Settings& current) { control->set_threshold(current.idle_threshold); });
-  pause_items.on_report([control](bool paused, std::optional<std::int64_t> until) {
-    control->set_pause(paused, until);
-  });
+  tray_state.on_report([control](const ControlState& state) { control->set_page_state(state); });
   return control;
 }
 
@@ -272,8 +267,8 @@ int run(LaunchOptions options, const UiLanguage& language) {
   // Other parts of the back end follow the settings through SettingsStore::on_change.
   builder.manage(settings);
   add_services(builder);
-  auto pause_items = std::make_shared<PauseItems>();
-  auto control = make_instance_control(the_app, idle, presence, settings, *pause_items);
+  auto tray_state = std::make_shared<TrayState>();
+  auto control = make_instance_control(the_app, idle, presence, settings, *tray_state);
   if (primary)
     if (auto offered = platform->offer_control(*control); !offered)
       console->err("Other programs cannot reach this Hoonk (" + offered.error() + ")");
@@ -281,14 +276,14 @@ int run(LaunchOptions options, const UiLanguage& language) {
   auto tray = std::make_shared<TrayIcon*>(nullptr);
   auto outcomes =
       std::make_shared<SoundOutcomes>([settings] { return settings->current().notify_with_alarm; });
-  builder.setup(make_setup_app(std::move(receiver), console, presence, pause_items, tray, outcomes));
+  builder.setup(make_setup_app(std::move(receiver), console, presence, tray_state, tray, outcomes));
   builder.on_window_event([console, tray, loop](Window& window, WindowEvent& event) {
     handle_window_event(window, event, *console, *tray && (*tray)->shown(), *loop);
   });
   // Where the page's process can read the same idle source, the page reads the idle time there.
   builder.page_process_setup(page_idle_setup(idle->name()));
   builder.page_language(language.tag);
-  builder.invoke_handler([idle, presence, resolver, console, settings, pause_items, history, outcomes,
+  builder.invoke_handler([idle, presence, resolver, console, settings, tray_state, history, outcomes,
                           start = options.start](CallContext& call, const InvokeRequest& request,
                                                  Responder& responder) {
     CommandEnv env{call.window,       *call.app.state().get<AudioState>(), *idle, *resolver, *console,
@@ -297,7 +292,7 @@ int run(LaunchOptions options, const UiLanguage& language) {
       responder.reply(std::move(*reply));
       return true;
     }
-    if (auto reply = run_tray_command(request.cmd, request.args, *pause_items)) {
+    if (auto reply = run_tray_command(request.cmd, request.args, *tray_state)) {
       responder.reply(std::move(*reply));
       return true;
     }

@@ -34,6 +34,8 @@ int main(int argc, char** argv) {
                         language);
     }
     default: {
+      // The status is worded in the user's language, as the tray words it.
+      (void)hoonk::set_up_language();
       hoonk::StdConsole console;
       return hoonk::run_control_request(
           line.value(), [] { return hoonk::connect_control_client(hoonk::app_config().identifier); }, console,

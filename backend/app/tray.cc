@@ -1,9 +1,12 @@
 #include "app/tray.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "base/translate.h"
 #include "config/app_config.h"
+#include "remote/status_text.h"
 
 namespace hoonk {
 
@@ -17,58 +20,123 @@ bool is_pause_item(std::string_view id) {
 
 }  // namespace
 
-void PauseItems::attach(TrayIcon& tray) {
+std::int64_t TrayState::system_now_ms() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+void TrayState::attach(TrayIcon& tray) {
   m_tray = &tray;
   apply();
 }
 
-void PauseItems::set_paused(bool paused, std::optional<std::int64_t> until) {
-  m_paused = paused;
+void TrayState::set_state(const ControlState& state) {
+  m_state = state;
   apply();
-  for (auto& listener : m_listeners) listener(paused, paused ? until : std::nullopt);
+  for (auto& listener : m_listeners) listener(m_state);
 }
 
-void PauseItems::set_tooltip(std::string text) {
-  m_tooltip = std::move(text);
-  apply();
-}
-
-void PauseItems::apply() {
+void TrayState::apply() {
   if (!m_tray) return;
-  m_tray->set_tooltip(m_tooltip);
+  m_tray->set_tooltip(cut_to_fit(state_summary(m_state, m_now()), kTooltipChars));
+  const std::string name = state_name(m_state);
+  const TrayLook look = name == "paused" ? TrayLook::Paused : name == "quiet" ? TrayLook::Quiet : TrayLook::Normal;
+  m_tray->set_look(look, name == "sounding" ? TrayAttention::Yes : TrayAttention::No);
   // The ids are the menu's own: these cannot fail.
-  for (const char* id : kPauseItemIds) (void)m_tray->set_item_enabled(id, !m_paused);
-  (void)m_tray->set_item_enabled(kResumeItemId, m_paused);
+  for (const char* id : kPauseItemIds) (void)m_tray->set_item_enabled(id, true);
+  (void)m_tray->set_item_enabled(kResumeItemId, m_state.paused);
 }
 
-std::optional<Reply> run_tray_command(std::string_view cmd, const json& args, PauseItems& items) {
-  if (cmd != "set_pause_state") return std::nullopt;
-  auto paused = args.find("paused");
-  if (paused == args.end()) return Reply(make_error(invalid_argument(cmd, "paused", "missing")));
-  if (!paused->is_boolean())
-    return Reply(make_error(invalid_argument(
-        cmd, "paused", std::string("invalid type: ") + paused->type_name() + ", expected a boolean")));
-  std::optional<std::int64_t> end;
-  if (auto until = args.find("until"); until != args.end() && !until->is_null()) {
-    if (!until->is_number())
-      return Reply(make_error(invalid_argument(
-          cmd, "until", std::string("invalid type: ") + until->type_name() + ", expected a number or null")));
-    const double ms = until->get<double>();
-    // Beyond any date a clock shows: taken as a pause without a known end, as before ends were read.
-    if (std::abs(ms) < 1e15) end = std::llround(ms);
+namespace {
+
+Result<void> refuse(std::string_view cmd, const char* field, std::string why) {
+  return make_error(invalid_argument(cmd, field, std::move(why)));
+}
+
+std::string wrong_type(const json& value, const char* expected) {
+  return std::string("invalid type: ") + value.type_name() + ", expected " + expected;
+}
+
+// An instant in Unix ms, or none for null; beyond any date a clock shows reads as none.
+Result<std::optional<std::int64_t>> read_instant(std::string_view cmd, const json& args, const char* field) {
+  auto value = args.find(field);
+  if (value == args.end() || value->is_null()) return std::optional<std::int64_t>();
+  if (!value->is_number()) return forward_error(refuse(cmd, field, wrong_type(*value, "a number or null")));
+  const double ms = value->get<double>();
+  if (std::abs(ms) < 1e15) return std::optional<std::int64_t>(std::llround(ms));
+  return std::optional<std::int64_t>();
+}
+
+// A whole count from 0 up; `fallback` when absent.
+Result<std::int64_t> read_count(std::string_view cmd, const json& args, const char* field, std::int64_t fallback) {
+  auto value = args.find(field);
+  if (value == args.end() || value->is_null()) return fallback;
+  if (!value->is_number()) return forward_error(refuse(cmd, field, wrong_type(*value, "a number")));
+  const double n = value->get<double>();
+  if (!(n >= 0 && n < 1e12)) return forward_error(refuse(cmd, field, "out of range"));
+  return static_cast<std::int64_t>(n);
+}
+
+std::string read_text(const json& object, const char* field) {
+  auto value = object.find(field);
+  return value != object.end() && value->is_string() ? value->get<std::string>() : std::string();
+}
+
+constexpr std::string_view kReasonKinds[] = {"call",          "inhibitor",   "fullscreen", "locked",
+                                             "dnd",           "outside-hours", "repeat-limit"};
+
+Result<ControlState> read_state(std::string_view cmd, const json& args) {
+  if (!args.is_object()) return forward_error(refuse(cmd, "state", "missing"));
+  auto name = args.find("state");
+  if (name == args.end()) return forward_error(refuse(cmd, "state", "missing"));
+  if (!name->is_string()) return forward_error(refuse(cmd, "state", wrong_type(*name, "a string")));
+  const std::string kind = name->get<std::string>();
+  if (kind != "watching" && kind != "sounding" && kind != "quiet" && kind != "paused")
+    return forward_error(refuse(cmd, "state", "unknown state `" + kind + "`"));
+  ControlState state;
+  auto threshold = read_count(cmd, args, "threshold", 0);
+  if (!threshold) return forward_error(threshold);
+  state.threshold = threshold.value();
+  if (auto repeat = args.find("repeat"); repeat != args.end() && repeat->is_boolean()) state.repeat = repeat->get<bool>();
+  if (kind == "paused") {
+    auto until = read_instant(cmd, args, "until");
+    if (!until) return forward_error(until);
+    state.paused = true;
+    state.paused_until = until.value();
+  } else if (kind == "sounding") {
+    auto alarm = read_count(cmd, args, "alarm", 1);
+    auto limit = read_count(cmd, args, "limit", 0);
+    if (!alarm) return forward_error(alarm);
+    if (!limit) return forward_error(limit);
+    state.alarm = std::max<std::int64_t>(alarm.value(), 1);
+    state.alarm_limit = limit.value();
+  } else if (kind == "quiet") {
+    auto reason = args.find("reason");
+    if (reason == args.end() || !reason->is_object())
+      return forward_error(refuse(cmd, "reason", reason == args.end() ? "missing" : wrong_type(*reason, "an object")));
+    state.reason.kind = read_text(*reason, "kind");
+    if (std::find(std::begin(kReasonKinds), std::end(kReasonKinds), state.reason.kind) == std::end(kReasonKinds))
+      return forward_error(refuse(cmd, "reason", "unknown kind `" + state.reason.kind + "`"));
+    state.reason.app_id = read_text(*reason, "appId");
+    state.reason.app_name = read_text(*reason, "appName");
+    state.reason.detail = read_text(*reason, "detail");
+    auto until = read_instant(cmd, *reason, "until");
+    auto count = read_count(cmd, *reason, "count", 0);
+    if (!until) return forward_error(until);
+    if (!count) return forward_error(count);
+    state.reason.until = until.value();
+    state.reason.count = count.value();
   }
-  std::optional<std::string> tooltip;
-  if (auto text = args.find("tooltip"); text != args.end() && !text->is_null()) {
-    if (!text->is_string())
-      return Reply(make_error(invalid_argument(
-          cmd, "tooltip", std::string("invalid type: ") + text->type_name() + ", expected a string")));
-    tooltip = text->get<std::string>();
-    if (tooltip->size() > kMaxTooltipBytes)
-      return Reply(make_error(invalid_argument(cmd, "tooltip",
-                                               "longer than " + std::to_string(kMaxTooltipBytes) + " bytes")));
-  }
-  if (tooltip) items.set_tooltip(std::move(*tooltip));
-  items.set_paused(paused->get<bool>(), end);
+  return state;
+}
+
+}  // namespace
+
+std::optional<Reply> run_tray_command(std::string_view cmd, const json& args, TrayState& tray_state) {
+  if (cmd != "set_state") return std::nullopt;
+  auto state = read_state(cmd, args);
+  if (!state) return Reply(forward_error(state));
+  tray_state.set_state(state.value());
   return Reply(json(nullptr));
 }
 
@@ -110,6 +178,7 @@ Result<TrayIcon*> build_tray(App& app, std::shared_ptr<Console> console) {
       .menu(std::move(menu))
       .icon(icon)
       .icon_sizes(app.config().tray_icons)
+      .look_sizes(app.config().tray_paused_icons, app.config().tray_quiet_icons)
       .on_menu_event(handle_tray_menu_event)
       .on_tray_icon_event([console](TrayIcon& tray, const TrayIconEvent& event) {
         handle_tray_icon_event(tray, event, *console);

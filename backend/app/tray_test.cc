@@ -72,6 +72,8 @@ TEST_F(TrayTest, BuildsShowThePauseItemsAndQuitWithTheDefaultWindowIcon) {
   std::vector<int> sizes;
   for (const Icon& sized : spec.icon_sizes) sizes.push_back(sized.width);
   EXPECT_EQ(sizes, (std::vector<int>{16, 22, 24, 32, 44, 48, 64}));
+  EXPECT_EQ(spec.paused_sizes.size(), sizes.size()) << "a paused picture at every size";
+  EXPECT_EQ(spec.quiet_sizes.size(), sizes.size()) << "a quiet picture at every size";
   EXPECT_EQ(m_app->get_tray_icon(m_tray->id()), m_tray);
   EXPECT_TRUE(window().calls.empty()) << "building the tray does not touch the window";
   EXPECT_TRUE(m_console->lines().empty());
@@ -91,108 +93,134 @@ TEST_F(TrayTest, PauseItemsAreSentToThePage) {
   EXPECT_TRUE(m_console->lines().empty());
 }
 
-// The page's word on its pause decides which items can be chosen; only real changes reach the platform.
-TEST_F(TrayTest, SetPauseStateSwapsThePauseItemsAndResume) {
-  PauseItems items;
-  items.attach(*m_tray);
+// The page's state decides the picture, the call for attention, the tooltip and Resume; the pause items stay
+// choosable while paused (a new choice replaces the pause). Only real changes reach the platform.
+TEST_F(TrayTest, SetStateDecidesTheLookTheTooltipAndResume) {
+  TrayState tray_state([] { return std::int64_t{1797415200000}; });  // Wednesday 16 December 2026, 10:00 UTC
+  setenv("TZ", "UTC", 1);
+  tzset();
+  tray_state.attach(*m_tray);
   EXPECT_TRUE(m_log.trays[0]->enabled_changes.empty()) << "not paused is how the menu starts";
+  using Look = std::pair<TrayLook, TrayAttention>;
   struct Case {
     json args;
+    const char* tooltip;
+    Look look;
     std::vector<std::string> changes;
   };
   const Case cases[] = {
-      {{{"paused", true}, {"until", 1766000000000}},
-       {"pause-30m off", "pause-1h off", "pause-tomorrow off", "resume on"}},
-      {{{"paused", true}, {"until", nullptr}}, {}},
-      {{{"paused", false}}, {"pause-30m on", "pause-1h on", "pause-tomorrow on", "resume off"}},
+      {{{"state", "paused"}, {"threshold", 180}, {"until", 1797431400000}}, "Paused until 14:30",
+       {TrayLook::Paused, TrayAttention::No}, {"resume on"}},
+      {{{"state", "paused"}, {"threshold", 180}, {"until", nullptr}}, "Paused", {TrayLook::Paused, TrayAttention::No},
+       {}},
+      {{{"state", "quiet"}, {"threshold", 180}, {"reason", {{"kind", "call"}, {"appId", "zoom"}, {"appName", "Zoom"}}}},
+       "Quiet: in a call (Zoom)", {TrayLook::Quiet, TrayAttention::No}, {"resume off"}},
+      {{{"state", "quiet"}, {"threshold", 180}, {"reason", {{"kind", "outside-hours"}, {"until", 1797498000000}}}},
+       "Quiet: outside working hours until Thu 09:00", {TrayLook::Quiet, TrayAttention::No}, {}},
+      {{{"state", "quiet"}, {"threshold", 180}, {"reason", {{"kind", "repeat-limit"}, {"count", 3}}}},
+       "Quiet: stopped after 3 alarms", {TrayLook::Quiet, TrayAttention::No}, {}},
+      {{{"state", "sounding"}, {"threshold", 180}, {"alarm", 2}, {"limit", 5}}, "Alarm 2 of 5",
+       {TrayLook::Normal, TrayAttention::Yes}, {}},
+      {{{"state", "watching"}, {"threshold", 180}, {"repeat", true}}, "Watching", {TrayLook::Normal, TrayAttention::No},
+       {}},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.dump());
     m_log.trays[0]->enabled_changes.clear();
-    auto reply = run_tray_command("set_pause_state", c.args, items);
-    ASSERT_TRUE(reply && *reply) << c.args;
+    auto reply = run_tray_command("set_state", c.args, tray_state);
+    ASSERT_TRUE(reply && *reply) << (reply ? reply->error() : "");
     EXPECT_EQ(reply->value(), nullptr);
-    EXPECT_EQ(m_log.trays[0]->enabled_changes, c.changes) << c.args;
+    EXPECT_EQ(m_tray->tooltip(), c.tooltip);
+    EXPECT_EQ(Look(m_tray->look(), m_tray->attention()), c.look);
+    EXPECT_EQ(m_log.trays[0]->enabled_changes, c.changes);
   }
+  EXPECT_EQ(m_log.trays[0]->looks.size(), 4u) << "paused, quiet, sounding, watching: each change once";
   std::vector<bool> enabled;
   for (const MenuItem& item : m_tray->menu().items()) enabled.push_back(item.enabled);
   EXPECT_EQ(enabled, (std::vector<bool>{true, false, true, true, true, false, false, true}))
       << "the core's menu follows";
 }
 
-// The tooltip is optional: the old form leaves it as it is, a new text reaches the tray once, and an empty
-// one is the application's name alone.
-TEST_F(TrayTest, SetPauseStateCarriesTheTooltipWhenGiven) {
-  PauseItems items;
-  items.attach(*m_tray);
-  const std::pair<json, std::vector<std::string>> cases[] = {
-      {{{"paused", false}}, {}},
-      {{{"paused", false}, {"tooltip", "Watching"}}, {"Watching"}},
-      {{{"paused", false}, {"tooltip", "Watching"}}, {}},
-      {{{"paused", true}, {"until", 1766000000000}}, {}},
-      {{{"paused", true}, {"until", 1766000000000}, {"tooltip", "Paused until 14:30"}}, {"Paused until 14:30"}},
-      {{{"paused", false}, {"tooltip", nullptr}}, {}},
-      {{{"paused", false}, {"tooltip", ""}}, {""}},
-  };
-  for (const auto& [args, tooltips] : cases) {
-    m_log.trays[0]->tooltips.clear();
-    auto reply = run_tray_command("set_pause_state", args, items);
-    ASSERT_TRUE(reply && *reply) << args;
-    EXPECT_EQ(m_log.trays[0]->tooltips, tooltips) << args;
+// No length is refused: an application's own inhibitor reason (136 bytes of Japanese, or 1,000) still carries the
+// state, and the tooltip is cut where the tray draws it, whole characters and an ellipsis.
+TEST_F(TrayTest, ALongReasonIsCutInTheTooltipAndNeverDropsTheState) {
+  TrayState tray_state;
+  tray_state.attach(*m_tray);
+  std::string japanese;
+  while (japanese.size() < 1000) japanese += "動画を再生しています";
+  for (const std::string& detail : {std::string(1000, 'x'), japanese}) {
+    std::vector<ControlState> heard;
+    tray_state.on_report([&](const ControlState& state) { heard.push_back(state); });
+    const json args = {{"state", "quiet"}, {"threshold", 180},
+                       {"reason", {{"kind", "inhibitor"}, {"appName", "Player"}, {"detail", detail}}}};
+    auto reply = run_tray_command("set_state", args, tray_state);
+    ASSERT_TRUE(reply && *reply) << reply->error();
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.back().reason.detail, detail) << "the whole text for D-Bus and the command line";
+    const std::string& tooltip = m_tray->tooltip();
+    EXPECT_TRUE(tooltip.ends_with("…")) << tooltip;
+    EXPECT_LE(tooltip.size(), kTooltipChars * 3 + 3);
+    EXPECT_EQ(tooltip.rfind("Quiet: Player keeps the screen awake (", 0), 0u) << tooltip;
+    ASSERT_TRUE(*run_tray_command("set_state", {{"state", "paused"}, {"threshold", 180}}, tray_state));
+    EXPECT_TRUE(tray_state.paused());
   }
 }
 
-// Every word of the page reaches those who follow the pause (what other programs read), with the end of a
-// timed pause only while paused.
-TEST(PauseItemsTest, ReportsEachWordWithItsEnd) {
-  PauseItems items;
+// Every word of the page reaches those who follow the state (what other programs read), with the end of a timed
+// pause only while paused.
+TEST(TrayStateTest, ReportsEachWordWithItsEnd) {
+  TrayState tray_state;
   std::vector<std::pair<bool, std::optional<std::int64_t>>> heard;
-  items.on_report([&](bool paused, std::optional<std::int64_t> until) { heard.emplace_back(paused, until); });
+  tray_state.on_report([&](const ControlState& state) { heard.emplace_back(state.paused, state.paused_until); });
   const json words[] = {
-      {{"paused", true}, {"until", 1766000000000}},
-      {{"paused", true}, {"until", 1766000000000.4}},
-      {{"paused", true}, {"until", nullptr}},
-      {{"paused", true}},
-      {{"paused", true}, {"until", 1e300}},  // no instant: a pause without a known end
-      {{"paused", false}, {"until", 1766000000000}},
+      {{"state", "paused"}, {"until", 1766000000000}},
+      {{"state", "paused"}, {"until", 1766000000000.4}},
+      {{"state", "paused"}, {"until", nullptr}},
+      {{"state", "paused"}},
+      {{"state", "paused"}, {"until", 1e300}},  // no instant: a pause without a known end
+      {{"state", "watching"}, {"until", 1766000000000}},
   };
-  for (const json& args : words) ASSERT_TRUE(*run_tray_command("set_pause_state", args, items)) << args;
+  for (const json& args : words) ASSERT_TRUE(*run_tray_command("set_state", args, tray_state)) << args;
   using Heard = std::pair<bool, std::optional<std::int64_t>>;
   EXPECT_EQ(heard, (std::vector<Heard>{{true, 1766000000000}, {true, 1766000000000}, {true, std::nullopt},
                                        {true, std::nullopt}, {true, std::nullopt}, {false, std::nullopt}}));
 }
 
-TEST_F(TrayTest, SetPauseStateRefusesUnusableArgumentsAndChangesNothing) {
-  PauseItems items;
-  items.attach(*m_tray);
+TEST_F(TrayTest, SetStateRefusesUnusableArgumentsAndChangesNothing) {
+  TrayState tray_state;
+  tray_state.attach(*m_tray);
+  m_log.trays[0]->tooltips.clear();
+  m_log.trays[0]->looks.clear();
   const std::pair<json, const char*> cases[] = {
-      {json::object(), "invalid args `paused` for command `set_pause_state`: missing"},
-      {{{"paused", "yes"}},
-       "invalid args `paused` for command `set_pause_state`: invalid type: string, expected a boolean"},
-      {{{"paused", true}, {"until", "14:30"}},
-       "invalid args `until` for command `set_pause_state`: invalid type: string, expected a number or null"},
-      {{{"paused", true}, {"tooltip", 3}},
-       "invalid args `tooltip` for command `set_pause_state`: invalid type: number, expected a string"},
-      {{{"paused", true}, {"tooltip", std::string(kMaxTooltipBytes + 1, 'x')}},
-       "invalid args `tooltip` for command `set_pause_state`: longer than 200 bytes"},
+      {json::object(), "invalid args `state` for command `set_state`: missing"},
+      {{{"state", 3}}, "invalid args `state` for command `set_state`: invalid type: number, expected a string"},
+      {{{"state", "asleep"}}, "invalid args `state` for command `set_state`: unknown state `asleep`"},
+      {{{"state", "paused"}, {"until", "14:30"}},
+       "invalid args `until` for command `set_state`: invalid type: string, expected a number or null"},
+      {{{"state", "quiet"}}, "invalid args `reason` for command `set_state`: missing"},
+      {{{"state", "quiet"}, {"reason", {{"kind", "bored"}}}},
+       "invalid args `reason` for command `set_state`: unknown kind `bored`"},
+      {{{"state", "sounding"}, {"alarm", -1}}, "invalid args `alarm` for command `set_state`: out of range"},
   };
   for (const auto& [args, error] : cases) {
-    auto reply = run_tray_command("set_pause_state", args, items);
+    auto reply = run_tray_command("set_state", args, tray_state);
     ASSERT_TRUE(reply && !*reply) << args;
     EXPECT_EQ(reply->error(), error);
   }
-  EXPECT_FALSE(items.paused());
+  EXPECT_FALSE(tray_state.paused());
   EXPECT_TRUE(m_log.trays[0]->enabled_changes.empty());
-  EXPECT_TRUE(m_log.trays[0]->tooltips.empty());
-  EXPECT_FALSE(run_tray_command("set_pause_State", {{"paused", true}}, items));
+  EXPECT_TRUE(m_log.trays[0]->looks.empty());
+  EXPECT_FALSE(run_tray_command("set_pause_state", {{"paused", true}}, tray_state));
 }
 
 // The page may speak before the tray exists: the tray shows the word when it comes.
 TEST_F(TrayTest, APauseSaidBeforeTheTrayIsShownWhenItComes) {
-  PauseItems items;
-  items.set_paused(true);
-  items.attach(*m_tray);
-  EXPECT_EQ(m_log.trays[0]->enabled_changes,
-            (Lines{"pause-30m off", "pause-1h off", "pause-tomorrow off", "resume on"}));
+  TrayState tray_state;
+  tray_state.set_state({.paused = true});
+  tray_state.attach(*m_tray);
+  EXPECT_EQ(m_log.trays[0]->enabled_changes, (Lines{"resume on"}));
+  EXPECT_EQ(m_tray->look(), TrayLook::Paused);
+  EXPECT_EQ(m_tray->tooltip(), "Paused");
 }
 
 TEST_F(TrayTest, LeftClickTogglesTheWindow) {
@@ -336,3 +364,4 @@ TEST(Tray, BuildFailsWhenTheTrayCannotBeMadeOrTheIconIsMissing) {
 
 }  // namespace
 }  // namespace hoonk
+

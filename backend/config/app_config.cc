@@ -26,6 +26,8 @@ AppConfig app_config() {
                                         .icons = window_icon_sizes()});
   config.default_icon = default_window_icon();
   config.tray_icons = tray_icon_sizes();
+  config.tray_paused_icons = tray_paused_icon_sizes();
+  config.tray_quiet_icons = tray_quiet_icon_sizes();
 #ifdef HOONK_DEV_SERVER_URL
   config.dev_server_url = HOONK_DEV_SERVER_URL;
 #endif

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <set>
 #include <string>
 
@@ -62,6 +63,31 @@ TEST(AppConfig, IconSizesAreWholeImagesOfTheIcon) {
       EXPECT_EQ(icon.rgba[at + 3], 255);
       EXPECT_GT(icon.rgba[at], 200);
       EXPECT_LT(icon.rgba[at + 2], 150);
+    }
+  }
+}
+
+// A paused and a quiet Hoonk look different in the tray at every size a tray may ask for: a picture of their own,
+// whole and edge to edge, not the application's icon again.
+TEST(AppConfig, TheTrayHasADistinctPictureForEachLookAtEverySize) {
+  const AppConfig config = app_config();
+  const std::vector<Icon>* looks[] = {&config.tray_icons, &config.tray_paused_icons, &config.tray_quiet_icons};
+  for (const auto* look : looks) ASSERT_EQ(look->size(), config.tray_icons.size());
+  for (std::size_t size = 0; size < config.tray_icons.size(); ++size) {
+    for (std::size_t a = 0; a < 3; ++a) {
+      const Icon& one = (*looks[a])[size];
+      SCOPED_TRACE(std::to_string(one.width) + " px, look " + std::to_string(a));
+      ASSERT_EQ(one.width, config.tray_icons[size].width);
+      ASSERT_EQ(one.rgba.size(), static_cast<std::size_t>(one.width) * one.height * 4);
+      EXPECT_EQ(one.rgba[3], 255) << "edge to edge";
+      for (std::size_t b = a + 1; b < 3; ++b) {
+        const Icon& other = (*looks[b])[size];
+        std::size_t differ = 0;
+        for (std::size_t p = 0; p < one.rgba.size(); p += 4)
+          differ += std::abs(one.rgba[p] - other.rgba[p]) + std::abs(one.rgba[p + 1] - other.rgba[p + 1]) +
+                        std::abs(one.rgba[p + 2] - other.rgba[p + 2]) > 96;
+        EXPECT_GT(differ * 2, one.rgba.size() / 4) << "more than half the pixels tell look " << a << " from " << b;
+      }
     }
   }
 }

@@ -14,5 +14,9 @@ Icon default_window_icon();
 std::vector<Icon> window_icon_sizes();
 // For trays, edge to edge like the default window icon: 16 to 64 px, smallest first.
 std::vector<Icon> tray_icon_sizes();
+// The tray's pictures while paused and while something keeps Hoonk quiet (icons/tray-*.svg), at the tray's
+// sizes.
+std::vector<Icon> tray_paused_icon_sizes();
+std::vector<Icon> tray_quiet_icon_sizes();
 
 }  // namespace hoonk

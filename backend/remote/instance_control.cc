@@ -1,16 +1,25 @@
 #include "remote/instance_control.h"
 
 #include <algorithm>
+#include <chrono>
+
+#include "remote/status_text.h"
 
 namespace hoonk {
 
 InstanceControl::InstanceControl(Actions actions, ControlState initial)
     : m_actions(std::move(actions)), m_state(std::move(initial)) {}
 
-void InstanceControl::set_pause(bool paused, std::optional<std::int64_t> until) {
-  ControlState next = m_state;
-  next.paused = paused;
-  next.paused_until = paused ? until : std::nullopt;
+void InstanceControl::set_page_state(const ControlState& state) {
+  ControlState next = state;
+  if (!next.paused) next.paused_until.reset();
+  // The settings' threshold holds until the page gives one.
+  if (next.threshold <= 0) next.threshold = m_state.threshold;
+  const std::int64_t now = m_actions.now ? m_actions.now()
+                                         : std::chrono::duration_cast<std::chrono::milliseconds>(
+                                               std::chrono::system_clock::now().time_since_epoch())
+                                               .count();
+  next.quiet_reason = reason_phrase(next.reason, now);
   change(std::move(next));
   // Whatever the page says may be the answer a request waits for, even when nothing changed.
   std::vector<Request> done;
@@ -20,12 +29,6 @@ void InstanceControl::set_pause(bool paused, std::optional<std::int64_t> until) 
     return true;
   });
   for (auto& request : done) request.done({});
-}
-
-void InstanceControl::set_quiet_reason(std::string reason) {
-  ControlState next = m_state;
-  next.quiet_reason = std::move(reason);
-  change(std::move(next));
 }
 
 void InstanceControl::set_threshold(std::int64_t seconds) {

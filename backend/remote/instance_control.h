@@ -1,7 +1,7 @@
 // The running instance as other programs of the session control it. The page is the authority on pausing:
 // a pause or resume asked for here reaches the page as the message `pause` {until} or `resume`, and is done
-// once the page says so through set_pause_state (set_pause below). The presence monitor and the settings
-// feed the rest of the state. Main thread.
+// once the page says so through set_state (set_page_state below), which also brings the rest of what Hoonk
+// is doing; the settings give the threshold before the page has spoken. Main thread.
 #pragma once
 
 #include <functional>
@@ -24,13 +24,14 @@ class InstanceControl final : public ControlTarget {
     std::function<std::uint64_t()> idle_seconds;
     std::function<void()> show;
     std::function<void()> quit;
+    // Unix ms, for the words of a time ("outside working hours until Mon 09:00"); the system clock when empty.
+    std::function<std::int64_t()> now;
   };
   InstanceControl(Actions actions, ControlState initial);
 
-  // What the instance learns: the page's pause (`until` in Unix ms, none for a pause until resumed; ignored
-  // while not paused), why the user counts as present, the threshold.
-  void set_pause(bool paused, std::optional<std::int64_t> until);
-  void set_quiet_reason(std::string reason);
+  // What the instance learns: the page's state (its pause, why it is quiet, its alarms; `quiet_reason` is
+  // worded here, in the user's language), the threshold.
+  void set_page_state(const ControlState& state);
   void set_threshold(std::int64_t seconds);
 
   ControlState state() const override { return m_state; }

@@ -44,9 +44,9 @@ TEST(InstanceControl, APauseIsDoneWhenThePageSaysSo) {
   EXPECT_FALSE(outcome.result) << "not before the page has paused";
 
   // Another pause (the tray's, a moment earlier) is not this one.
-  f.control.set_pause(true, kUntil - 60000);
+  f.control.set_page_state({.paused = true, .paused_until = kUntil - 60000});
   EXPECT_FALSE(outcome.result);
-  f.control.set_pause(true, kUntil);
+  f.control.set_page_state({.paused = true, .paused_until = kUntil});
   EXPECT_EQ(outcome.result, "");
   EXPECT_EQ(f.control.state(), (ControlState{.paused = true, .paused_until = kUntil, .threshold = 180}));
   EXPECT_EQ(state_name(f.control.state()), "paused");
@@ -54,12 +54,12 @@ TEST(InstanceControl, APauseIsDoneWhenThePageSaysSo) {
 
 TEST(InstanceControl, AResumeIsDoneWhenThePageWatchesAgain) {
   Fixture f;
-  f.control.set_pause(true, std::nullopt);
+  f.control.set_page_state({.paused = true, .paused_until = std::nullopt});
   Outcome outcome;
   f.control.resume(outcome.done());
   EXPECT_EQ(f.told.back().first, "resume");
   EXPECT_FALSE(outcome.result);
-  f.control.set_pause(false, std::nullopt);
+  f.control.set_page_state({.paused_until = std::nullopt});
   EXPECT_EQ(outcome.result, "");
 }
 
@@ -69,7 +69,7 @@ TEST(InstanceControl, WhatAlreadyHoldsIsDoneAtOnceWithoutThePage) {
   Outcome resumed;
   f.control.resume(resumed.done());
   EXPECT_EQ(resumed.result, "");
-  f.control.set_pause(true, kUntil);
+  f.control.set_page_state({.paused = true, .paused_until = kUntil});
   Outcome paused;
   f.control.pause_until(kUntil, paused.done());
   EXPECT_EQ(paused.result, "");
@@ -82,23 +82,23 @@ TEST(InstanceControl, ACancelledRequestIsNeverAnswered) {
   auto ticket = f.control.pause_until(kUntil, outcome.done());
   f.control.cancel(ticket);
   f.control.cancel(ticket + 100);  // unknown: ignored
-  f.control.set_pause(true, kUntil);
+  f.control.set_page_state({.paused = true, .paused_until = kUntil});
   EXPECT_FALSE(outcome.result);
 }
 
 // Listeners hear of changes of state only: the same word twice, or an end while not paused, is no change.
 TEST(InstanceControl, ListenersHearChangesOnly) {
   Fixture f;
-  f.control.set_pause(false, kUntil);
+  f.control.set_page_state({.paused_until = kUntil});
   f.control.set_threshold(180);
-  f.control.set_quiet_reason("");
+  f.control.set_page_state({});
   EXPECT_TRUE(f.changes.empty());
 
-  f.control.set_quiet_reason("the screen is locked");
-  f.control.set_quiet_reason("the screen is locked");
+  f.control.set_page_state({.reason = {.kind = "locked"}});
+  f.control.set_page_state({.reason = {.kind = "locked"}});
   f.control.set_threshold(60);
-  f.control.set_pause(true, kUntil);
-  f.control.set_pause(true, kUntil);
+  f.control.set_page_state({.paused = true, .paused_until = kUntil});
+  f.control.set_page_state({.paused = true, .paused_until = kUntil});
   ASSERT_EQ(f.changes.size(), 3u);
   EXPECT_EQ(f.changes[0].second.quiet_reason, "the screen is locked");
   EXPECT_EQ(state_name(f.changes[0].second), "quiet");

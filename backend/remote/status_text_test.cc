@@ -48,11 +48,89 @@ TEST_F(StatusText, SaysTheStateInOneLine) {
   }
 }
 
+// Every reason the page may give, worded whole: no length is cut here (the tray cuts what it draws).
+TEST_F(StatusText, WordsEachReason) {
+  const std::string long_detail(1000, 'x');
+  const std::pair<QuietReason, std::string> cases[] = {
+      {{.kind = "call", .app_id = "zoom", .app_name = "Zoom"}, "in a call (Zoom)"},
+      {{.kind = "call"}, "in a call"},
+      {{.kind = "inhibitor", .app_id = "firefox", .app_name = "Firefox", .detail = "Playing video"},
+       "Firefox is playing video"},
+      {{.kind = "inhibitor", .app_name = "Caffeine", .detail = "Manually enabled"},
+       "Caffeine keeps the screen awake (Manually enabled)"},
+      {{.kind = "inhibitor", .app_id = "org.example.App"}, "org.example.App keeps the screen awake"},
+      {{.kind = "inhibitor"}, "an application keeps the screen awake"},
+      {{.kind = "inhibitor", .app_name = "Player", .detail = long_detail},
+       "Player keeps the screen awake (" + long_detail + ")"},
+      {{.kind = "fullscreen"}, "a full-screen window"},
+      {{.kind = "locked"}, "the screen is locked"},
+      {{.kind = "dnd"}, "Do Not Disturb"},
+      {{.kind = "outside-hours", .until = kNow + 20 * kHour + 3 * kHour}, "outside working hours until Thu 09:00"},
+      {{.kind = "outside-hours"}, "outside working hours"},
+      {{.kind = "repeat-limit", .count = 3}, "stopped after 3 alarms"},
+      {{.kind = "repeat-limit", .count = 1}, "stopped after 1 alarm"},
+      {{}, ""},
+  };
+  for (const auto& [reason, phrase] : cases) EXPECT_EQ(reason_phrase(reason, kNow), phrase) << reason.kind;
+}
+
+// Each state as the tray, a status bar and --status say it, and the machine-readable fields beside the words.
+TEST_F(StatusText, EachStateHasItsWordsAndFields) {
+  struct Case {
+    ControlStatus status;
+    const char* summary;
+    const char* line;
+    nlohmann::json fields;
+  };
+  const Case cases[] = {
+      {{{.threshold = 180}, 12}, "Watching", "Watching: idle for 12 s of 3 min",
+       {{"state", "watching"}, {"reason", nullptr}, {"secondsLeft", 168}, {"alarm", 0}}},
+      {{{.threshold = 180, .repeat = false}, 200}, "Watching", "Watching: idle for 3 min 20 s of 3 min",
+       {{"state", "watching"}, {"secondsLeft", nullptr}}},
+      {{{.threshold = 180, .alarm = 2, .alarm_limit = 5}, 400}, "Alarm 2 of 5", "Alarm 2 of 5: idle for 6 min 40 s",
+       {{"state", "sounding"}, {"alarm", 2}, {"alarmLimit", 5}, {"secondsLeft", nullptr}, {"class", "sounding"}}},
+      {{{.threshold = 180, .alarm = 1}, 190}, "Alarm sounded 1 time", "Alarm sounded 1 time: idle for 3 min 10 s",
+       {{"state", "sounding"}, {"alarm", 1}, {"alarmLimit", nullptr}}},
+      {{{.threshold = 180, .reason = {.kind = "call", .app_id = "zoom", .app_name = "Zoom"}}, 0},
+       "Quiet: in a call (Zoom)", "Quiet: in a call (Zoom)",
+       {{"state", "quiet"}, {"reason", {{"kind", "call"}, {"appId", "zoom"}, {"appName", "Zoom"}}},
+        {"quietReason", "in a call (Zoom)"}, {"text", "Quiet"}}},
+      {{{.threshold = 180, .reason = {.kind = "outside-hours", .until = kNow + 23 * kHour}}, 5000},
+       "Quiet: outside working hours until Thu 09:00", "Quiet: outside working hours until Thu 09:00",
+       {{"state", "quiet"}, {"reason", {{"kind", "outside-hours"}, {"until", (kNow + 23 * kHour) / 1000}}}}},
+      {{{.threshold = 180, .alarm = 3, .alarm_limit = 3, .reason = {.kind = "repeat-limit", .count = 3}}, 600},
+       "Quiet: stopped after 3 alarms", "Quiet: stopped after 3 alarms",
+       {{"state", "quiet"}, {"reason", {{"kind", "repeat-limit"}, {"count", 3}}}, {"class", "quiet"}}},
+      {{{.paused = true, .threshold = 180, .reason = {.kind = "dnd"}}, 0}, "Paused", "Paused until resumed",
+       {{"state", "paused"}, {"reason", nullptr}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(state_summary(c.status.state, kNow), c.summary);
+    EXPECT_EQ(status_line(c.status, kNow), c.line);
+    const auto json = status_json(c.status, kNow);
+    EXPECT_EQ(json["tooltip"], c.line);
+    for (const auto& [key, value] : c.fields.items()) EXPECT_EQ(json[key], value) << key;
+  }
+}
+
+TEST(CutToFit, CutsWholeCharactersWithAnEllipsis) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"short", "short"},
+      {"exactly10!", "exactly10!"},
+      {"eleven char", "eleven ch…"},
+      // Three bytes a character: never cut inside one.
+      {"日本語の長いアプリの理由です", "日本語の長いアプリ…"},
+      {"", ""},
+  };
+  for (const auto& [text, cut] : cases) EXPECT_EQ(cut_to_fit(text, 10), cut) << text;
+}
+
 TEST_F(StatusText, JsonCarriesTheFiguresAndWhatStatusBarsRead) {
   const ControlStatus paused{{.paused = true, .paused_until = kNow + 4 * kHour + 30 * 60000, .threshold = 180}, 7};
   EXPECT_EQ(status_json(paused, kNow), nlohmann::json::parse(R"({
-    "state": "paused", "pausedUntil": "2026-12-16T14:30:00+00:00", "pausedUntilUnix": 1797431400,
-    "idleSeconds": 7, "threshold": 180, "quietReason": null,
+    "state": "paused", "reason": null, "pausedUntil": "2026-12-16T14:30:00+00:00", "pausedUntilUnix": 1797431400,
+    "idleSeconds": 7, "threshold": 180, "secondsLeft": null, "alarm": 0, "alarmLimit": null, "quietReason": null,
     "text": "Paused until 14:30", "tooltip": "Paused until 14:30", "class": "paused", "alt": "paused"})"));
   const ControlStatus quiet{{.quiet_reason = "an application inhibits idle", .threshold = 60}, 0};
   auto json = status_json(quiet, kNow);

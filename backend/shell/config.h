@@ -47,6 +47,9 @@ struct AppConfig {
   Icon default_icon;
   // The tray's icon at the sizes trays ask for (the default icon is one of them).
   std::vector<Icon> tray_icons;
+  // The tray's pictures while paused and while quiet, at the same sizes.
+  std::vector<Icon> tray_paused_icons;
+  std::vector<Icon> tray_quiet_icons;
   // Set only in a development build: the page comes from this server instead of the built-in assets.
   std::optional<std::string> dev_server_url;
 };

@@ -13,14 +13,36 @@
 
 namespace hoonk {
 
-// What the instance is doing, as others may read it.
+// Why no alarm can sound now, as the page decided it: ids, names and numbers, no sentence.
+struct QuietReason {
+  // "call", "inhibitor", "fullscreen", "locked", "dnd", "outside-hours" or "repeat-limit"; empty: none.
+  std::string kind;
+  std::string app_id;
+  std::string app_name;
+  // The application's own words for what it does ("Playing video"), of any length.
+  std::string detail;
+  // outside-hours: when working hours begin again, Unix ms; none when no range is set.
+  std::optional<std::int64_t> until;
+  // repeat-limit: the alarms after which Hoonk stopped.
+  std::int64_t count = 0;
+  bool operator==(const QuietReason&) const = default;
+};
+
+// What the instance is doing, as others may read it. One of four states, the first that holds: paused; quiet
+// (`reason` or `quiet_reason` set); sounding (`alarm` above 0: the user has not come back since); watching.
 struct ControlState {
   bool paused = false;
   // The end of a timed pause, in Unix milliseconds; none while not paused or paused until resumed.
   std::optional<std::int64_t> paused_until;
-  // Why the user counts as present without input, one plain English line; empty while nothing holds.
+  // Why no alarm can sound now, one line in Hoonk's language; empty while nothing holds.
   std::string quiet_reason;
   std::int64_t threshold = 0;  // seconds
+  // The alarm sounds again at every multiple of the threshold.
+  bool repeat = true;
+  // The alarms of this stretch away, and the most that will sound (0: no limit).
+  std::int64_t alarm = 0;
+  std::int64_t alarm_limit = 0;
+  QuietReason reason;
   bool operator==(const ControlState&) const = default;
 };
 
@@ -30,7 +52,7 @@ struct ControlStatus {
   std::uint64_t idle_seconds = 0;
 };
 
-// "paused" while paused, else "quiet" while a reason holds, else "watching".
+// "paused", "quiet", "sounding" or "watching": the first that holds.
 std::string state_name(const ControlState& state);
 
 // What the running instance offers. Main thread.

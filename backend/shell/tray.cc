@@ -54,6 +54,13 @@ void TrayIcon::set_tooltip(std::string text) {
   if (m_platform_icon) m_platform_icon->set_tooltip(m_tooltip);
 }
 
+void TrayIcon::set_look(TrayLook look, TrayAttention attention) {
+  if (look == m_look && attention == m_attention) return;
+  m_look = look;
+  m_attention = attention;
+  if (m_platform_icon) m_platform_icon->set_look(look, attention);
+}
+
 void TrayIcon::on_tray_menu_event(const MenuEvent& event) {
   if (m_on_menu) m_on_menu(m_app, event);
 }
@@ -80,6 +87,12 @@ TrayIconBuilder& TrayIconBuilder::icon_sizes(std::vector<Icon> icons) {
   return *this;
 }
 
+TrayIconBuilder& TrayIconBuilder::look_sizes(std::vector<Icon> paused, std::vector<Icon> quiet) {
+  m_paused_sizes = std::move(paused);
+  m_quiet_sizes = std::move(quiet);
+  return *this;
+}
+
 TrayIconBuilder& TrayIconBuilder::on_menu_event(MenuEventHandler handler) {
   m_on_menu = std::move(handler);
   return *this;
@@ -97,10 +110,15 @@ Result<TrayIcon*> TrayIconBuilder::build(App& app) {
   auto icon =
       std::make_unique<TrayIcon>(app, app.next_tray_icon_id(), std::move(m_on_menu), std::move(m_on_icon));
   TrayIconSpec spec{icon->id(), app.config().identifier, app.config().product_name, *m_icon, m_menu};
-  for (const Icon& sized : m_icon_sizes)
-    if (sized.width > 0 && sized.height > 0 &&
-        sized.rgba.size() == static_cast<std::size_t>(sized.width) * sized.height * 4)
-      spec.icon_sizes.push_back(sized);
+  auto keep_whole = [](const std::vector<Icon>& from, std::vector<Icon>& into) {
+    for (const Icon& sized : from)
+      if (sized.width > 0 && sized.height > 0 &&
+          sized.rgba.size() == static_cast<std::size_t>(sized.width) * sized.height * 4)
+        into.push_back(sized);
+  };
+  keep_whole(m_icon_sizes, spec.icon_sizes);
+  keep_whole(m_paused_sizes, spec.paused_sizes);
+  keep_whole(m_quiet_sizes, spec.quiet_sizes);
   auto platform_icon = app.platform().create_tray_icon(spec, icon->host());
   if (!platform_icon) return make_error("cannot create the tray icon: " + platform_icon.error());
   icon->attach(std::move(platform_icon).value(), std::move(m_menu));

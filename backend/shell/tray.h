@@ -73,6 +73,11 @@ struct TrayIconEvent {
   MouseButtonState button_state = MouseButtonState::Up;  // clicks only
 };
 
+// Which picture the icon shows: Hoonk watching (the application's icon), paused, or kept quiet by something.
+enum class TrayLook { Normal, Paused, Quiet };
+// Whether the icon asks for the user's attention (an alarm sounds): hosts that follow it make it stand out.
+enum class TrayAttention { No, Yes };
+
 // What the platform needs to put an icon in the tray.
 struct TrayIconSpec {
   std::string id;      // unique among the app's icons
@@ -82,6 +87,9 @@ struct TrayIconSpec {
   Menu menu;
   // The same image drawn at other sizes, for trays that ask for a size of their own (HiDPI, big panels).
   std::vector<Icon> icon_sizes;
+  // The pictures for TrayLook::Paused and TrayLook::Quiet at the same sizes; empty: the icon above stays.
+  std::vector<Icon> paused_sizes;
+  std::vector<Icon> quiet_sizes;
 };
 
 // What a platform tray icon reports back. Main thread.
@@ -101,6 +109,8 @@ class PlatformTrayIcon {
   virtual void set_item_enabled(const std::string& id, bool enabled) = 0;
   // The text shown when the pointer rests on the icon, under the application's name; empty: the name alone.
   virtual void set_tooltip(const std::string& text) = 0;
+  // The picture and whether the icon asks for attention. Platforms without either keep this.
+  virtual void set_look(TrayLook, TrayAttention) {}
   // A tray shows the icon now, so a hidden window can be brought back through it. Platforms whose icons are
   // always shown keep this.
   virtual bool shown() const { return true; }
@@ -133,6 +143,10 @@ class TrayIcon final : private TrayHost {
   // The text under the application's name in the icon's tooltip; the same text again changes nothing.
   void set_tooltip(std::string text);
   const std::string& tooltip() const { return m_tooltip; }
+  // The picture and the call for attention; the same again changes nothing.
+  void set_look(TrayLook look, TrayAttention attention);
+  TrayLook look() const { return m_look; }
+  TrayAttention attention() const { return m_attention; }
   // A tray shows this icon now (desktops gain and lose trays while Hoonk runs).
   bool shown() const { return m_platform_icon && m_platform_icon->shown(); }
 
@@ -147,6 +161,8 @@ class TrayIcon final : private TrayHost {
   std::unique_ptr<PlatformTrayIcon> m_platform_icon;
   Menu m_menu;
   std::string m_tooltip;
+  TrayLook m_look = TrayLook::Normal;
+  TrayAttention m_attention = TrayAttention::No;
 };
 
 // Gathers an icon's parts, then creates it through the platform and registers it with the app.
@@ -156,6 +172,8 @@ class TrayIconBuilder {
   TrayIconBuilder& icon(Icon icon);
   // The same image at other sizes; images whose bytes do not fit their size are left out.
   TrayIconBuilder& icon_sizes(std::vector<Icon> icons);
+  // The pictures for the paused and the quiet look; images whose bytes do not fit their size are left out.
+  TrayIconBuilder& look_sizes(std::vector<Icon> paused, std::vector<Icon> quiet);
   TrayIconBuilder& on_menu_event(MenuEventHandler handler);
   TrayIconBuilder& on_tray_icon_event(TrayIconEventHandler handler);
   // The registered icon, owned by the app; an error when the image is missing or the platform fails.
@@ -165,6 +183,8 @@ class TrayIconBuilder {
   Menu m_menu;
   std::optional<Icon> m_icon;
   std::vector<Icon> m_icon_sizes;
+  std::vector<Icon> m_paused_sizes;
+  std::vector<Icon> m_quiet_sizes;
   MenuEventHandler m_on_menu;
   TrayIconEventHandler m_on_icon;
 };

@@ -27,6 +27,7 @@ class FakePlatform final : public Platform {
       bool alive = true;
       std::vector<std::string> enabled_changes;  // "<id> on" / "<id> off", in order
       std::vector<std::string> tooltips;         // as set, in order
+      std::vector<std::pair<TrayLook, TrayAttention>> looks;  // as set, in order
     };
     std::vector<std::shared_ptr<Tray>> trays;
     std::optional<std::string> fail_tray;  // create_tray_icon fails with this text
@@ -146,6 +147,7 @@ class FakePlatform final : public Platform {
       tray->enabled_changes.push_back(id + (enabled ? " on" : " off"));
     }
     void set_tooltip(const std::string& text) override { tray->tooltips.push_back(text); }
+    void set_look(TrayLook look, TrayAttention attention) override { tray->looks.emplace_back(look, attention); }
     std::shared_ptr<Log::Tray> tray;
   };
 

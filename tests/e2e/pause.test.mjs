@@ -1,6 +1,6 @@
 // A pause from the tray and a timed pause kept across a restart, on the real app with its page: the tray's
 // "Pause for 30 minutes" (chosen through the StatusNotifierItem's exported menu, as a host does) stops the
-// alarm and turns the menu to Resume; a pausedUntil kept in settings.json a few seconds ahead holds the alarm
+// alarm and offers Resume beside the pause items; a pausedUntil kept in settings.json a few seconds ahead holds the alarm
 // back until then, ends by itself, and the next alarm sounds.
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -31,7 +31,8 @@ test('the tray\'s "Pause for 30 minutes" stops the alarm and offers Resume', { t
   await app.touch();
   await waitFor(() => alarmsSince(app, mark)[0], { timeout: 20000, interval: 200, what: 'the first alarm' });
   await choose('Pause for 30 minutes');
-  await waitFor(async () => (await enabled('Resume')) && !(await enabled('Pause for 30 minutes')), {
+  // The pause items stay choosable while paused: another one replaces the pause.
+  await waitFor(async () => (await enabled('Resume')) && (await enabled('Pause for 30 minutes')), {
     what: 'the page to pause and say so',
   });
   const pausedMark = app.mark();

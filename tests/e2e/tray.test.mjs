@@ -216,8 +216,9 @@ test('an XEmbed tray: a left click toggles the window, the right button opens th
 });
 
 // The pause items are the page's business: each reaches the page as the message `tray-menu` {id}, and the
-// page's set_pause_state decides which of them can be chosen, in the exported menu as in the XEmbed one.
-test('the pause items reach the page, and set_pause_state swaps which can be chosen', { timeout: 90000 }, async () => {
+// page's set_state decides whether Resume can be chosen (the pause items always can: a new one replaces the pause),
+// in the exported menu as in the XEmbed one.
+test('the pause items reach the page, and set_state decides Resume and the tooltip', { timeout: 90000 }, async () => {
   await withDesktop(async ({ xvfb, bus, track }) => {
     const watcher = track(await startSniWatcher(bus));
     const app = track(await launchApp(xvfb, { bus }));
@@ -249,23 +250,21 @@ test('the pause items reach the page, and set_pause_state swaps which can be cho
       [{ id: 'pause-30m' }, { id: 'pause-1h' }, { id: 'pause-tomorrow' }],
     );
 
-    assert.deepEqual(await page.invoke('set_pause_state', { paused: true, until: Date.now() + 1800000 }), { value: null });
+    assert.deepEqual(await page.invoke('set_state', { state: 'paused', threshold: 180, until: Date.now() + 1800000 }), { value: null });
     await waitFor(async () => (await menuEnabled(bus, service)).Resume, { what: 'Resume to be enabled' });
-    assert.deepEqual(await menuEnabled(bus, service), {
-      Show: true, 'Pause for 30 minutes': false, 'Pause for 1 hour': false, 'Pause until tomorrow': false, Resume: true, Quit: true,
-    });
+    assert.deepEqual(await menuEnabled(bus, service), { ...notPaused, Resume: true });
     await bus.call(service, '/MenuBar', 'com.canonical.dbusmenu.Event', ids.Resume, 'clicked', '<0>', '0');
     await waitFor(
       async () => (await page.evaluate('window.__heard')).some((m) => m.name === 'tray-menu' && m.payload.id === 'resume'),
       { what: 'the resume message' },
     );
-    // The tooltip says the state in the page's words, and only what the page said last.
+    // The tooltip says the state the page gave, worded by the back end.
     const tooltip = () =>
       bus.call(service, '/StatusNotifierItem', 'org.freedesktop.DBus.Properties.Get', 'org.kde.StatusNotifierItem', 'ToolTip');
-    assert.deepEqual(await page.invoke('set_pause_state', { paused: true, until: null, tooltip: 'Paused' }), { value: null });
+    assert.deepEqual(await page.invoke('set_state', { state: 'paused', threshold: 180, until: null }), { value: null });
     assert.match(await tooltip(), /'Hoonk', 'Paused'\)/);
-    assert.deepEqual(await page.invoke('set_pause_state', { paused: false, until: null }), { value: null });
-    assert.match(await tooltip(), /'Hoonk', 'Paused'\)/, 'the old form leaves the tooltip as it was');
+    assert.deepEqual(await page.invoke('set_state', { state: 'watching', threshold: 180, repeat: true }), { value: null });
+    assert.match(await tooltip(), /'Hoonk', 'Watching'\)/);
     await waitFor(async () => !(await menuEnabled(bus, service)).Resume, { what: 'Resume to be disabled' });
     assert.deepEqual(await menuEnabled(bus, service), notPaused);
     assert.deepEqual(outSince(app, mark), [], 'the pause items write nothing');

@@ -32,7 +32,7 @@ static const char* inhibitor_introspection =
 struct Inhibitor {
   guint32 flags;
   char app_id[128];
-  char reason[256];
+  char reason[2048];  // an application's own words may be long (the long-reason test gives 1,000 bytes)
   guint registration;
 };
 

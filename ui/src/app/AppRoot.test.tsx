@@ -94,7 +94,7 @@ describe('AppRoot', () => {
     backend.state.idle = 180;
     await advance(1000);
     act(() => backend.emit('play-result', { kind: 'alarm', ok: false, reason: 'no-output', detail: 'no device' }));
-    expect(screen.getByRole('status')).toHaveTextContent('The alarm could not sound: no audio output could be opened.');
+    expect(screen.getByText('The alarm could not sound: no audio output could be opened.')).toHaveAttribute('role', 'status');
     act(() => backend.emit('play-result', { kind: 'preview', ok: false, reason: 'cannot-decode', detail: 'bad' }));
     expect(screen.getByText('The sound could not play: its file could not be decoded.')).toBeInTheDocument();
 
@@ -250,7 +250,7 @@ describe('AppRoot', () => {
       expect(backend.calls('play_sound')).toHaveLength(1);
       if (shown.source.includes('could not be shown')) {
         await user.click(screen.getByRole('button', { name: 'Back to the status' }));
-        expect(await screen.findByRole('heading', { name: 'Current Status' })).toBeInTheDocument();
+        expect(await screen.findByRole('heading', { name: 'Alarm Sounding' })).toBeInTheDocument();
       }
     });
 
@@ -336,7 +336,7 @@ describe('AppRoot', () => {
 
       backend.state.history.writeFailure = null;
       await act(async () => backend.emit('history-status', { kept: true, reason: null }));
-      expect(screen.getByRole('status')).toHaveTextContent('The history is being kept again.');
+      expect(screen.getAllByRole('status').map((line) => line.textContent)).toContain('The history is being kept again.');
       await advance(0);
       const nags = backend.state.history.recorded.filter((entry) => entry.type === 'nag');
       expect(nags).toHaveLength(1);
@@ -379,31 +379,31 @@ describe('AppRoot', () => {
   });
 
   describe('what keeps Hoonk quiet', () => {
-    it('shows the reason the back end gives at load, follows its messages, and the tray tooltip says the same', async () => {
+    it('shows the reason the back end gives at load, follows its messages, and the back end hears the same reason', async () => {
       const { backend } = await startPage((b) => {
         b.state.presence = { quiet: true, reasons: [{ kind: 'call', appName: 'Zoom' }], seen: [] };
       });
       await advance(1200);
       expect(screen.getByRole('status')).toHaveTextContent('Quiet: in a call (Zoom)');
-      expect(backend.calls('set_pause_state').at(-1)).toEqual({ paused: false, until: null, tooltip: 'Quiet: in a call (Zoom)' });
+      expect(backend.calls('set_state').at(-1)).toEqual({ state: 'quiet', threshold: 180, reason: { kind: 'call', appName: 'Zoom' } });
 
       act(() => backend.emit('presence', { quiet: true, reasons: [{ kind: 'inhibitor', appName: 'Firefox', detail: 'Playing video' }], seen: [] }));
       expect(screen.getByRole('status')).toHaveTextContent('Quiet: Firefox is playing video');
-      expect(backend.calls('set_pause_state').at(-1)).toMatchObject({ tooltip: 'Quiet: Firefox is playing video' });
+      expect(backend.calls('set_state').at(-1)).toMatchObject({ reason: { kind: 'inhibitor', appName: 'Firefox', detail: 'Playing video' } });
 
       act(() => backend.emit('presence', { quiet: false, reasons: [], seen: [] }));
       expect(screen.queryByRole('status')).not.toBeInTheDocument();
-      expect(backend.calls('set_pause_state').at(-1)).toEqual({ paused: false, until: null, tooltip: 'Watching' });
+      expect(backend.calls('set_state').at(-1)).toEqual({ state: 'watching', threshold: 180, repeat: true });
     });
 
     it('lets a pause speak over the reason in the tooltip, and the reason back on resuming', async () => {
       const { backend, user } = await startOnStatus();
       act(() => backend.emit('presence', { quiet: true, reasons: [{ kind: 'dnd' }], seen: [] }));
       await user.click(screen.getByRole('button', { name: 'Pause Session' }));
-      expect(backend.calls('set_pause_state').at(-1)).toEqual({ paused: true, until: null, tooltip: 'Paused' });
+      expect(backend.calls('set_state').at(-1)).toEqual({ state: 'paused', threshold: 180, until: null });
       expect(screen.queryByText('Quiet: Do Not Disturb')).not.toBeInTheDocument();
       await user.click(screen.getByRole('button', { name: 'Resume Monitoring' }));
-      expect(backend.calls('set_pause_state').at(-1)).toEqual({ paused: false, until: null, tooltip: 'Quiet: Do Not Disturb' });
+      expect(backend.calls('set_state').at(-1)).toEqual({ state: 'quiet', threshold: 180, reason: { kind: 'dnd' } });
     });
 
     it('keeps a message heard before the answer to get_presence over that older answer', async () => {
@@ -432,7 +432,7 @@ describe('AppRoot', () => {
     it('says until when it runs, keeps the monitor still, and resumes by itself at its end', async () => {
       const until = start + 90_000;
       const { backend } = await startPage(kept(until));
-      expect(backend.calls('set_pause_state')).toEqual([{ paused: true, until, tooltip: `Paused until ${formatPauseEnd(until, Date.now())}` }]);
+      expect(backend.calls('set_state')).toEqual([{ state: 'paused', threshold: 180, until }]);
       await advance(1200);
       expect(screen.getByRole('heading', { name: 'System Paused' })).toBeInTheDocument();
       expect(screen.getByText(`Paused until ${formatPauseEnd(until, Date.now())}`)).toBeInTheDocument();
@@ -443,7 +443,7 @@ describe('AppRoot', () => {
       await advance(1000);
       expect(screen.getByRole('heading', { name: 'Current Status' })).toBeInTheDocument();
       expect(backend.state.stored.pausedUntil).toBeNull();
-      expect(backend.calls('set_pause_state').at(-1)).toEqual({ paused: false, until: null, tooltip: 'Watching' });
+      expect(backend.calls('set_state').at(-1)).toEqual({ state: 'watching', threshold: 180, repeat: true });
       // The monitor resumes as from any pause: its next tick a second later.
       await advance(1000);
       expect(backend.calls('get_idle_time')).toHaveLength(1);
@@ -458,7 +458,7 @@ describe('AppRoot', () => {
       vi.setSystemTime(Date.now() + 60 * 60_000);
       await advance(60_000);
       expect(backend.state.stored.pausedUntil).toBeNull();
-      expect(backend.calls('set_pause_state').at(-1)).toEqual({ paused: false, until: null, tooltip: 'Watching' });
+      expect(backend.calls('set_state').at(-1)).toEqual({ state: 'watching', threshold: 180, repeat: true });
     });
 
     it('ends early with Resume', async () => {
@@ -468,7 +468,7 @@ describe('AppRoot', () => {
       await user.click(screen.getByRole('button', { name: 'Resume Monitoring' }));
       expect(screen.getByRole('heading', { name: 'Current Status' })).toBeInTheDocument();
       expect(backend.state.stored.pausedUntil).toBeNull();
-      expect(backend.calls('set_pause_state').at(-1)).toEqual({ paused: false, until: null, tooltip: 'Watching' });
+      expect(backend.calls('set_state').at(-1)).toEqual({ state: 'watching', threshold: 180, repeat: true });
       await advance(1000);
       expect(screen.getByText('Idle for 00:00:42')).toBeInTheDocument();
     });
@@ -480,7 +480,7 @@ describe('AppRoot', () => {
       { what: 'a hand-edited end no clock can show', pausedUntil: 9e15 },
     ])('ignores $what', async ({ pausedUntil }) => {
       const { backend } = await startPage(kept(pausedUntil));
-      expect(backend.calls('set_pause_state')).toEqual([{ paused: false, until: null, tooltip: 'Watching' }]);
+      expect(backend.calls('set_state')).toEqual([{ state: 'watching', threshold: 180, repeat: true }]);
       await advance(1200);
       expect(screen.getByText('Idle for 00:00:42')).toBeInTheDocument();
     });
@@ -489,13 +489,13 @@ describe('AppRoot', () => {
       const { backend, user } = await startOnStatus();
       await user.click(screen.getByRole('button', { name: 'Pause Session' }));
       expect(screen.getByText('Timer inactive')).toBeInTheDocument();
-      expect(backend.calls('set_pause_state')).toEqual([
-        { paused: false, until: null, tooltip: 'Watching' },
-        { paused: true, until: null, tooltip: 'Paused' },
+      expect(backend.calls('set_state')).toEqual([
+        { state: 'watching', threshold: 180, repeat: true },
+        { state: 'paused', threshold: 180, until: null },
       ]);
       expect(backend.calls('save_settings')).toEqual([]);
       await user.click(screen.getByRole('button', { name: 'Resume Monitoring' }));
-      expect(backend.calls('set_pause_state').at(-1)).toEqual({ paused: false, until: null, tooltip: 'Watching' });
+      expect(backend.calls('set_state').at(-1)).toEqual({ state: 'watching', threshold: 180, repeat: true });
     });
 
     describe('from the tray', () => {
@@ -512,7 +512,7 @@ describe('AppRoot', () => {
         await tray(backend, id);
         expect(screen.getByText(`Paused until ${formatPauseEnd(until, Date.now())}`)).toBeInTheDocument();
         expect(backend.state.stored.pausedUntil).toBe(until);
-        expect(backend.calls('set_pause_state').at(-1)).toEqual({ paused: true, until, tooltip: `Paused until ${formatPauseEnd(until, Date.now())}` });
+        expect(backend.calls('set_state').at(-1)).toEqual({ state: 'paused', threshold: 180, until });
         const reads = backend.calls('get_idle_time').length;
         await advance(5000);
         expect(backend.calls('get_idle_time')).toHaveLength(reads);
@@ -526,9 +526,14 @@ describe('AppRoot', () => {
         expect(backend.calls('play_sound')).toEqual([]);
         await advance(4000);
         expect(backend.state.stored.pausedUntil).toBeNull();
-        expect(backend.calls('set_pause_state').at(-1)).toEqual({ paused: false, until: null, tooltip: 'Watching' });
         await advance(1000);
         expect(backend.calls('play_sound')).toEqual([{ name: 'hoooonk.mp3', volume: 100, alarm: true }]);
+        // The back end heard the pause end, then the alarm: alarm 1 of this stretch, with no limit.
+        expect(backend.calls('set_state').slice(-3)).toEqual([
+          { state: 'paused', threshold: 180, until: expect.any(Number) },
+          { state: 'watching', threshold: 180, repeat: true },
+          { state: 'sounding', threshold: 180, alarm: 1, limit: null },
+        ]);
       });
 
       it.each([
@@ -544,7 +549,7 @@ describe('AppRoot', () => {
         await tray(backend, 'resume');
         expect(screen.getByRole('heading', { name: 'Current Status' })).toBeInTheDocument();
         expect(backend.state.stored.pausedUntil).toBeNull();
-        expect(backend.calls('set_pause_state').at(-1)).toEqual({ paused: false, until: null, tooltip: 'Watching' });
+        expect(backend.calls('set_state').at(-1)).toEqual({ state: 'watching', threshold: 180, repeat: true });
       });
 
       it('turns a pause until resumed into a timed one, and a timed one into another', async () => {
@@ -554,11 +559,7 @@ describe('AppRoot', () => {
         expect(backend.state.stored.pausedUntil).toBe(start + 1200 + 60 * 60_000);
         await tray(backend, 'pause-30m');
         expect(backend.state.stored.pausedUntil).toBe(start + 1200 + 30 * 60_000);
-        expect(backend.calls('set_pause_state').at(-1)).toEqual({
-          paused: true,
-          until: start + 1200 + 30 * 60_000,
-          tooltip: `Paused until ${formatPauseEnd(start + 1200 + 30 * 60_000, Date.now())}`,
-        });
+        expect(backend.calls('set_state').at(-1)).toEqual({ state: 'paused', threshold: 180, until: start + 1200 + 30 * 60_000 });
       });
 
       it.each([{ id: 'pause-forever' }, { id: 42 }, { nothing: true }])(
@@ -566,11 +567,11 @@ describe('AppRoot', () => {
         async (payload) => {
           vi.spyOn(console, 'error').mockImplementation(() => {});
           const { backend } = await startOnStatus();
-          const told = backend.calls('set_pause_state').length;
+          const told = backend.calls('set_state').length;
           await act(() => backend.emit('tray-menu', payload));
           expect(console.error).toHaveBeenCalledWith('Unknown tray menu item:', payload.id);
           expect(screen.getByRole('heading', { name: 'Current Status' })).toBeInTheDocument();
-          expect(backend.calls('set_pause_state')).toHaveLength(told);
+          expect(backend.calls('set_state')).toHaveLength(told);
         },
       );
     });
@@ -582,10 +583,10 @@ describe('AppRoot', () => {
         await act(() => backend.emit('pause', { until }));
         expect(screen.getByText(`Paused until ${formatPauseEnd(until, Date.now())}`)).toBeInTheDocument();
         expect(backend.state.stored.pausedUntil).toBe(until);
-        expect(backend.calls('set_pause_state').at(-1)).toMatchObject({ paused: true, until });
+        expect(backend.calls('set_state').at(-1)).toMatchObject({ state: 'paused', until });
         await act(() => backend.emit('resume', {}));
         expect(screen.getByRole('heading', { name: 'Current Status' })).toBeInTheDocument();
-        expect(backend.calls('set_pause_state').at(-1)).toEqual({ paused: false, until: null, tooltip: 'Watching' });
+        expect(backend.calls('set_state').at(-1)).toEqual({ state: 'watching', threshold: 180, repeat: true });
       });
 
       it.each([{ until: 'soon' }, { until: null }, {}, 42])(
@@ -593,11 +594,11 @@ describe('AppRoot', () => {
         async (payload) => {
           vi.spyOn(console, 'error').mockImplementation(() => {});
           const { backend } = await startOnStatus();
-          const told = backend.calls('set_pause_state').length;
+          const told = backend.calls('set_state').length;
           await act(() => backend.emit('pause', payload));
           expect(console.error).toHaveBeenCalledWith('Unknown pause request:', payload);
           expect(screen.getByRole('heading', { name: 'Current Status' })).toBeInTheDocument();
-          expect(backend.calls('set_pause_state')).toHaveLength(told);
+          expect(backend.calls('set_state')).toHaveLength(told);
         },
       );
     });
@@ -605,14 +606,14 @@ describe('AppRoot', () => {
     it('works on when the back end cannot tell the tray, and says why on the console', async () => {
       vi.spyOn(console, 'error').mockImplementation(() => {});
       const { user } = await startPage((b) => {
-        b.handlers.set_pause_state = fails('Command set_pause_state not found');
+        b.handlers.set_state = fails('Command set_state not found');
       });
       await advance(1200);
       await user.click(screen.getByRole('button', { name: 'Pause Session' }));
       expect(screen.getByText('Timer inactive')).toBeInTheDocument();
       expect(console.error).toHaveBeenCalledWith(
-        'Failed to tell the tray the pause state:',
-        'Command set_pause_state not found',
+        'Failed to tell the back end the state:',
+        'Command set_state not found',
       );
     });
   });
@@ -833,7 +834,7 @@ describe('AppRoot', () => {
       await advance(1000);
       expect(backend.calls('play_sound')).toEqual([{ name: 'hoooonk.mp3', volume: 100, alarm: true }]);
       await advance(5000);
-      expect(screen.getByRole('heading', { name: 'Current Status' })).toBeInTheDocument();
+      expect(screen.getByRole('heading', { name: 'Alarm Sounding' })).toBeInTheDocument();
       expect(backend.calls('show_main_window')).toEqual([]);
     });
   });

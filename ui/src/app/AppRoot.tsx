@@ -1,16 +1,17 @@
 import { t } from '@lingui/core/macro';
-import { Suspense, lazy, memo, useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { Suspense, lazy, memo, useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore } from 'react';
 
 import { SettingsPanel, type SettingsPanelProps } from '../features/settings/SettingsPanel';
 import { StatusPanel } from '../features/status/StatusPanel';
 import { invokeCommand } from '../lib/invoke';
-import { idleHiddenNote, outsideHoursLine, quietReasonLine } from '../lib/presence';
+import { idleHiddenNote } from '../lib/presence';
 import { GENTLE_START_FADE_IN_MS } from '../lib/settings';
 import { findActiveSound } from '../lib/sounds';
 import { historyStatusText } from '../features/history/historyStatusText';
 import { SplashScreen } from './SplashScreen';
 import { ViewBoundary } from './ViewBoundary';
 import { IdleMonitorStore } from './idleMonitorStore';
+import { StatePublisher } from './statePublisher';
 import { useFocusWrap } from './useFocusWrap';
 import { useHistoryReporter, useHistoryStatus } from './useHistoryReporter';
 import { useIdleMonitor } from './useIdleMonitor';
@@ -39,6 +40,9 @@ export function AppRoot() {
   const [isSplashOver, setIsSplashOver] = useState(false);
   // The monitor's loop; other parts of the page hear of its ticks, alarms and pauses through monitor.listen.
   const [monitor] = useState(() => new IdleMonitorStore());
+  // What Hoonk is doing, worked out outside the render so that the tray and other programs hear it while hidden.
+  const [publisher] = useState(() => new StatePublisher(monitor));
+  const appState = useSyncExternalStore(publisher.subscribe, publisher.getSnapshot);
   const { settings, update, status, startMinimized, problem } = useSavedSettings();
   const { idleThreshold, isRepeatEnabled, activeSoundId, sounds } = settings;
   const isLoading = status === 'loading';
@@ -49,21 +53,23 @@ export function AppRoot() {
   const historyStatus = useHistoryStatus(history);
   const streak = useStreak(isReady && view === 'tray', history);
   const { repeatLimit, workingHours } = settings;
-  const { idleSeconds, nags, focusTime, isPaused, pausedUntil, stoppedAfter, outsideHoursUntil } = useIdleMonitor(
+  const { idleSeconds, nags, focusTime, isPaused, pausedUntil } = useIdleMonitor(
     monitor,
     // Held back until the saved settings are in, so the first tick already works with them.
     isLoading ? null : { idleThreshold, isRepeatEnabled, activeSoundId, sounds, repeatLimit, workingHours },
   );
-  const presence = usePresence();
-  const quietLine = outsideHoursUntil !== null ? outsideHoursLine(outsideHoursUntil) : quietReasonLine(presence);
+  const presence = usePresence((next) => publisher.setPresence(next));
   const pause = usePause({
     monitor,
     keptUntil: settings.pausedUntil,
     setKeptUntil: (until) => update('pausedUntil', until),
     isSettled: !isLoading,
     isPaused,
-    trayNote: quietLine,
   });
+  // After usePause: a kept pause is taken up before the back end first hears the state.
+  useEffect(() => {
+    if (!isLoading) publisher.settle({ threshold: idleThreshold, isRepeatEnabled, repeatLimit });
+  }, [publisher, isLoading, idleThreshold, isRepeatEnabled, repeatLimit]);
   const { alarmProblem, previewProblem } = useSoundOutcomes(monitor);
   const { volume, gentleStart } = settings;
   useEffect(() => {
@@ -166,6 +172,7 @@ export function AppRoot() {
                 focusTime={focusTime}
                 isPaused={isPaused}
                 pausedUntil={pausedUntil}
+                state={appState}
                 streak={streak}
                 onOpenSettings={() => setView('settings')}
                 onOpenHistory={() => setView('history')}
@@ -173,8 +180,6 @@ export function AppRoot() {
                 alarmProblem={alarmProblem}
                 previewProblem={previewProblem}
                 onPause={pause.toggle}
-                quietReason={quietLine}
-                stoppedAfter={stoppedAfter}
                 quietNote={idleHiddenNote(presence)}
                 historyNotice={settings.keepHistory ? historyStatusText(historyStatus) : null}
               />

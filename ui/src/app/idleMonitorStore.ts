@@ -30,6 +30,8 @@ export interface MonitorReadings {
   stoppedAfter: number | null;
   /** Outside working hours: when they begin again (Unix ms), or Infinity when no range is set. Null within. */
   outsideHoursUntil: number | null;
+  /** The alarms of the stretch away under way; 0 once the user is back. */
+  alarmsThisStretch: number;
 }
 
 /** How the alarm plays: its volume (0–100 %) and how long it takes to fade in (0: at once). */
@@ -101,11 +103,10 @@ export class IdleMonitorStore {
     pausedUntil: null,
     stoppedAfter: null,
     outsideHoursUntil: null,
+    alarmsThisStretch: 0,
   };
   /** Working hours as last worked out: whether within, until which instant that holds, and under which offset. */
   private hours = { within: true, until: Number.NEGATIVE_INFINITY, since: Number.POSITIVE_INFINITY, offset: Number.NaN };
-  /** The alarms of the stretch away under way. */
-  private stretchAlarms = 0;
   /** Null until the first configure(): nothing runs before the saved settings are in. */
   private settings: MonitorSettings | null = null;
   /** The alarm latch: set when the monitor starts the alarm, released only by the monitor. */
@@ -149,10 +150,11 @@ export class IdleMonitorStore {
       return;
     }
     if (this.readings.isPaused && this.readings.pausedUntil === until) return;
-    // What passes while paused must not sound on resume.
+    // What passes while paused must not sound on resume, and what comes after is a stretch of its own: its
+    // alarms are counted afresh.
     this.lastIdle = null;
     this.pauseEndMono = until === null ? null : now.mono + (until - now.at);
-    this.update({ isPaused: true, pausedUntil: until });
+    this.update({ isPaused: true, pausedUntil: until, alarmsThisStretch: 0, stoppedAfter: null });
     this.emit({ type: 'paused', ...now, until });
     this.restart();
   }
@@ -200,6 +202,15 @@ export class IdleMonitorStore {
     this.visibility.visibilityState === 'visible' ? this.readings : this.shownReadings;
 
   private shownReadings: MonitorReadings = this.readings;
+
+  /** Hears every change of the readings as it happens, visible or not: for what must stay current while nobody
+   * sees the page (the state the tray and other programs show). Returns the unsubscribe. */
+  watch(listener: (readings: MonitorReadings) => void): () => void {
+    this.watchers.add(listener);
+    return () => this.watchers.delete(listener);
+  }
+
+  private readonly watchers = new Set<(readings: MonitorReadings) => void>();
 
   /** Hears every tick, alarm, pause and resume as it happens, visible or not. Returns the unsubscribe. */
   listen(listener: (event: MonitorEvent) => void): () => void {
@@ -297,8 +308,7 @@ export class IdleMonitorStore {
     const previousIdle = this.lastIdle;
     // Back at the keyboard, or a new stretch that began unseen: the count of alarms starts again.
     if (idle === 0 || (previousIdle !== null && idle < previousIdle)) {
-      this.stretchAlarms = 0;
-      this.update({ stoppedAfter: null });
+      this.update({ stoppedAfter: null, alarmsThisStretch: 0 });
     }
     let step: Step = decideTick({ idle, previousIdle, rule, isPlaying: this.isPlaying });
     // Held at 0 without input (a call, a locked screen): the user counts as there, but no focus second.
@@ -306,7 +316,7 @@ export class IdleMonitorStore {
     if (step === 'play' && (!within || this.isOverLimit(settings))) step = 'none';
     // Working hours ended while away: the repeat is over, and an alarm of this stretch that still sounds (held by
     // the latch, or released and playing to its end) stops now, once. The user is not back: no focus second.
-    if (wasWithin && !within && step !== 'stop' && (this.isPlaying || this.stretchAlarms > 0)) step = 'silence';
+    if (wasWithin && !within && step !== 'stop' && (this.isPlaying || this.readings.alarmsThisStretch > 0)) step = 'silence';
     // A release in the same stretch keeps the reading before it: a multiple skipped while the latch was
     // still set then lies between that reading and the next one, and the next tick sounds it.
     const keepsPrevious = step === 'release' && previousIdle !== null && idle > previousIdle;
@@ -351,9 +361,10 @@ export class IdleMonitorStore {
     if (!this.isStopped) {
       if (command === 'play') {
         this.isPlaying = true;
-        this.stretchAlarms += 1;
+        const alarms = this.readings.alarmsThisStretch + 1;
         const limit = this.settings?.repeatLimit ?? 0;
-        this.update({ nags: this.readings.nags + 1, ...(this.isOverLimit(this.settings) ? { stoppedAfter: limit } : {}) });
+        const over = this.isOverLimit(this.settings, alarms);
+        this.update({ nags: this.readings.nags + 1, alarmsThisStretch: alarms, ...(over ? { stoppedAfter: limit } : {}) });
         this.emit({ type: 'alarm', ...this.clock() });
       } else {
         this.isPlaying = false;
@@ -399,9 +410,9 @@ export class IdleMonitorStore {
     return within;
   }
 
-  private isOverLimit(settings: MonitorSettings | null): boolean {
+  private isOverLimit(settings: MonitorSettings | null, alarms = this.readings.alarmsThisStretch): boolean {
     const limit = settings?.repeatLimit ?? 0;
-    return settings !== null && settings.isRepeatEnabled && limit > 0 && this.stretchAlarms >= limit;
+    return settings !== null && settings.isRepeatEnabled && limit > 0 && alarms >= limit;
   }
 
   /** The tick is over; a failure says what failed. The next timer fire may start another. */
@@ -428,6 +439,7 @@ export class IdleMonitorStore {
     const keys = Object.keys(next) as (keyof MonitorReadings)[];
     if (keys.every((key) => next[key] === this.readings[key])) return;
     this.readings = next;
+    for (const watcher of this.watchers) watcher(next);
     if (this.visibility.visibilityState === 'visible') this.notify();
     else this.hasUnseenChange = true;
   }

@@ -4,7 +4,7 @@ process.env.TZ = 'Europe/Berlin';
 
 import { describe, expect, it } from 'vitest';
 
-import { type TimedPause, formatPauseEnd, pauseEnd, pendingPauseEnd, trayTooltip } from './pause';
+import { type TimedPause, formatPauseEnd, pauseEnd, pendingPauseEnd } from './pause';
 
 const at = (iso: string) => Date.parse(iso);
 
@@ -68,17 +68,5 @@ describe('formatPauseEnd', () => {
     { until: '2026-05-13T06:00:00+02:00', locale: 'en-US', shown: 'Wed 6:00 AM' },
   ])('$until reads "$shown" in $locale', ({ until, locale, shown }) => {
     expect(formatPauseEnd(at(until), now, locale)).toBe(shown);
-  });
-});
-
-describe('trayTooltip', () => {
-  const now = new Date(2026, 11, 16, 9, 0).getTime();
-  it.each([
-    [false, null, 'Watching'],
-    [true, null, 'Paused'],
-    [true, new Date(2026, 11, 16, 14, 30).getTime(), 'Paused until 14:30'],
-    [true, 9e15, 'Paused'],
-  ])('paused %s until %s: %s', (paused, until, text) => {
-    expect(trayTooltip(paused, until, now, 'en-GB')).toBe(text);
   });
 });

@@ -1,5 +1,3 @@
-import { t } from '@lingui/core/macro';
-
 import { pageLocale } from '../i18n/locale';
 import { formatClock } from './localDay';
 import { SETTING_RULES } from './settingRules';
@@ -54,13 +52,4 @@ export function isShowableInstant(at: number): boolean {
 /** When a pause ends, as the panel and the tray's tooltip say it: "14:30" later today, "Tue 06:00" on another day. */
 export function formatPauseEnd(until: number, now: number, locale: string | undefined = pageLocale()): string {
   return formatClock(until, locale, now);
-}
-
-/** What the tray icon's tooltip says of the pause: "Watching", "Paused", or "Paused until 14:30". */
-export function trayTooltip(paused: boolean, until: number | null, now: number, locale?: string): string {
-  if (!paused) return t({ message: 'Watching', comment: "the tray icon's tooltip while Hoonk watches for idle time" });
-  if (until === null || !isShowableInstant(until))
-    return t({ message: 'Paused', comment: "the tray icon's tooltip during a pause until resumed" });
-  const pauseEnd = formatPauseEnd(until, now, locale);
-  return t({ message: `Paused until ${pauseEnd}`, comment: 'pauseEnd is a time of day, with a weekday when not today' });
 }

@@ -1,6 +1,7 @@
-import { t } from '@lingui/core/macro';
+import { plural, t } from '@lingui/core/macro';
 
 import { pageLocale } from '../i18n/locale';
+import type { QuietReason } from './appState';
 import { formatClock } from './localDay';
 
 /** One signal that counts as the user being there without input. */
@@ -85,7 +86,16 @@ const readsAsActivity = (detail: string) => {
 /** One line a person understands: "Quiet: in a call (Zoom)", "Quiet: Firefox is playing video"… */
 export function quietReasonLine(presence: Presence): string | null {
   const reason = mainReason(presence);
-  if (!reason) return null;
+  return reason ? reasonLine(reason) : null;
+}
+
+/** The panel's words for why no alarm can sound now: the desktop's reasons, working hours, the repeat limit. */
+export function reasonLine(reason: QuietReason): string {
+  if (reason.kind === 'outside-hours') return outsideHoursLine(reason.until ?? Number.POSITIVE_INFINITY);
+  if (reason.kind === 'repeat-limit') {
+    const stoppedAfter = reason.count;
+    return plural(stoppedAfter, { one: 'Stopped after # alarm', other: 'Stopped after # alarms' });
+  }
   const name = reason.appName ?? reason.appId ?? '';
   switch (reason.kind) {
     case 'call':

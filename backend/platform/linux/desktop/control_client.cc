@@ -2,6 +2,8 @@
 // the command line has nothing else to do meanwhile.
 #include <gio/gio.h>
 
+#include <algorithm>
+
 #include "platform/linux/desktop/control_interface.h"
 #include "platform/linux/desktop/session_instance.h"
 #include "platform/linux/gobject_ptr.h"
@@ -48,6 +50,24 @@ ControlStatus status_from(GVariant* dict) {
   status.state.threshold = threshold;
   status.state.quiet_reason = reason;
   status.idle_seconds = idle;
+  guint32 alarm = 0, limit = 0;
+  g_variant_lookup(dict, "Alarm", "u", &alarm);
+  g_variant_lookup(dict, "AlarmLimit", "u", &limit);
+  status.state.alarm = g_strcmp0(state, "sounding") == 0 ? std::max<guint32>(alarm, 1) : 0;
+  status.state.alarm_limit = limit;
+  // The reason whole, so that this side words it in its own language; an older Hoonk gives only the line.
+  if (GVariant* why = g_variant_lookup_value(dict, "Reason", G_VARIANT_TYPE("a{sv}"))) {
+    const gchar* text = nullptr;
+    if (g_variant_lookup(why, "kind", "&s", &text)) status.state.reason.kind = text;
+    if (g_variant_lookup(why, "appId", "&s", &text)) status.state.reason.app_id = text;
+    if (g_variant_lookup(why, "appName", "&s", &text)) status.state.reason.app_name = text;
+    if (g_variant_lookup(why, "detail", "&s", &text)) status.state.reason.detail = text;
+    gint64 reason_until = 0;
+    if (g_variant_lookup(why, "until", "x", &reason_until)) status.state.reason.until = reason_until * 1000;
+    guint32 count = 0;
+    if (g_variant_lookup(why, "count", "u", &count)) status.state.reason.count = count;
+    g_variant_unref(why);
+  }
   return status;
 }
 

@@ -10,12 +10,17 @@ namespace hoonk::linux {
 // "io.github.hoonk.Hoonk" -> "io.github.hoonk.Hoonk1".
 inline std::string control_interface_name(const std::string& identifier) { return identifier + "1"; }
 
-// Properties (PropertiesChanged on each change of the first four; IdleSeconds changes every second and is
-// only read):
-//   State        s  "watching", "paused" or "quiet"
+// Properties (PropertiesChanged on each change of all but IdleSeconds, which changes every second and is only
+// read):
+//   State        s  "watching", "sounding", "quiet" or "paused"
 //   PausedUntil  x  the end of a timed pause, Unix seconds; 0 while not paused or paused until resumed
 //   Threshold    u  seconds of idle time before the alarm
-//   QuietReason  s  why the user counts as present without input, a plain English line; "" when nothing holds
+//   QuietReason  s  why no alarm sounds, one line in Hoonk's language; "" unless quiet
+//   Reason       a{sv}  the same for programs: kind (s: call, inhibitor, fullscreen, locked, dnd, outside-hours,
+//                   repeat-limit), and where they apply appId, appName, detail (s), until (x, Unix seconds),
+//                   count (u); empty unless quiet
+//   Alarm        u  the alarms of this stretch away while sounding; 0 otherwise
+//   AlarmLimit   u  the most alarms of one stretch away; 0 for no limit
 //   IdleSeconds  t  whole seconds since the last input (as the page reads it)
 // Methods:
 //   Pause(u seconds)    pause for that long (1 s to 366 days); answered once the pause runs
@@ -39,6 +44,9 @@ inline std::string control_introspection(const std::string& identifier) {
          "<property name='PausedUntil' type='x' access='read'/>"
          "<property name='Threshold' type='u' access='read'/>"
          "<property name='QuietReason' type='s' access='read'/>"
+         "<property name='Reason' type='a{sv}' access='read'/>"
+         "<property name='Alarm' type='u' access='read'/>"
+         "<property name='AlarmLimit' type='u' access='read'/>"
          "<property name='IdleSeconds' type='t' access='read'>"
          "<annotation name='org.freedesktop.DBus.Property.EmitsChangedSignal' value='false'/></property>"
          "</interface></node>";

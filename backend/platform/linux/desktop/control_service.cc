@@ -26,6 +26,27 @@ constexpr const char* kBusPath = "/org/freedesktop/DBus";
 // The instance's own error for a request it did not carry out in time.
 constexpr const char* kNotDoneError = "io.github.hoonk.Hoonk1.Error.NotDone";
 
+constexpr const char* kPropertyNames[] = {"State",  "PausedUntil", "Threshold",  "QuietReason",
+                                          "Reason", "Alarm",       "AlarmLimit", "IdleSeconds"};
+
+// The reason as a dictionary of what applies to its kind; empty for none.
+GVariant* reason_variant(const QuietReason& reason) {
+  GVariantBuilder dict;
+  g_variant_builder_init(&dict, G_VARIANT_TYPE("a{sv}"));
+  if (!reason.kind.empty()) {
+    g_variant_builder_add(&dict, "{sv}", "kind", g_variant_new_string(reason.kind.c_str()));
+    if (!reason.app_id.empty()) g_variant_builder_add(&dict, "{sv}", "appId", g_variant_new_string(reason.app_id.c_str()));
+    if (!reason.app_name.empty())
+      g_variant_builder_add(&dict, "{sv}", "appName", g_variant_new_string(reason.app_name.c_str()));
+    if (!reason.detail.empty()) g_variant_builder_add(&dict, "{sv}", "detail", g_variant_new_string(reason.detail.c_str()));
+    if (reason.until) g_variant_builder_add(&dict, "{sv}", "until", g_variant_new_int64(*reason.until / 1000));
+    if (reason.kind == "repeat-limit")
+      g_variant_builder_add(&dict, "{sv}", "count",
+                            g_variant_new_uint32(static_cast<guint32>(std::clamp<std::int64_t>(reason.count, 0, G_MAXUINT32))));
+  }
+  return g_variant_builder_end(&dict);
+}
+
 }  // namespace
 
 // A pause or resume waiting for the instance to carry it out, answered once, by whichever comes first.
@@ -196,7 +217,7 @@ void ControlService::handle(GDBusMethodInvocation* invocation) {
   if (method == "GetStatus") {
     GVariantBuilder status;
     g_variant_builder_init(&status, G_VARIANT_TYPE("a{sv}"));
-    for (const char* name : {"State", "PausedUntil", "Threshold", "QuietReason", "IdleSeconds"})
+    for (const char* name : kPropertyNames)
       g_variant_builder_add(&status, "{sv}", name, property(name));
     return g_dbus_method_invocation_return_value(invocation, g_variant_new("(a{sv})", &status));
   }
@@ -219,7 +240,7 @@ void ControlService::handle_properties(GDBusMethodInvocation* invocation) {
   if (method == "GetAll") {
     GVariantBuilder all;
     g_variant_builder_init(&all, G_VARIANT_TYPE("a{sv}"));
-    for (const char* name : {"State", "PausedUntil", "Threshold", "QuietReason", "IdleSeconds"})
+    for (const char* name : kPropertyNames)
       g_variant_builder_add(&all, "{sv}", name, property(name));
     return g_dbus_method_invocation_return_value(invocation, g_variant_new("(a{sv})", &all));
   }
@@ -229,12 +250,18 @@ void ControlService::handle_properties(GDBusMethodInvocation* invocation) {
 
 GVariant* ControlService::property(const std::string& name) {
   const ControlState state = m_target.state();
-  if (name == "State") return g_variant_new_string(state_name(state).c_str());
+  const std::string state_now = state_name(state);
+  if (name == "State") return g_variant_new_string(state_now.c_str());
   if (name == "PausedUntil")
     return g_variant_new_int64(state.paused && state.paused_until ? *state.paused_until / 1000 : 0);
   if (name == "Threshold")
     return g_variant_new_uint32(static_cast<guint32>(std::clamp<std::int64_t>(state.threshold, 0, G_MAXUINT32)));
-  if (name == "QuietReason") return g_variant_new_string(state.quiet_reason.c_str());
+  if (name == "QuietReason") return g_variant_new_string(state_now == "quiet" ? state.quiet_reason.c_str() : "");
+  if (name == "Reason") return reason_variant(state_now == "quiet" ? state.reason : QuietReason{});
+  if (name == "Alarm")
+    return g_variant_new_uint32(state_now == "sounding" ? static_cast<guint32>(std::clamp<std::int64_t>(state.alarm, 0, G_MAXUINT32)) : 0);
+  if (name == "AlarmLimit")
+    return g_variant_new_uint32(static_cast<guint32>(std::clamp<std::int64_t>(state.alarm_limit, 0, G_MAXUINT32)));
   if (name == "IdleSeconds") return g_variant_new_uint64(m_target.idle_seconds());
   return nullptr;
 }
@@ -286,11 +313,16 @@ void ControlService::emit_changes(const ControlState& before, const ControlState
     g_variant_builder_add(&changed, "{sv}", name, property(name));
     any = true;
   };
-  if (state_name(before) != state_name(now)) add("State");
+  const std::string was = state_name(before), is = state_name(now);
+  if (was != is) add("State");
   if ((before.paused ? before.paused_until : std::nullopt) != (now.paused ? now.paused_until : std::nullopt))
     add("PausedUntil");
   if (before.threshold != now.threshold) add("Threshold");
-  if (before.quiet_reason != now.quiet_reason) add("QuietReason");
+  const bool was_quiet = was == "quiet", is_quiet = is == "quiet";
+  if ((was_quiet ? before.quiet_reason : "") != (is_quiet ? now.quiet_reason : "")) add("QuietReason");
+  if ((was_quiet ? before.reason : QuietReason{}) != (is_quiet ? now.reason : QuietReason{})) add("Reason");
+  if ((was == "sounding" ? before.alarm : 0) != (is == "sounding" ? now.alarm : 0)) add("Alarm");
+  if (before.alarm_limit != now.alarm_limit) add("AlarmLimit");
   if (!any) {
     g_variant_builder_clear(&changed);
     return;

@@ -284,15 +284,30 @@ TEST_F(ControlServiceTest, ReadsTheStateAsPropertiesAndAtOnce) {
   ASSERT_EQ(status->error, "");
   GVariant* dict = g_variant_get_child_value(status->reply, 0);
   gchar* text = g_variant_print(dict, TRUE);
+  // A pause wins over a reason to be quiet: no reason is said while paused.
   EXPECT_STREQ(text,
                "{'State': <'paused'>, 'PausedUntil': <int64 1797431400>, 'Threshold': <uint32 60>, "
-               "'QuietReason': <'the screen is locked'>, 'IdleSeconds': <uint64 7>}");
+               "'QuietReason': <''>, 'Reason': <@a{sv} {}>, 'Alarm': <uint32 0>, 'AlarmLimit': <uint32 0>, "
+               "'IdleSeconds': <uint64 7>}");
+  g_free(text);
+  g_variant_unref(dict);
+  m_target.now = {.quiet_reason = "outside working hours until 09:00", .threshold = 60, .alarm_limit = 3,
+                  .reason = {.kind = "outside-hours", .until = 1797498000000}};
+  auto quiet = answered(kInterface, "GetStatus");
+  ASSERT_EQ(quiet->error, "");
+  dict = g_variant_get_child_value(quiet->reply, 0);
+  text = g_variant_print(dict, TRUE);
+  EXPECT_STREQ(text,
+               "{'State': <'quiet'>, 'PausedUntil': <int64 0>, 'Threshold': <uint32 60>, "
+               "'QuietReason': <'outside working hours until 09:00'>, "
+               "'Reason': <{'kind': <'outside-hours'>, 'until': <int64 1797498000>}>, 'Alarm': <uint32 0>, "
+               "'AlarmLimit': <uint32 3>, 'IdleSeconds': <uint64 7>}");
   g_free(text);
   g_variant_unref(dict);
   auto state = answered("org.freedesktop.DBus.Properties", "Get", g_variant_new("(ss)", kInterface, "State"));
   ASSERT_EQ(state->error, "");
   gchar* state_text = g_variant_print(state->reply, FALSE);
-  EXPECT_STREQ(state_text, "(<'paused'>,)");
+  EXPECT_STREQ(state_text, "(<'quiet'>,)");
   g_free(state_text);
 }
 
@@ -317,14 +332,19 @@ TEST_F(ControlServiceTest, SaysWhatChangedAndOnlyThat) {
   m_target.change({.paused = true, .paused_until = 1797431400000, .threshold = 60});
   m_target.change({.paused = true, .paused_until = 1797431400000, .quiet_reason = "the screen is locked",
                    .threshold = 60});
-  m_target.change({.paused = false, .quiet_reason = "the screen is locked", .threshold = 60});
+  m_target.change({.paused = false, .quiet_reason = "the screen is locked", .threshold = 60,
+                   .reason = {.kind = "locked"}});
+  m_target.change({.threshold = 60, .alarm = 2, .alarm_limit = 5});
   ASSERT_TRUE(spin_until([&] { return heard.size() >= 4; }));
   spin_until([] { return false; }, 200ms);
   EXPECT_EQ(heard, (std::vector<std::string>{
                        "('io.github.hoonk.Test1', {'State': <'paused'>, 'PausedUntil': <int64 1797431400>}, @as [])",
                        "('io.github.hoonk.Test1', {'Threshold': <uint32 60>}, @as [])",
-                       "('io.github.hoonk.Test1', {'QuietReason': <'the screen is locked'>}, @as [])",
-                       "('io.github.hoonk.Test1', {'State': <'quiet'>, 'PausedUntil': <int64 0>}, @as [])",
+                       // A reason while paused is not said: nothing changed for others.
+                       "('io.github.hoonk.Test1', {'State': <'quiet'>, 'PausedUntil': <int64 0>, "
+                       "'QuietReason': <'the screen is locked'>, 'Reason': <{'kind': <'locked'>}>}, @as [])",
+                       "('io.github.hoonk.Test1', {'State': <'sounding'>, 'QuietReason': <''>, 'Reason': <@a{sv} {}>, "
+                       "'Alarm': <uint32 2>, 'AlarmLimit': <uint32 5>}, @as [])",
                    }));
   g_dbus_connection_signal_unsubscribe(m_caller, subscription);
 }

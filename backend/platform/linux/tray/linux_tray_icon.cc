@@ -19,10 +19,13 @@ std::string installed_icon_name(const std::string& app_id) {
   return theme && !app_id.empty() && gtk_icon_theme_has_icon(theme, app_id.c_str()) ? app_id : std::string();
 }
 
-// The biggest image we have: GtkStatusIcon scales it to the tray's size, and scaling down stays sharp.
-const Icon& largest(const TrayIconSpec& spec) {
-  const Icon* best = &spec.icon;
-  for (const Icon& icon : spec.icon_sizes)
+// The biggest image we have of `look`: GtkStatusIcon scales it to the tray's size, and scaling down stays sharp.
+const Icon& largest(const TrayIconSpec& spec, TrayLook look = TrayLook::Normal) {
+  const std::vector<Icon>& sizes = look == TrayLook::Paused && !spec.paused_sizes.empty() ? spec.paused_sizes
+                                   : look == TrayLook::Quiet && !spec.quiet_sizes.empty() ? spec.quiet_sizes
+                                                                                         : spec.icon_sizes;
+  const Icon* best = look == TrayLook::Normal || &sizes == &spec.icon_sizes ? &spec.icon : &sizes.front();
+  for (const Icon& icon : sizes)
     if (icon.width * icon.height > best->width * best->height &&
         icon.rgba.size() == static_cast<std::size_t>(icon.width) * icon.height * 4)
       best = &icon;
@@ -82,6 +85,7 @@ void LinuxTrayIcon::start_status_notifier_item(GDBusConnection* bus) {
   if (sni) {
     m_sni = std::move(sni).value();
     m_sni->set_tooltip(m_tooltip);
+    m_sni->set_look(m_look, m_attention, look_icon_name());
   } else {
     m_console->err(m_spec.title + ": " + sni.error());
   }
@@ -138,6 +142,34 @@ void LinuxTrayIcon::set_tooltip(const std::string& text) {
   apply_status_icon_tooltip();
 }
 
+void LinuxTrayIcon::set_look(TrayLook look, TrayAttention attention) {
+  m_look = look;
+  m_attention = attention;
+  if (m_sni) m_sni->set_look(look, attention, look_icon_name());
+  apply_status_icon_image();
+}
+
+std::string LinuxTrayIcon::look_icon_name() const {
+  if (m_icon_name.empty() || m_look == TrayLook::Normal) return m_icon_name;
+  // The package installs each look beside the application's icon; elsewhere the pictures carry it.
+  return installed_icon_name(m_spec.app_id + (m_look == TrayLook::Paused ? "-paused" : "-quiet"));
+}
+
+void LinuxTrayIcon::apply_status_icon_image() {
+  if (!m_status_icon) return;
+  if (const std::string name = look_icon_name(); !name.empty()) {
+    gtk_status_icon_set_from_icon_name(m_status_icon, name.c_str());
+    return;
+  }
+  const Icon& icon = largest(m_spec, m_look);
+  GBytes* bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());
+  GdkPixbuf* pixbuf =
+      gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, icon.width, icon.height, icon.width * 4);
+  g_bytes_unref(bytes);
+  gtk_status_icon_set_from_pixbuf(m_status_icon, pixbuf);
+  g_object_unref(pixbuf);
+}
+
 void LinuxTrayIcon::apply_status_icon_tooltip() {
   if (!m_status_icon) return;
   const std::string text = m_tooltip.empty() ? m_spec.title : m_spec.title + "\n" + m_tooltip;
@@ -156,6 +188,7 @@ void LinuxTrayIcon::build_status_icon() {
     m_status_icon = gtk_status_icon_new_from_pixbuf(pixbuf);
     g_object_unref(pixbuf);
   }
+  if (m_look != TrayLook::Normal) apply_status_icon_image();
   apply_status_icon_tooltip();
   // No gtk_status_icon_set_name: setting it on a fresh icon upsets GDK's update counting (a CRITICAL on every
   // start).

@@ -34,6 +34,8 @@ class LinuxTrayIcon final : public PlatformTrayIcon {
   void set_item_enabled(const std::string& id, bool enabled) override;
   // The StatusNotifierItem's ToolTip and the XEmbed icon's tooltip alike.
   void set_tooltip(const std::string& text) override;
+  // The StatusNotifierItem's picture and Status, and the XEmbed icon's picture, alike.
+  void set_look(TrayLook look, TrayAttention attention) override;
 
   // A StatusNotifierItem host shows the item, or an XEmbed tray has taken the icon in.
   bool shown() const override;
@@ -67,6 +69,11 @@ class LinuxTrayIcon final : public PlatformTrayIcon {
   std::shared_ptr<Console> m_console;
   TrayIconSpec m_spec;
   std::string m_icon_name;  // the installed themed icon, or empty
+  TrayLook m_look = TrayLook::Normal;
+  TrayAttention m_attention = TrayAttention::No;
+  // The installed themed icon of the look now shown, or empty.
+  std::string look_icon_name() const;
+  void apply_status_icon_image();
   std::string m_tooltip;
   std::unique_ptr<StatusNotifierItem> m_sni;
   GtkStatusIcon* m_status_icon = nullptr;

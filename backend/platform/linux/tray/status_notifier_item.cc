@@ -76,18 +76,23 @@ StatusNotifierItem::StatusNotifierItem(GDBusConnection* bus, const TrayIconSpec&
       m_cancellable(g_cancellable_new()) {
   // Hosts pick the size nearest to what they draw (22 px on most panels, 44 at scale 2): every size we have,
   // once each, so none has to scale a small image up.
-  auto add = [this](const Icon& icon) {
+  auto add = [](std::vector<Pixmap>& pixmaps, const Icon& icon) {
     if (icon.width <= 0 || icon.height <= 0 ||
         icon.rgba.size() != static_cast<std::size_t>(icon.width) * icon.height * 4)
       return;
-    for (const Pixmap& p : m_pixmaps)
+    for (const Pixmap& p : pixmaps)
       if (p.width == icon.width && p.height == icon.height) return;
-    m_pixmaps.push_back({icon.width, icon.height, rgba_to_argb32_network_order(icon.rgba)});
+    pixmaps.push_back({icon.width, icon.height, rgba_to_argb32_network_order(icon.rgba)});
   };
-  add(spec.icon);
-  for (const Icon& icon : spec.icon_sizes) add(icon);
-  std::sort(m_pixmaps.begin(), m_pixmaps.end(),
-            [](const Pixmap& a, const Pixmap& b) { return a.width * a.height < b.width * b.height; });
+  add(m_looks[0], spec.icon);
+  for (const Icon& icon : spec.icon_sizes) add(m_looks[0], icon);
+  for (const Icon& icon : spec.paused_sizes) add(m_looks[1], icon);
+  for (const Icon& icon : spec.quiet_sizes) add(m_looks[2], icon);
+  for (auto& pixmaps : m_looks) {
+    if (pixmaps.empty()) pixmaps = m_looks[0];
+    std::sort(pixmaps.begin(), pixmaps.end(),
+              [](const Pixmap& a, const Pixmap& b) { return a.width * a.height < b.width * b.height; });
+  }
 }
 
 Result<std::unique_ptr<StatusNotifierItem>> StatusNotifierItem::create(GDBusConnection* bus,
@@ -179,6 +184,21 @@ void StatusNotifierItem::set_tooltip(const std::string& text) {
                                   nullptr);
 }
 
+void StatusNotifierItem::set_look(TrayLook look, TrayAttention attention, std::string icon_name) {
+  const bool new_icon = look != m_look || icon_name != m_icon_name;
+  const bool new_status = attention != m_attention;
+  m_look = look;
+  m_attention = attention;
+  m_icon_name = std::move(icon_name);
+  if (!m_object_id) return;
+  if (new_icon)
+    g_dbus_connection_emit_signal(m_bus.get(), nullptr, kObjectPath, kItemInterface, "NewIcon", nullptr, nullptr);
+  if (new_status)
+    g_dbus_connection_emit_signal(m_bus.get(), nullptr, kObjectPath, kItemInterface, "NewStatus",
+                                  g_variant_new("(s)", attention == TrayAttention::Yes ? "NeedsAttention" : "Active"),
+                                  nullptr);
+}
+
 void StatusNotifierItem::on_menu_item_activated(DbusmenuMenuitem* item, guint, gpointer self) {
   auto* sni = static_cast<StatusNotifierItem*>(self);
   const char* id = static_cast<const char*>(g_object_get_data(G_OBJECT(item), "hoonk-menu-id"));
@@ -219,21 +239,22 @@ GVariant* StatusNotifierItem::on_get_property(GDBusConnection*, const gchar*, co
   if (name == "Category") return g_variant_new_string("ApplicationStatus");
   if (name == "Id") return g_variant_new_string(sni->m_app_id.c_str());
   if (name == "Title") return g_variant_new_string(sni->m_title.c_str());
-  if (name == "Status") return g_variant_new_string("Active");
+  if (name == "Status")
+    return g_variant_new_string(sni->m_attention == TrayAttention::Yes ? "NeedsAttention" : "Active");
   if (name == "WindowId") return g_variant_new_int32(0);
-  if (name == "IconName") return g_variant_new_string(sni->m_icon_name.c_str());
-  if (name == "OverlayIconName" || name == "AttentionIconName" ||
-      name == "AttentionMovieName" || name == "IconThemePath")
+  // While an alarm sounds the attention icon is the picture itself: hosts that swap to it show no stranger.
+  if (name == "IconName" || name == "AttentionIconName") return g_variant_new_string(sni->m_icon_name.c_str());
+  if (name == "OverlayIconName" || name == "AttentionMovieName" || name == "IconThemePath")
     return g_variant_new_string("");
-  if (name == "IconPixmap") {
+  if (name == "IconPixmap" || name == "AttentionIconPixmap") {
     std::vector<GVariant*> pixmaps;
-    for (const Pixmap& p : sni->m_pixmaps) {
+    for (const Pixmap& p : sni->pixmaps()) {
       GVariant* bytes = g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, p.argb.data(), p.argb.size(), 1);
       pixmaps.push_back(g_variant_new("(ii@ay)", p.width, p.height, bytes));
     }
     return g_variant_new_array(G_VARIANT_TYPE("(iiay)"), pixmaps.data(), pixmaps.size());
   }
-  if (name == "OverlayIconPixmap" || name == "AttentionIconPixmap") return empty_pixmaps();
+  if (name == "OverlayIconPixmap") return empty_pixmaps();
   // Hosts show the title in bold and the text under it; the icon they show already.
   if (name == "ToolTip")
     return g_variant_new("(s@a(iiay)ss)", "", empty_pixmaps(), sni->m_title.c_str(), sni->m_tooltip.c_str());

@@ -49,6 +49,9 @@ class StatusNotifierItem {
   void set_item_enabled(const std::string& id, bool enabled);
   // The ToolTip's text under the title; hosts hear of it through NewToolTip.
   void set_tooltip(const std::string& text);
+  // The picture (IconPixmap from the spec's sizes for the look, IconName `icon_name`: empty where the theme has
+  // no such icon) and Status, NeedsAttention while an alarm sounds; hosts hear through NewIcon and NewStatus.
+  void set_look(TrayLook look, TrayAttention attention, std::string icon_name);
 
   // Registered with a watcher that has a host to show it.
   bool shown() const { return m_registered && m_host_registered; }
@@ -94,7 +97,12 @@ class StatusNotifierItem {
     int height;
     std::vector<std::uint8_t> argb;  // ARGB32, network order
   };
-  std::vector<Pixmap> m_pixmaps;  // smallest first, one of each size
+  // Smallest first, one of each size; one set a TrayLook (Normal, Paused, Quiet), the spec's icon where a look
+  // has no pictures of its own.
+  std::vector<Pixmap> m_looks[3];
+  TrayLook m_look = TrayLook::Normal;
+  TrayAttention m_attention = TrayAttention::No;
+  const std::vector<Pixmap>& pixmaps() const { return m_looks[static_cast<int>(m_look)]; }
   std::string m_icon_name;
   std::string m_tooltip;
   Callbacks m_callbacks;

@@ -4,6 +4,7 @@ import { describe, expect, it, vi } from 'vitest';
 
 import { setPageLocale } from '../../i18n/locale';
 import { expectNoCapitalsInNames } from '../../test/a11y';
+import type { AppState } from '../../lib/appState';
 import { type StatusPanelProps, StatusPanel } from './StatusPanel';
 
 function renderPanel(props: Partial<StatusPanelProps> = {}) {
@@ -95,9 +96,29 @@ describe('StatusPanel', () => {
     expect(within(tile('Streak')).getByText(shown)).toBeInTheDocument();
   });
 
-  it('shows what keeps Hoonk quiet in two lines at most, the whole text kept for a long name', () => {
-    const line = 'Quiet: Extraordinarily Long Application Name For Video Conferencing is playing video';
-    renderPanel({ quietReason: line, quietNote: 'The desktop holds the idle time at zero while Spotify keeps the screen awake.' });
+  // Each state has its heading, its light and its line; the reason and the alarm count beside the heading.
+  it.each([
+    ['watching, not idle', { state: 'watching', threshold: 180, repeat: true }, 0, 'Current Status', 'Watching you...', 'Alarm after 3 min idle'],
+    ['watching, idle', { state: 'watching', threshold: 180, repeat: true }, 135, 'Current Status', 'Watching you...', 'Alarm in 45 s'],
+    ['sounding', { state: 'sounding', threshold: 180, alarm: 2, limit: 5 }, 400, 'Alarm Sounding', 'Come back!', 'Alarm 2 of 5'],
+    ['sounding, no limit', { state: 'sounding', threshold: 180, alarm: 3, limit: null }, 600, 'Alarm Sounding', 'Come back!', 'The alarm sounded 3 times'],
+    ['in a call', { state: 'quiet', threshold: 180, reason: { kind: 'call', appId: 'zoom', appName: 'Zoom' } }, 0, 'Quiet for Now', 'Holding the alarm', 'Quiet: in a call (Zoom)'],
+    ['repeat limit', { state: 'quiet', threshold: 180, reason: { kind: 'repeat-limit', count: 1 } }, 500, 'Quiet for Now', 'Holding the alarm', 'Stopped after 1 alarm'],
+    ['outside hours', { state: 'quiet', threshold: 180, reason: { kind: 'outside-hours', until: null } }, 5, 'Quiet for Now', 'Holding the alarm', 'Outside working hours'],
+  ] as const)('%s: its heading, status and line', (_, state, idleSeconds, heading, status, line) => {
+    renderPanel({ state: state as AppState, idleSeconds });
+    expect(screen.getByRole('heading', { name: heading })).toBeInTheDocument();
+    expect(screen.getByText(status)).toBeInTheDocument();
+    expect(screen.getByText(line)).toBeInTheDocument();
+  });
+
+  it('shows what keeps Hoonk quiet in two lines at most, the whole text kept for a long name, and hides it while paused', () => {
+    const appName = 'Extraordinarily Long Application Name For Video Conferencing';
+    const line = `Quiet: ${appName} is playing video`;
+    renderPanel({
+      state: { state: 'quiet', threshold: 180, reason: { kind: 'inhibitor', appName, detail: 'Playing video' } },
+      quietNote: 'The desktop holds the idle time at zero while Spotify keeps the screen awake.',
+    });
     const reason = screen.getByRole('status');
     expect(reason).toHaveTextContent(line);
     expect(reason).toHaveAttribute('title', line);
@@ -106,17 +127,9 @@ describe('StatusPanel', () => {
   });
 
   it('says nothing of quiet while paused', () => {
-    renderPanel({ isPaused: true, quietReason: 'Quiet: Do Not Disturb', quietNote: 'note' });
-    expect(screen.queryByText('Quiet: Do Not Disturb')).not.toBeInTheDocument();
+    renderPanel({ isPaused: true, state: { state: 'paused', threshold: 180, until: null }, quietNote: 'note' });
+    expect(screen.queryByRole('status')).not.toBeInTheDocument();
     expect(screen.queryByText('note')).not.toBeInTheDocument();
-  });
-
-  it.each([
-    [1, 'Stopped after 1 alarm'],
-    [5, 'Stopped after 5 alarms'],
-  ])('says the repeat limit of %s was reached', (stoppedAfter, line) => {
-    renderPanel({ stoppedAfter });
-    expect(screen.getByRole('status')).toHaveTextContent(line);
   });
 
   describe('for screen readers', () => {

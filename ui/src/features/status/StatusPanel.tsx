@@ -10,8 +10,11 @@ import { DrawnText } from '../../components/ui/DrawnText';
 import { ReplacedText } from '../../components/ui/ReplacedText';
 import { StatTile } from '../../components/ui/StatTile';
 import { StatusDot } from '../../components/ui/StatusDot';
+import { type AppState, secondsToAlarm } from '../../lib/appState';
+import { formatDuration } from '../../lib/duration';
 import { formatCount, formatFocusTime, formatIdleTime, formatStreak } from '../../lib/format';
 import { formatPauseEnd, isShowableInstant } from '../../lib/pause';
+import { reasonLine } from '../../lib/presence';
 import { SPRING } from '../../lib/motion';
 import { type SoundProblem, soundProblemText } from '../../lib/soundOutcome';
 
@@ -30,10 +33,8 @@ export interface StatusPanelProps {
   onPause: () => void;
   /** Said under the counters: why the history is not being kept, or that it is again. */
   historyNotice?: string | null;
-  /** What keeps Hoonk quiet now ("Quiet: in a call (Zoom)"); null while nothing does. */
-  quietReason?: string | null;
-  /** The repeat limit reached in this stretch away; null otherwise. */
-  stoppedAfter?: number | null;
+  /** What Hoonk is doing, as every other surface shows it; null until the saved settings are in. */
+  state?: AppState | null;
   /** Why the desktop itself reports no idle time now; null when it does. */
   quietNote?: string | null;
   /** Why the last alarm could not be heard; null once one is. */
@@ -42,7 +43,15 @@ export interface StatusPanelProps {
   previewProblem?: SoundProblem | null;
 }
 
-/** The two looks of the panel, running and paused. */
+const runningPill = {
+  clock: 'text-zinc-600',
+  idleColor: 'text-zinc-400',
+  pill: 'border-zinc-800 bg-zinc-800/40 text-zinc-600 hover:bg-zinc-800 hover:text-zinc-300',
+  pillText: msg`Pause Session`,
+  PillIcon: Pause,
+} as const;
+
+/** The looks of the panel, one a state. */
 const looks = {
   running: {
     header: 'bg-orange-600/10',
@@ -68,6 +77,22 @@ const looks = {
     pillText: msg`Resume Monitoring`,
     PillIcon: Play,
   },
+  quiet: {
+    ...runningPill,
+    header: 'bg-sky-500/10',
+    title: msg({ message: 'Quiet for Now', comment: 'panel heading: something keeps the alarm from sounding; the reason follows' }),
+    titleColor: 'text-sky-400',
+    status: msg({ message: 'Holding the alarm', comment: 'panel status line while something keeps the alarm from sounding' }),
+    dot: 'quiet',
+  },
+  sounding: {
+    ...runningPill,
+    header: 'bg-rose-500/15',
+    title: msg({ message: 'Alarm Sounding', comment: 'panel heading while the alarm calls the user back' }),
+    titleColor: 'text-rose-400',
+    status: msg({ message: 'Come back!', comment: 'panel status line while the alarm calls the user back' }),
+    dot: 'sounding',
+  },
 } as const;
 
 /** A timed pause's end is worth reading: "Timer inactive" stays as faint as the paused look. */
@@ -92,6 +117,31 @@ function clockLineLook(text: string): { fontSize: string; letterSpacing: string 
     fontSize: `clamp(0.5625rem, calc((100cqi - ${CLOCK_ICON_ROOM}) / ${Math.max(spaced, 1).toFixed(2)}), 0.875rem)`,
     letterSpacing: roomy ? '0.05em' : 'normal',
   };
+}
+
+/** The line that says when the alarm comes, or why it will not: "Alarm after 3 min idle", "Alarm in 45 s",
+ * "Alarm 2 of 5", the reason Hoonk keeps quiet. Null while paused. */
+function alarmLine(state: AppState, idleSeconds: number): string | null {
+  switch (state.state) {
+    case 'watching': {
+      const threshold = formatDuration(Math.abs(state.threshold));
+      const left = secondsToAlarm(idleSeconds, state.threshold, state.repeat);
+      if (idleSeconds === 0 || left === null) return t({ message: `Alarm after ${threshold} idle`, comment: 'threshold is a duration, e.g. 3 min' });
+      const time = formatDuration(left);
+      return t({ message: `Alarm in ${time}`, comment: 'time is what is left before the alarm, e.g. 45 s' });
+    }
+    case 'sounding': {
+      const alarm = formatCount(state.alarm);
+      const alarms = state.alarm;
+      if (state.limit === null) return plural(alarms, { one: 'The alarm sounded once', other: 'The alarm sounded # times' });
+      const limit = formatCount(state.limit);
+      return t({ message: `Alarm ${alarm} of ${limit}`, comment: 'the alarms of this time away, and the most that will sound' });
+    }
+    case 'quiet':
+      return reasonLine(state.reason);
+    case 'paused':
+      return null;
+  }
 }
 
 /**
@@ -138,12 +188,15 @@ export function StatusPanel(props: StatusPanelProps) {
   // An end no clock can show is said as a pause without one rather than failing the panel.
   const pausedUntil = props.pausedUntil != null && isShowableInstant(props.pausedUntil) ? props.pausedUntil : null;
   const { onOpenSettings, onOpenHistory, onPreview, onPause, alarmProblem = null, previewProblem = null } = props;
-  const { quietReason = null, quietNote = null, stoppedAfter = null } = props;
+  const { quietNote = null, state = null } = props;
   // One callback for the panel's whole life, calling the latest action: the gear then never renders again.
   const latestOpenSettings = useRef(onOpenSettings);
   latestOpenSettings.current = onOpenSettings;
   const openSettings = useCallback(() => latestOpenSettings.current(), []);
-  const look = isPaused ? looks.paused : looks.running;
+  // The readings' pause shows at once; the state follows with the same change.
+  const shown = isPaused ? 'paused' : state === null || state.state === 'paused' || state.state === 'watching' ? 'running' : state.state;
+  const look = looks[shown];
+  const stateLine = !isPaused && state ? alarmLine(state, idleSeconds) : null;
   const idleTime = formatIdleTime(idleSeconds);
   const pauseEnd = pausedUntil === null ? '' : formatPauseEnd(pausedUntil, Date.now());
   const clockLine = !isPaused
@@ -195,15 +248,16 @@ export function StatusPanel(props: StatusPanelProps) {
           </button>
         </div>
         {/* Two lines at most even for a long application name and its reason: the ellipsis cuts what is shown,
-            never what is read (the text is whole in the page, and whole in the tooltip). */}
-        {!isPaused && quietReason && (
-          <p role="status" title={quietReason} className="mt-3 line-clamp-2 text-xs font-semibold text-ellipsis break-words text-sky-300">
-            {quietReason}
-          </p>
-        )}
-        {!isPaused && stoppedAfter !== null && (
-          <p role="status" className="mt-3 text-xs font-semibold text-amber-300">
-            {plural(stoppedAfter, { one: 'Stopped after # alarm', other: 'Stopped after # alarms' })}
+            never what is read (the text is whole in the page, and whole in the tooltip). A new text node each
+            second, as the idle line: WebKitGTK keeps its display link running for a text edited in place. */}
+        {stateLine && (
+          <p
+            // A live region for a change of state only: the time left must not be read out each second.
+            role={shown === 'running' ? undefined : 'status'}
+            title={stateLine}
+            className={`mt-3 line-clamp-2 text-xs font-semibold text-ellipsis break-words ${state?.state === 'quiet' ? 'text-sky-300' : state?.state === 'sounding' ? 'text-rose-300' : 'text-zinc-500'}`}
+          >
+            <ReplacedText text={stateLine} />
           </p>
         )}
       </header>
