@@ -64,6 +64,27 @@ test('SIGTERM and SIGINT end the app with status 0 like Quit, also while a sound
   }
 });
 
+// From SSH or a text console there is no display: one line says so and the start fails, every time, with its
+// threads (settings writer, history, sound) ended before the exit handlers run, not crashing under them.
+test('a start without a display says so and exits 1, twenty times (ten with a session bus, ten without)', async () => {
+  const noDisplay = { env: {} };
+  const failures = [];
+  for (const bus of [undefined, false]) {
+    for (let i = 0; i < 10; i++) {
+      const app = await launchApp(noDisplay, { bus, env: { DISPLAY: null, WAYLAND_DISPLAY: null } });
+      try {
+        const exit = await app.waitForExit(20000).catch(() => null);
+        const said = app.err().includes('Hoonk: error while running the application: cannot open the display (is DISPLAY set?)');
+        if (exit?.code !== 1 || exit.signal !== null || !said)
+          failures.push(`${bus === false ? 'no bus' : 'bus'} #${i + 1}: ${JSON.stringify(exit)}, said: ${app.err().join(' | ')}`);
+      } finally {
+        await app.stop();
+      }
+    }
+  }
+  assert.deepEqual(failures, []);
+});
+
 test("the page's process runs in WebKit's sandbox, in a mount namespace of its own", async () => {
   const app = await launchApp(xvfb);
   try {
