@@ -322,6 +322,15 @@ int run(LaunchOptions options, const UiLanguage& language) {
     if (*audio_worker && !(*audio_worker)->wait_until_ended(kAudioEndWait))
       console->err("The sound output did not close in time; ending without it");
   };
+  // The X server going away is the session ending (at logout it often goes before the SIGTERM comes): the
+  // way out is a SIGTERM's, but the loop cannot run again, so the page's last minute is not asked for. The
+  // exit handlers of the libraries would reach for the lost display, so none run.
+  platform->on_display_lost([&] {
+    console->err("The display went away; ending");
+    end_own_threads();
+    std::fflush(nullptr);
+    std::_Exit(0);
+  });
   Context context{std::move(config), &built_in_assets(), &page_grant()};
   // A platform that cannot start (no display) stays here, alive, until the threads have ended.
   auto app = builder.build(std::move(context), std::move(platform));
