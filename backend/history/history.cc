@@ -4,11 +4,14 @@
 
 namespace hoonk {
 
-History::History(HistoryWorker::OpenStore open, PostToMain post_to_main, bool keep, NowMs now, NowMs steady)
+History::History(HistoryWorker::OpenStore open, PostToMain post_to_main, bool keep, NowMs now, NowMs steady,
+                 HistoryRetry retry)
     : m_post(std::move(post_to_main)),
       m_now(std::move(now)),
       m_steady(std::move(steady)),
       m_keep(keep),
+      m_retry(retry),
+      m_retry_wait(retry.first),
       m_worker(std::move(open)) {
   // The store opens first thing on the worker: its status is known once that is done.
   ask<bool>([](HistoryStore&) { return true; }, [](bool) {});
@@ -46,12 +49,43 @@ void History::set_keep(bool keep) {
 void History::record(HistoryBatch batch) {
   if (!m_keep || batch.empty()) return;
   ask<bool>(
-      [batch = std::move(batch)](HistoryStore& store) {
-        (void)store.record(batch);
+      [this, batch = std::move(batch)](HistoryStore& store) mutable {
+        keep_for_retry(std::move(batch));
+        write_backlog(store);
         return true;
       },
       [](bool) {});
 }
+
+void History::keep_for_retry(HistoryBatch batch) {
+  auto add = [most = m_retry.most](auto& kept, auto& more) {
+    kept.insert(kept.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+    if (kept.size() > most) kept.erase(kept.begin(), kept.end() - static_cast<std::ptrdiff_t>(most));
+  };
+  add(m_backlog.stretches, batch.stretches);
+  add(m_backlog.nags, batch.nags);
+  add(m_backlog.focus, batch.focus);
+}
+
+void History::write_backlog(HistoryStore& store) {
+  if (m_backlog.empty()) return;
+  // One transaction: all of it is written, once, or none of it.
+  if (store.record(m_backlog).recording) {
+    m_backlog = {};
+    m_retry_wait = m_retry.first;
+    return;
+  }
+  if (m_retry_due) return;
+  m_retry_due = true;
+  m_worker.post_after(m_retry_wait, [this](HistoryStore& store) {
+    m_retry_due = false;
+    write_backlog(store);
+    m_post([this, status = store.status()] { hear_status(status); });
+  });
+  m_retry_wait = std::min(m_retry_wait * 2, m_retry.longest);
+}
+
+void History::forget_backlog() { m_backlog = {}; }
 
 void History::set_present(bool present) {
   if (present == m_present_since.has_value()) return;

@@ -7,6 +7,7 @@
 // Threads: the GTK main thread only, except where a comment says otherwise.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -14,6 +15,15 @@
 #include "history/history_worker.h"
 
 namespace hoonk {
+
+// How the back end's own entries that could not be written are tried again: as the page's are, after a wait
+// that doubles from `first` up to `longest`, at once when a write works again, and at most `most` of them
+// kept (the oldest go first).
+struct HistoryRetry {
+  std::chrono::milliseconds first{30'000};
+  std::chrono::milliseconds longest{15 * 60'000};
+  std::size_t most = 5000;
+};
 
 class History {
  public:
@@ -26,7 +36,8 @@ class History {
 
   // `now` is the wall clock, which labels instants; `steady` only goes forward and times the stretches.
   History(HistoryWorker::OpenStore open, PostToMain post_to_main, bool keep,
-          NowMs now = &HistoryStore::system_now_ms, NowMs steady = &HistoryStore::steady_now_ms);
+          NowMs now = &HistoryStore::system_now_ms, NowMs steady = &HistoryStore::steady_now_ms,
+          HistoryRetry retry = {});
 
   bool keep() const { return m_keep; }
   // Turning it off stops recording from now on; nothing kept is deleted.
@@ -43,6 +54,8 @@ class History {
   void ask(std::function<T(HistoryStore&)> work, std::function<void(T)> done) {
     m_worker.post([this, work = std::move(work), done = std::move(done)](HistoryStore& store) mutable {
       auto result = std::make_shared<T>(work(store));
+      // A write of the page's that worked means the back end's own entries can go too.
+      if (store.status().recording) write_backlog(store);
       m_post([this, done = std::move(done), result, status = store.status()] {
         hear_status(status);
         done(std::move(*result));
@@ -50,8 +63,12 @@ class History {
     });
   }
 
-  // Writes `batch` unless the user turned the history off; a change of the status is heard as with ask().
+  // Writes the back end's own `batch` unless the user turned the history off; a change of the status is heard
+  // as with ask(). A batch that cannot be written is kept and tried again (HistoryRetry).
   void record(HistoryBatch batch);
+
+  // The history was cleared: what the back end still held for another try goes too. Worker thread only.
+  void forget_backlog();
 
   // Whether the user counts as present without input now (and the rule that says so is on).
   void set_present(bool present);
@@ -74,6 +91,9 @@ class History {
   };
   void hear_status(const HistoryStatus& status);
   void tell_status();
+  // Worker thread: adds `batch` to what waits to be written, and writes all of it, or tries again later.
+  void keep_for_retry(HistoryBatch batch);
+  void write_backlog(HistoryStore& store);
 
   PostToMain m_post;
   NowMs m_now;
@@ -84,6 +104,12 @@ class History {
   std::optional<json> m_told;                   // the last status the listener heard
   StatusListener m_status_listener;
   bool m_heard_last_report = false;
+  const HistoryRetry m_retry;
+  // The worker thread's alone: the back end's entries not written yet, the wait before the next try, and
+  // whether a try is waiting for its time.
+  HistoryBatch m_backlog;
+  std::chrono::milliseconds m_retry_wait;
+  bool m_retry_due = false;
   HistoryWorker m_worker;  // last: its thread may run tasks that use m_post
 };
 
