@@ -85,7 +85,9 @@ std::vector<std::unique_ptr<PresenceSignal>> platform_presence_signals() {
                                         env("XDG_SESSION_ID"),
                                         {linux::gnome_screen_saver(), linux::freedesktop_screen_saver()}};
   signals.push_back(std::make_unique<linux::SessionLockWatch>(std::move(lock), console));
-  signals.push_back(std::make_unique<linux::PulseCallWatch>(env("PULSE_SERVER"), console));
+  std::string pulse_runtime = env("PULSE_RUNTIME_PATH");
+  if (pulse_runtime.empty() && !env("XDG_RUNTIME_DIR").empty()) pulse_runtime = env("XDG_RUNTIME_DIR") + "/pulse";
+  signals.push_back(std::make_unique<linux::PulseCallWatch>(env("PULSE_SERVER"), pulse_runtime, console));
   signals.push_back(std::make_unique<linux::DoNotDisturbWatch>(session_bus_address()));
   return signals;
 }
