@@ -118,7 +118,9 @@ class AudioWorkerTest : public ::testing::Test {
   ~AudioWorkerTest() override {
     // No worker outlives its test.
     m_state.reset();
-    if (m_worker) EXPECT_TRUE(m_worker->wait_until_ended(kWait));
+    if (m_worker) {
+      EXPECT_TRUE(m_worker->wait_until_ended(kWait));
+    }
   }
 
   // "play a" plays the file a in the test's folder, "play a 40 3000" at 40 % rising over 3 s, "volume 40"
