@@ -23,6 +23,12 @@ json History::status_json(const HistoryStatus& status, bool keep) {
   return {{"kept", false}, {"reason", not_kept_code(status.cause.value_or(NotKept::CannotOpen))}};
 }
 
+void History::to_main(std::function<void()> task) {
+  m_post([alive = std::weak_ptr<const bool>(m_alive), task = std::move(task)] {
+    if (!alive.expired()) task();
+  });
+}
+
 void History::hear_status(const HistoryStatus& status) {
   m_store_status = status;
   tell_status();
@@ -80,7 +86,7 @@ void History::write_backlog(HistoryStore& store) {
   m_worker.post_after(m_retry_wait, [this](HistoryStore& store) {
     m_retry_due = false;
     write_backlog(store);
-    m_post([this, status = store.status()] { hear_status(status); });
+    to_main([this, status = store.status()] { hear_status(status); });
   });
   m_retry_wait = std::min(m_retry_wait * 2, m_retry.longest);
 }

@@ -56,7 +56,7 @@ class History {
       auto result = std::make_shared<T>(work(store));
       // A write of the page's that worked means the back end's own entries can go too.
       if (store.status().recording) write_backlog(store);
-      m_post([this, done = std::move(done), result, status = store.status()] {
+      to_main([this, done = std::move(done), result, status = store.status()] {
         hear_status(status);
         done(std::move(*result));
       });
@@ -91,11 +91,16 @@ class History {
   };
   void hear_status(const HistoryStatus& status);
   void tell_status();
+  // Posts `task` to the main thread, where it runs only if this History still exists then: an answer may
+  // still wait in the main loop's queue when its History has gone.
+  void to_main(std::function<void()> task);
   // Worker thread: adds `batch` to what waits to be written, and writes all of it, or tries again later.
   void keep_for_retry(HistoryBatch batch);
   void write_backlog(HistoryStore& store);
 
   PostToMain m_post;
+  // Expires when this History goes (on the main thread, where what it posted runs).
+  const std::shared_ptr<const bool> m_alive = std::make_shared<const bool>(true);
   NowMs m_now;
   NowMs m_steady;
   bool m_keep;
