@@ -1,8 +1,10 @@
 #include "app/assembly.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <set>
 
 #include "app/services.h"
@@ -39,6 +41,9 @@ namespace hoonk {
 
 namespace {
 
+// How long the way out waits for the audio worker to stop its sound and give the output back.
+constexpr std::chrono::milliseconds kAudioEndWait{1000};
+
 [[noreturn]] void fatal(const std::string& message) {
   std::fprintf(stderr, "Hoonk: %s\n", message.c_str());
   std::fflush(nullptr);
@@ -60,21 +65,22 @@ ResolverPaths sound_paths(Platform& platform, const std::string& identifier) {
   return paths;
 }
 
-// The setup step: the audio worker first (what became of each sound reaches `outcomes` on the main thread),
-// then the page's presence, then the tray, kept in `tray` for the window's close. Runs once on the main
-// thread when the window exists.
+// The setup step: the audio worker first (kept in `worker`; what became of each sound reaches `outcomes` on
+// the main thread), then the page's presence, then the tray, kept in `tray` for the window's close. Runs once
+// on the main thread when the window exists.
 SetupStep make_setup_app(Receiver<AudioCommand> receiver, std::shared_ptr<Console> console,
                          std::shared_ptr<PresenceMonitor> presence, std::shared_ptr<TrayState> tray_state,
-                         std::shared_ptr<TrayIcon*> tray, std::shared_ptr<SoundOutcomes> outcomes) {
+                         std::shared_ptr<TrayIcon*> tray, std::shared_ptr<SoundOutcomes> outcomes,
+                         std::shared_ptr<std::optional<AudioWorker>> worker) {
   auto rx = std::make_shared<Receiver<AudioCommand>>(std::move(receiver));
-  return [rx, console, presence, tray_state, tray, outcomes](App& app) -> Result<void> {
+  return [rx, console, presence, tray_state, tray, outcomes, worker](App& app) -> Result<void> {
     outcomes->attach(app);
     PlayResultHandler on_result = [platform = &app.platform(), outcomes](PlayResult result) {
       platform->dispatch([outcomes, result = std::move(result)] { outcomes->play_result(result); });
     };
-    if (auto spawned = spawn_audio_worker(std::move(*rx), &open_sdl_output, console, std::move(on_result));
-        !spawned)
-      fatal(spawned.error());
+    auto spawned = spawn_audio_worker(std::move(*rx), &open_sdl_output, console, std::move(on_result));
+    if (!spawned) return forward_error(spawned);
+    worker->emplace(std::move(spawned).value());
     // Where the page reads the idle time in its own process, that process applies the same presence rule: it
     // hears of the state now, before it starts, and of every change.
     if (Window* window = app.get_window(kMainWindowLabel)) {
@@ -276,7 +282,9 @@ int run(LaunchOptions options, const UiLanguage& language) {
   auto tray = std::make_shared<TrayIcon*>(nullptr);
   auto outcomes =
       std::make_shared<SoundOutcomes>([settings] { return settings->current().notify_with_alarm; });
-  builder.setup(make_setup_app(std::move(receiver), console, presence, tray_state, tray, outcomes));
+  auto audio_worker = std::make_shared<std::optional<AudioWorker>>();
+  builder.setup(
+      make_setup_app(std::move(receiver), console, presence, tray_state, tray, outcomes, audio_worker));
   builder.on_window_event([console, tray, loop](Window& window, WindowEvent& event) {
     handle_window_event(window, event, *console, *tray && (*tray)->shown(), *loop);
   });
@@ -312,20 +320,40 @@ int run(LaunchOptions options, const UiLanguage& language) {
     return run_history_command(request.cmd, request.args, *history, choose, responder);
   });
 
+  // Every way out from here on ends the back end's own threads first, while the loop they post to still
+  // exists: the last change the user made and the history that is pending reach the disk, and the sound
+  // stops. None of them is left running, or posting to a loop that is gone, under the exit handlers.
+  auto end_own_threads = [&] {
+    settings->finish();
+    history->finish();
+    presence->finish();
+    audio->close();
+    if (*audio_worker && !(*audio_worker)->wait_until_ended(kAudioEndWait))
+      console->err("The sound output did not close in time; ending without it");
+  };
+  // The X server going away is the session ending (at logout it often goes before the SIGTERM comes): the
+  // way out is a SIGTERM's, but the loop cannot run again, so the page's last minute is not asked for. The
+  // exit handlers of the libraries would reach for the lost display, so none run.
+  platform->on_display_lost([&] {
+    console->err("The display went away; ending");
+    end_own_threads();
+    std::fflush(nullptr);
+    std::_Exit(0);
+  });
   Context context{std::move(config), &built_in_assets(), &page_grant()};
+  // A platform that cannot start (no display) stays here, alive, until the threads have ended.
   auto app = builder.build(std::move(context), std::move(platform));
-  if (!app) fatal("error while running the application: " + app.error());
+  if (!app) {
+    end_own_threads();
+    fatal("error while running the application: " + app.error());
+  }
   *the_app = app.value().get();
   auto status = app.value()->run();
+  // Whatever ended the loop (Quit, SIGTERM, SIGINT, the session ending), the page's last report comes first.
   if (status) ask_page_for_its_last_report(*app.value(), *history);
-  // Whatever ended the loop (Quit, SIGTERM, SIGINT, the session ending), the last change the user made and
-  // the history that is pending reach the disk before the process ends.
-  settings->flush();
-  history->finish();
-  presence->finish();
+  end_own_threads();
   if (!status) fatal("error while running the application: " + status.error());
-  // Nothing else runs at exit: the audio worker is neither stopped nor joined, and the application is not
-  // torn down under it.
+  // The application itself (windows, web view, tray) is not torn down: the process ends with it.
   std::fflush(nullptr);
   std::exit(status.value());
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <mutex>
+#include <optional>
 #include <utility>
 
 #include "audio/audio_command.h"
@@ -16,15 +17,22 @@ class AudioState {
  public:
   explicit AudioState(Sender<AudioCommand> sender) : m_sender(std::move(sender)) {}
 
-  // Fails with "sending on a closed channel" once the worker has ended.
+  // Fails with "sending on a closed channel" once the worker has ended or the channel was closed.
   Result<void> send(AudioCommand command) {
     std::lock_guard lock(m_mutex);
-    return m_sender.send(std::move(command));
+    if (!m_sender) return make_error(std::string(kClosedChannelError));
+    return m_sender->send(std::move(command));
+  }
+
+  // Lets go of the sending end, which tells the worker to stop its sound and end: on the way out.
+  void close() {
+    std::lock_guard lock(m_mutex);
+    m_sender.reset();
   }
 
  private:
   std::mutex m_mutex;
-  Sender<AudioCommand> m_sender;
+  std::optional<Sender<AudioCommand>> m_sender;
 };
 
 }  // namespace hoonk

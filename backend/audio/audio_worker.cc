@@ -1,6 +1,7 @@
 #include "audio/audio_worker.h"
 
 #include <chrono>
+#include <future>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -130,17 +131,27 @@ void run_worker(Receiver<AudioCommand> rx, const AudioOutputOpener& open_output,
 
 }  // namespace
 
-Result<void> spawn_audio_worker(Receiver<AudioCommand> rx, AudioOutputOpener open_output,
-                                std::shared_ptr<Console> console, PlayResultHandler on_result) {
+bool AudioWorker::wait_until_ended(std::chrono::milliseconds limit) {
+  if (!m_thread.joinable()) return true;
+  if (m_ended.wait_for(limit) != std::future_status::ready) return false;
+  m_thread.join();
+  return true;
+}
+
+Result<AudioWorker> spawn_audio_worker(Receiver<AudioCommand> rx, AudioOutputOpener open_output,
+                                       std::shared_ptr<Console> console, PlayResultHandler on_result) {
+  std::promise<void> ended;
+  std::future<void> ended_future = ended.get_future();
   try {
-    std::thread([rx = std::move(rx), open_output = std::move(open_output), console = std::move(console),
-                 on_result = std::move(on_result)]() mutable {
+    std::thread thread([rx = std::move(rx), open_output = std::move(open_output), console = std::move(console),
+                        on_result = std::move(on_result), ended = std::move(ended)]() mutable {
       run_worker(std::move(rx), open_output, console, std::move(on_result));
-    }).detach();
+      ended.set_value_at_thread_exit();
+    });
+    return AudioWorker(std::move(thread), std::move(ended_future));
   } catch (const std::system_error& e) {
     return make_error(std::string("failed to spawn thread: ") + e.what());
   }
-  return {};
 }
 
 }  // namespace hoonk

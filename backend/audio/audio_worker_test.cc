@@ -108,7 +108,19 @@ class AudioWorkerTest : public ::testing::Test {
       }
       return Result<std::unique_ptr<AudioOutput>>(std::make_unique<FakeOutput>(console, control));
     };
-    ASSERT_TRUE(spawn_audio_worker(std::move(rx), opener, m_console).ok());
+    start(std::move(rx), opener);
+  }
+  void start(Receiver<AudioCommand> rx, AudioOutputOpener opener, PlayResultHandler on_result = {}) {
+    auto spawned = spawn_audio_worker(std::move(rx), std::move(opener), m_console, std::move(on_result));
+    ASSERT_TRUE(spawned.ok());
+    m_worker.emplace(std::move(spawned).value());
+  }
+  ~AudioWorkerTest() override {
+    // No worker outlives its test.
+    m_state.reset();
+    if (m_worker) {
+      EXPECT_TRUE(m_worker->wait_until_ended(kWait));
+    }
   }
 
   // "play a" plays the file a in the test's folder, "play a 40 3000" at 40 % rising over 3 s, "volume 40"
@@ -146,21 +158,20 @@ class AudioWorkerTest : public ::testing::Test {
     return out;
   }
 
-  // Drops the sending end, which ends the worker, and waits for it to release its output.
+  // Closes the sending end, which ends the worker, and waits for its thread to end.
   void end_worker() {
-    m_state.reset();
-    for (auto deadline = std::chrono::steady_clock::now() + kWait;
-         std::chrono::steady_clock::now() < deadline; std::this_thread::sleep_for(1ms)) {
-      auto l = m_console->out_lines();
-      if (!l.empty() && l.back() == "[output] released") return;
-    }
-    FAIL() << "the worker did not end";
+    m_state->close();
+    ASSERT_TRUE(m_worker->wait_until_ended(kWait)) << "the worker did not end";
+    auto l = m_console->out_lines();
+    ASSERT_FALSE(l.empty());
+    EXPECT_EQ(l.back(), "[output] released") << "the output goes before the thread ends";
   }
 
   testing::TempDir m_dir;
   std::shared_ptr<CapturingConsole> m_console = std::make_shared<CapturingConsole>();
   std::shared_ptr<FakeControl> m_control = std::make_shared<FakeControl>();
   std::optional<AudioState> m_state;
+  std::optional<AudioWorker> m_worker;
 };
 
 struct Scenario {
@@ -315,7 +326,7 @@ TEST_F(AudioWorkerTest, MessagesSentBeforeTheWorkerStartsWaitInTheQueue) {
   AudioOutputOpener opener = [console = m_console, control = m_control]() {
     return Result<std::unique_ptr<AudioOutput>>(std::make_unique<FakeOutput>(console, control));
   };
-  ASSERT_TRUE(spawn_audio_worker(std::move(rx), opener, m_console).ok());
+  start(std::move(rx), opener);
   end_worker();
   EXPECT_EQ(m_console->out_lines(),
             (std::vector<std::string>{"Told to Play: \"" + path("a") + "\"", "[sink 1] created",
@@ -335,7 +346,7 @@ TEST_F(AudioWorkerTest, WithoutAnOutputEachPlayTriesAgainUntilOneOpens) {
     if (!*available) return Result<std::unique_ptr<AudioOutput>>(make_error("no device here"));
     return Result<std::unique_ptr<AudioOutput>>(std::make_unique<FakeOutput>(console, control));
   };
-  ASSERT_TRUE(spawn_audio_worker(std::move(rx), opener, m_console).ok());
+  start(std::move(rx), opener);
   ASSERT_TRUE(m_console->wait_for_lines(1, kWait));
 
   send("play a");
@@ -386,7 +397,7 @@ TEST_F(AudioWorkerTest, EachPlayAnswersWhetherItSounded) {
                        (r.failure ? std::string(kReasons[static_cast<int>(*r.failure)]) + ": " + r.detail
                                   : std::string("sounded")));
   };
-  ASSERT_TRUE(spawn_audio_worker(std::move(rx), opener, m_console, on_result).ok());
+  start(std::move(rx), opener, on_result);
   auto play = [&](const char* name, PlayKind kind, std::uint64_t id) {
     ASSERT_TRUE(m_state->send(Play{.path = path(name), .kind = kind, .id = id}).ok());
   };

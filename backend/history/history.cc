@@ -6,11 +6,14 @@
 
 namespace hoonk {
 
-History::History(HistoryWorker::OpenStore open, PostToMain post_to_main, bool keep, NowMs now, NowMs steady)
+History::History(HistoryWorker::OpenStore open, PostToMain post_to_main, bool keep, NowMs now, NowMs steady,
+                 HistoryRetry retry)
     : m_post(std::move(post_to_main)),
       m_now(std::move(now)),
       m_steady(std::move(steady)),
       m_keep(keep),
+      m_retry(retry),
+      m_retry_wait(retry.first),
       m_worker(std::move(open)) {
   // The store opens first thing on the worker: its status is known once that is done.
   ask<bool>([](HistoryStore&) { return true; }, [](bool) {});
@@ -20,6 +23,12 @@ json History::status_json(const HistoryStatus& status, bool keep) {
   if (!keep) return {{"kept", false}, {"reason", "off"}};
   if (status.recording) return {{"kept", true}, {"reason", nullptr}};
   return {{"kept", false}, {"reason", not_kept_code(status.cause.value_or(NotKept::CannotOpen))}};
+}
+
+void History::to_main(std::function<void()> task) {
+  m_post([alive = std::weak_ptr<const bool>(m_alive), task = std::move(task)] {
+    if (!alive.expired()) task();
+  });
 }
 
 void History::hear_status(const HistoryStatus& status) {
@@ -47,11 +56,49 @@ void History::set_keep(bool keep) {
 
 void History::record(HistoryBatch batch) {
   if (!m_keep || batch.empty()) return;
-  ask<bool>([batch = std::move(batch)](HistoryStore& store) { return store.record(batch).recording; },
-            [this](bool written) {
-              if (written) tell_change();
-            });
+  ask<bool>(
+      [this, batch = std::move(batch)](HistoryStore& store) mutable {
+        keep_for_retry(std::move(batch));
+        return write_backlog(store);
+      },
+      [this](bool written) {
+        if (written) tell_change();
+      });
 }
+
+void History::keep_for_retry(HistoryBatch batch) {
+  auto add = [most = m_retry.most](auto& kept, auto& more) {
+    kept.insert(kept.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+    if (kept.size() > most) kept.erase(kept.begin(), kept.end() - static_cast<std::ptrdiff_t>(most));
+  };
+  add(m_backlog.stretches, batch.stretches);
+  add(m_backlog.nags, batch.nags);
+  add(m_backlog.focus, batch.focus);
+}
+
+bool History::write_backlog(HistoryStore& store) {
+  if (m_backlog.empty()) return false;
+  // One transaction: all of it is written, once, or none of it.
+  if (store.record(m_backlog).recording) {
+    m_backlog = {};
+    m_retry_wait = m_retry.first;
+    return true;
+  }
+  if (m_retry_due) return false;
+  m_retry_due = true;
+  m_worker.post_after(m_retry_wait, [this](HistoryStore& store) {
+    m_retry_due = false;
+    const bool written = write_backlog(store);
+    to_main([this, written, status = store.status()] {
+      hear_status(status);
+      if (written) tell_change();
+    });
+  });
+  m_retry_wait = std::min(m_retry_wait * 2, m_retry.longest);
+  return false;
+}
+
+void History::forget_backlog() { m_backlog = {}; }
 
 namespace {
 

@@ -7,6 +7,7 @@
 // Threads: the GTK main thread only, except where a comment says otherwise.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -16,6 +17,15 @@
 #include "history/history_worker.h"
 
 namespace hoonk {
+
+// How the back end's own entries that could not be written are tried again: as the page's are, after a wait
+// that doubles from `first` up to `longest`, at once when a write works again, and at most `most` of them
+// kept (the oldest go first).
+struct HistoryRetry {
+  std::chrono::milliseconds first{30'000};
+  std::chrono::milliseconds longest{15 * 60'000};
+  std::size_t most = 5000;
+};
 
 class History {
  public:
@@ -28,7 +38,8 @@ class History {
 
   // `now` is the wall clock, which labels instants; `steady` only goes forward and times the stretches.
   History(HistoryWorker::OpenStore open, PostToMain post_to_main, bool keep,
-          NowMs now = &HistoryStore::system_now_ms, NowMs steady = &HistoryStore::steady_now_ms);
+          NowMs now = &HistoryStore::system_now_ms, NowMs steady = &HistoryStore::steady_now_ms,
+          HistoryRetry retry = {});
 
   bool keep() const { return m_keep; }
   // Turning it off stops recording from now on; nothing kept is deleted.
@@ -45,15 +56,21 @@ class History {
   void ask(std::function<T(HistoryStore&)> work, std::function<void(T)> done) {
     m_worker.post([this, work = std::move(work), done = std::move(done)](HistoryStore& store) mutable {
       auto result = std::make_shared<T>(work(store));
-      m_post([this, done = std::move(done), result, status = store.status()] {
+      // A write of the page's that worked means the back end's own entries can go too.
+      if (store.status().recording) write_backlog(store);
+      to_main([this, done = std::move(done), result, status = store.status()] {
         hear_status(status);
         done(std::move(*result));
       });
     });
   }
 
-  // Writes `batch` unless the user turned the history off; a change of the status is heard as with ask().
+  // Writes the back end's own `batch` unless the user turned the history off; a change of the status is heard
+  // as with ask(). A batch that cannot be written is kept and tried again (HistoryRetry).
   void record(HistoryBatch batch);
+
+  // The history was cleared: what the back end still held for another try goes too. Worker thread only.
+  void forget_backlog();
 
   // Why the user counts as present without input now (and the rule that says so is on), as the `kind`s of
   // the presence report ("call", "locked", ...); empty when not present. The stretch is filed under the
@@ -92,8 +109,17 @@ class History {
   Stretch present_until_now(const Since& since) const;
   void hear_status(const HistoryStatus& status);
   void tell_status();
+  // Posts `task` to the main thread, where it runs only if this History still exists then: an answer may
+  // still wait in the main loop's queue when its History has gone.
+  void to_main(std::function<void()> task);
+  // Worker thread: adds `batch` to what waits to be written, and writes all of it, or tries again later.
+  void keep_for_retry(HistoryBatch batch);
+  // Whether it wrote anything now.
+  bool write_backlog(HistoryStore& store);
 
   PostToMain m_post;
+  // Expires when this History goes (on the main thread, where what it posted runs).
+  const std::shared_ptr<const bool> m_alive = std::make_shared<const bool>(true);
   NowMs m_now;
   NowMs m_steady;
   bool m_keep;
@@ -103,6 +129,12 @@ class History {
   StatusListener m_status_listener;
   std::function<void()> m_change_listener;
   bool m_heard_last_report = false;
+  const HistoryRetry m_retry;
+  // The worker thread's alone: the back end's entries not written yet, the wait before the next try, and
+  // whether a try is waiting for its time.
+  HistoryBatch m_backlog;
+  std::chrono::milliseconds m_retry_wait;
+  bool m_retry_due = false;
   HistoryWorker m_worker;  // last: its thread may run tasks that use m_post
 };
 

@@ -157,9 +157,10 @@ void export_csv(History& history, const ChooseFile& choose_file, Shared responde
 
 void clear(History& history, Shared responder) {
   history.ask<Reply>(
-      [](HistoryStore& store) -> Reply {
+      [&history](HistoryStore& store) -> Reply {
         if (auto cleared = store.clear(); !cleared)
           return make_error("Cannot clear the history: " + cleared.error());
+        history.forget_backlog();
         return json::object();
       },
       [responder](Reply reply) { responder->reply(std::move(reply)); });

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <thread>
 
 #include "history/history_test_times.h"
 #include "testing/capturing_console.h"
@@ -70,6 +71,23 @@ class HistoryCommandsTest : public testing::TempFolderTest {
     EXPECT_TRUE(run_history_command(cmd, args, *m_history, m_choose, responder)) << cmd;
     EXPECT_TRUE(m_main.run_until([&] { return reply.has_value(); })) << cmd << " never answered";
     return reply.value_or(Reply(make_error("no reply")));
+  }
+
+  // A minute present without input whose write fails: another program holds the write lock past the busy
+  // timeout, and lets it go once the page has heard that the history is not kept.
+  void fail_one_presence_stretch() {
+    ASSERT_TRUE(call("get_history_status")) << "the store has made its file";
+    auto other =
+        sqlite::Database::open(m_root / "hoonk" / "history.sqlite3", sqlite::OpenMode::ReadWriteCreate);
+    sqlite3_busy_timeout(other.value().handle(), 0);
+    ASSERT_TRUE(other.value().exec("BEGIN IMMEDIATE"));
+    m_history->set_present(true);
+    m_now += 60'000;
+    m_steady += 60'000;
+    m_history->set_present(false);
+    const json locked = {{"kept", false}, {"reason", "locked"}};
+    ASSERT_TRUE(m_main.run_until([&] { return !m_told.empty() && m_told.back() == locked; }));
+    ASSERT_TRUE(other.value().exec("COMMIT"));
   }
 
   std::shared_ptr<testing::CapturingConsole> m_console = std::make_shared<testing::CapturingConsole>();
@@ -353,6 +371,74 @@ TEST_F(HistoryCommandsTest, ExportWritesTheCsvWhereTheUserChoseOrNothingWhenCanc
   Reply failed = call("export_history");
   ASSERT_FALSE(failed);
   EXPECT_NE(failed.error().find("Cannot export the history"), std::string::npos) << failed.error();
+}
+
+// The present stretches of one day, as "start-end" relative to `origin`.
+std::vector<std::string> present_stretches(const json& day, std::int64_t origin) {
+  std::vector<std::string> found;
+  for (const json& stretch : day["stretches"])
+    if (stretch["state"] == "present")
+      found.push_back(std::to_string(stretch["start"].get<std::int64_t>() - origin) + "-" +
+                      std::to_string(stretch["end"].get<std::int64_t>() - origin));
+  return found;
+}
+
+// The back end's own stretches (a film, a call, the lock) are kept for another try when their write fails, as
+// the page's entries are: once the history takes writes again, each is written, once.
+TEST_F(HistoryCommandsTest, APresenceStretchWhoseWriteFailedIsWrittenOnceWritesWorkAgain) {
+  const json nag = json::array({{{"type", "nag"}, {"at", kMarch29 + 60'000}, {"utcOffset", 0}}});
+  ASSERT_TRUE(call("record_history", {{"entries", nag}}));
+  auto other =
+      sqlite::Database::open(m_root / "hoonk" / "history.sqlite3", sqlite::OpenMode::ReadWriteCreate);
+  sqlite3_busy_timeout(other.value().handle(), 0);
+  ASSERT_TRUE(other.value().exec("BEGIN IMMEDIATE"));
+  const std::int64_t start = m_now;
+  m_history->set_present(true);
+  m_now += 90'000;
+  m_steady += 90'000;
+  m_history->set_present(false);
+  const json locked = {{"kept", false}, {"reason", "locked"}};
+  ASSERT_TRUE(m_main.run_until([&] { return !m_told.empty() && m_told.back() == locked; }))
+      << "the write waits out the busy timeout and fails";
+  ASSERT_TRUE(other.value().exec("COMMIT"));
+
+  // The page's next batch is written: the stretch follows at once.
+  ASSERT_TRUE(call("record_history", {{"entries", nag}}));
+  EXPECT_EQ(present_stretches(call("load_history_day", {{"date", "2026-03-29"}}).value(), start),
+            std::vector<std::string>{"0-90000"});
+  ASSERT_TRUE(call("record_history", {{"entries", nag}}));
+  EXPECT_EQ(present_stretches(call("load_history_day", {{"date", "2026-03-29"}}).value(), start),
+            std::vector<std::string>{"0-90000"})
+      << "written once";
+}
+
+// With no write of the page's to follow, the retry comes by itself after its wait.
+TEST_F(HistoryCommandsTest, APresenceStretchWhoseWriteFailedIsTriedAgainByItself) {
+  m_history->finish();
+  m_history = std::make_unique<History>(
+      [file = m_root / "hoonk" / "history.sqlite3", console = m_console] {
+        return std::make_unique<HistoryStore>(file, console, [] { return kMarch29; });
+      },
+      m_main.poster(), true, [this] { return m_now; }, [this] { return m_steady; }, HistoryRetry{100ms, 400ms});
+  m_history->on_status_change([this](const json& status) { m_told.push_back(status); });
+  const std::int64_t start = m_now;
+  fail_one_presence_stretch();
+  std::vector<std::string> found;
+  for (auto deadline = std::chrono::steady_clock::now() + 20s;
+       found.empty() && std::chrono::steady_clock::now() < deadline; std::this_thread::sleep_for(100ms))
+    found = present_stretches(call("load_history_day", {{"date", "2026-03-29"}}).value(), start);
+  EXPECT_EQ(found, std::vector<std::string>{"0-60000"});
+}
+
+// A clear of the history drops what still waits for another try: nothing cleared comes back.
+TEST_F(HistoryCommandsTest, AClearDropsWhatWaitsForAnotherTry) {
+  const std::int64_t start = m_now;
+  fail_one_presence_stretch();
+  ASSERT_TRUE(call("clear_history"));
+  const json nag = json::array({{{"type", "nag"}, {"at", kMarch29 + 60'000}, {"utcOffset", 0}}});
+  ASSERT_TRUE(call("record_history", {{"entries", nag}}));
+  EXPECT_EQ(present_stretches(call("load_history_day", {{"date", "2026-03-29"}}).value(), start),
+            std::vector<std::string>{});
 }
 
 TEST_F(HistoryCommandsTest, ClearEmptiesTheHistory) {

@@ -4,9 +4,11 @@
 // Threads: post() from any thread; finish() and the destructor from the thread that made the worker.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -27,6 +29,9 @@ class HistoryWorker {
 
   // Queues `task`; dropped once finish() has begun.
   void post(Task task);
+  // Queues `task` to run once `delay` has passed (on a clock that only goes forward). A task still waiting
+  // for its time when finish() comes is dropped.
+  void post_after(std::chrono::milliseconds delay, Task task);
   // Runs everything queued so far, then ends the thread: what the program does on its way out.
   void finish();
 
@@ -36,6 +41,7 @@ class HistoryWorker {
   std::mutex m_mutex;
   std::condition_variable_any m_wake;
   std::deque<Task> m_tasks;
+  std::multimap<std::chrono::steady_clock::time_point, Task> m_later;  // by the time each is due
   bool m_finishing = false;
   std::jthread m_thread;  // last: it starts once the fields above exist
 };

@@ -5,7 +5,7 @@
 // comes from a later version, which this one must not overwrite) leaves the app running with the settings in
 // memory. Each of those says so in one line on standard error. GUI-free.
 //
-// Threads: load(), save(), on_change() and flush() from the owner's thread (the main thread) or any other,
+// Threads: load(), save(), on_change(), flush() and finish() from the owner's thread (the main thread) or any other,
 // one at a time; current() from any thread. Answers to save() arrive through `post`.
 #pragma once
 
@@ -64,6 +64,9 @@ class SettingsStore {
 
   // Returns once every save so far has reached the disk (or failed). Before the process ends.
   void flush() { m_writer.flush(); }
+  // Flushes and ends the writer's thread: on the way out, before the loop its answers go to is gone. A save
+  // after it changes the run's settings and is not written (its answer says so).
+  void finish() { m_writer.finish(); }
 
   // Calls `listener` at once with the current settings and then after every load and every save, on the
   // thread that loads or saves. A listener must not call save().

@@ -496,6 +496,23 @@ TEST_F(SettingsStoreTest, ASaveStillUnderWayReachesTheDiskBeforeTheStoreGoes) {
   EXPECT_EQ(json::parse(slurp(m_file))["idleThreshold"], 78);
 }
 
+// On the way out the writer's thread ends after its last write: a save after that is the run's only and says so.
+TEST_F(SettingsStoreTest, FinishWritesWhatIsPendingThenASaveIsNotKept) {
+  auto store = loaded([](const fs::path& file, std::string_view text) {
+    std::this_thread::sleep_for(50ms);
+    return write_file_atomically(file, text);
+  });
+  store->save(page(79), nullptr);
+  store->finish();
+  EXPECT_EQ(json::parse(slurp(m_file))["idleThreshold"], 79);
+  auto late = save(*store, page(80));
+  ASSERT_FALSE(late);
+  EXPECT_NE(late.error().find("Hoonk is ending"), std::string::npos) << late.error();
+  EXPECT_EQ(store->current().idle_threshold, 80);
+  store.reset();
+  EXPECT_EQ(json::parse(slurp(m_file))["idleThreshold"], 79);
+}
+
 TEST_F(SettingsStoreTest, ListenersHearTheCurrentSettingsThenEveryChange) {
   put(m_file, R"({"version":1,"quietWhileFullScreen":false})");
   SettingsStore store(m_file, m_console, m_posted.poster());

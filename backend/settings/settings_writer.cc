@@ -8,15 +8,25 @@ SettingsWriter::SettingsWriter(std::filesystem::path file, WriteFile write_file,
       m_post(std::move(post)),
       m_thread([this](std::stop_token stop) { run(stop); }) {}
 
-SettingsWriter::~SettingsWriter() {
+SettingsWriter::~SettingsWriter() { finish(); }
+
+void SettingsWriter::finish() {
   flush();
+  {
+    std::lock_guard lock(m_mutex);
+    m_finished = true;
+  }
   m_thread.request_stop();
-  m_thread.join();
+  if (m_thread.joinable()) m_thread.join();
 }
 
 void SettingsWriter::write(std::string text, Done done) {
   {
     std::lock_guard lock(m_mutex);
+    if (m_finished) {
+      if (done) m_post([done = std::move(done)] { done(make_error("Hoonk is ending")); });
+      return;
+    }
     m_next = std::move(text);
     if (done) m_waiting.push_back(std::move(done));
   }
@@ -34,7 +44,7 @@ void SettingsWriter::run(std::stop_token stop) {
     std::vector<Done> waiting;
     {
       std::unique_lock lock(m_mutex);
-      // The destructor flushes before it asks to stop, so nothing is pending once the stop is asked.
+      // finish() flushes before it asks to stop, so nothing is pending once the stop is asked.
       if (!m_wake.wait(lock, stop, [this] { return m_next.has_value(); })) return;
       text = std::move(*m_next);
       m_next.reset();

@@ -3,8 +3,8 @@
 // last of them is written next, and everyone who handed in one of them hears the result of that write.
 // GUI-free.
 //
-// Threads: write() and flush() from any thread; `done` callbacks run through `post` (the owner's thread).
-// The destructor writes what is pending first, then ends the thread.
+// Threads: write(), flush() and finish() from any thread; `done` callbacks run through `post` (the owner's
+// thread). The destructor finishes.
 #pragma once
 
 #include <condition_variable>
@@ -40,6 +40,9 @@ class SettingsWriter {
 
   // Returns once every text handed in so far is written (or failed). For the end of the run.
   void flush();
+  // Flushes, then ends the thread, so that nothing of it runs once the program is on its way out. A text
+  // handed in later is not written; its `done` hears so.
+  void finish();
 
  private:
   void run(std::stop_token stop);
@@ -53,6 +56,7 @@ class SettingsWriter {
   std::optional<std::string> m_next;   // the latest text not yet being written
   std::vector<Done> m_waiting;         // those who handed in m_next or a text it replaced
   bool m_writing = false;
+  bool m_finished = false;
   std::jthread m_thread;  // last: it starts once the fields above exist
 };
 

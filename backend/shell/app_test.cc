@@ -134,6 +134,12 @@ TEST(Builder, RefusesTheSameStateOrServiceTwice) {
                       .service(std::make_unique<EchoService>("dialog"))
                       .build(context, std::make_unique<FakePlatform>(log));
   EXPECT_FALSE(services);
+  // What failed to build leaves the platform with the caller: threads that post to its loop may still run.
+  std::unique_ptr<Platform> platform = std::make_unique<FakePlatform>(log);
+  ASSERT_FALSE(Builder().build(Context{}, std::move(platform))) << "no page to load";
+  EXPECT_NE(platform, nullptr);
+  ASSERT_TRUE(Builder().build(context, std::move(platform)));
+  EXPECT_EQ(platform, nullptr);
 }
 
 TEST(App, SetupFailureStopsStartUp) {

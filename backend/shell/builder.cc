@@ -34,7 +34,7 @@ Builder& Builder::page_language(std::string tag) {
   return *this;
 }
 
-Result<std::unique_ptr<App>> Builder::build(Context context, std::unique_ptr<Platform> platform) {
+Result<std::unique_ptr<App>> Builder::build(Context context, std::unique_ptr<Platform>&& platform) {
   if (!m_error.empty()) return make_error(m_error);
   if (!platform) return make_error("no platform");
   if (!context.assets && !context.config.dev_server_url) return make_error("no page to load");

@@ -25,7 +25,9 @@ class Builder {
   Builder& page_language(std::string tag);
 
   // Connects the platform and returns the application, or the first error met. Moves the parts out: build once.
-  Result<std::unique_ptr<App>> build(Context context, std::unique_ptr<Platform> platform);
+  // The application takes `platform` only when it is built: after a failure it stays with the caller, so that
+  // threads that reach the main loop through it can be ended before it goes.
+  Result<std::unique_ptr<App>> build(Context context, std::unique_ptr<Platform>&& platform);
 
  private:
   App::Parts m_parts;

@@ -89,6 +89,10 @@ class Platform {
   // Runs `task` on the main thread, soon, inside the loop. Callable from any thread: the one way for a worker
   // thread (the settings writer) to reach the main thread.
   virtual void dispatch(std::function<void()> task) = 0;
+  // What to do when the connection to the display is lost (the X server ended: the session is over). The
+  // loop cannot go on, so `ended` runs at once on the main thread, wherever it was, and must end the process;
+  // if it returns, the process ends with status 1. Main thread, before init().
+  virtual void on_display_lost(std::function<void()> ended) = 0;
 
   // The desktop services of the shell. Main thread. The asynchronous ones call `done` exactly once, later, on
   // the main thread; a platform that cannot do one says so through `done` or its result.

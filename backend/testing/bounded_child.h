@@ -19,6 +19,13 @@
 
 namespace hoonk::testing {
 
+// GCC says so for -fsanitize=address and -fsanitize=thread.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr bool kBuiltWithSanitizers = true;
+#else
+inline constexpr bool kBuiltWithSanitizers = false;
+#endif
+
 struct ChildLimits {
   std::chrono::seconds time{10};
   std::size_t address_space = std::size_t{512} << 20;  // bytes of virtual memory
@@ -66,8 +73,13 @@ inline std::variant<ChildOutcome, std::string> run_forked(const std::function<st
 
 inline std::string run_in_bounded_child(const std::function<std::string()>& body, ChildLimits limits = {}) {
   auto forked = run_forked([&] {
-    rlimit memory{limits.address_space, limits.address_space};
-    ::setrlimit(RLIMIT_AS, &memory);
+    // The sanitizers map terabytes of shadow memory: a bound on the address space would stop them, not the
+    // body. Under them the time limit alone holds (a read without bound still fails: it runs out of time, or
+    // the sanitizer's allocator refuses it).
+    if (!kBuiltWithSanitizers) {
+      rlimit memory{limits.address_space, limits.address_space};
+      ::setrlimit(RLIMIT_AS, &memory);
+    }
     ::alarm(static_cast<unsigned>(limits.time.count()));  // SIGALRM ends it
     return body();
   });

@@ -68,6 +68,7 @@ class FakePlatform final : public Platform {
   explicit FakePlatform(Log& log) : m_log(log) {}
 
   Result<void> init(const AppConfig&) override { return {}; }
+  void on_display_lost(std::function<void()>) override {}
   Result<std::unique_ptr<Window>> create_window(const WindowConfig& config, const PageContent&,
                                                 WindowHost& host) override {
     m_log.created.push_back(config.label);

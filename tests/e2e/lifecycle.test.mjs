@@ -64,6 +64,58 @@ test('SIGTERM and SIGINT end the app with status 0 like Quit, also while a sound
   }
 });
 
+// At logout the X server and the session bus go away around the session's SIGTERM, in any order; each way
+// ends as a SIGTERM does, with status 0.
+test('at logout, with the X server and the session bus going away around the SIGTERM, the app ends with status 0', async () => {
+  const results = [];
+  for (const order of ['x,term', 'bus,term', 'x+bus,term', 'bus,x', 'term,x+bus']) {
+    const display = await startXvfb();
+    const app = await launchApp(display, { trayHost: true });
+    try {
+      await app.waitViewable(true, 15000);
+      for (const step of order.split(',')) {
+        if (step === 'x') await display.stop();
+        else if (step === 'bus') await app.bus.stop();
+        else if (step === 'x+bus') await Promise.all([display.stop(), app.bus.stop()]);
+        else app.proc.kill('SIGTERM');
+      }
+      const exit = await app.waitForExit(10000).catch(() => null);
+      results.push(`${order}: ${JSON.stringify(exit)}`);
+    } finally {
+      await app.stop();
+      await display.stop();
+    }
+  }
+  assert.deepEqual(results, [
+    'x,term: {"code":0,"signal":null}',
+    'bus,term: {"code":0,"signal":null}',
+    'x+bus,term: {"code":0,"signal":null}',
+    'bus,x: {"code":0,"signal":null}',
+    'term,x+bus: {"code":0,"signal":null}',
+  ]);
+});
+
+// From SSH or a text console there is no display: one line says so and the start fails, every time, with its
+// threads (settings writer, history, sound) ended before the exit handlers run, not crashing under them.
+test('a start without a display says so and exits 1, twenty times (ten with a session bus, ten without)', async () => {
+  const noDisplay = { env: {} };
+  const failures = [];
+  for (const bus of [undefined, false]) {
+    for (let i = 0; i < 10; i++) {
+      const app = await launchApp(noDisplay, { bus, env: { DISPLAY: null, WAYLAND_DISPLAY: null } });
+      try {
+        const exit = await app.waitForExit(20000).catch(() => null);
+        const said = app.err().includes('Hoonk: error while running the application: cannot open the display (is DISPLAY set?)');
+        if (exit?.code !== 1 || exit.signal !== null || !said)
+          failures.push(`${bus === false ? 'no bus' : 'bus'} #${i + 1}: ${JSON.stringify(exit)}, said: ${app.err().join(' | ')}`);
+      } finally {
+        await app.stop();
+      }
+    }
+  }
+  assert.deepEqual(failures, []);
+});
+
 test("the page's process runs in WebKit's sandbox, in a mount namespace of its own", async () => {
   const app = await launchApp(xvfb);
   try {

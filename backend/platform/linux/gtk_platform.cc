@@ -1,7 +1,10 @@
 #include "platform/linux/gtk_platform.h"
 
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
 #include <glib-unix.h>
 #include <gtk/gtk.h>
+#include <unistd.h>
 
 #include <csignal>
 
@@ -14,6 +17,16 @@ namespace hoonk {
 namespace {
 // Set once by prepare_process(), before any other thread exists; only read afterwards.
 bool g_dmabuf_renderer_turned_off = false;
+// Xlib's handler of a lost connection takes no argument: the one platform that handles it, set in init().
+std::function<void()>* g_display_lost = nullptr;
+
+// GDK's own handler ends the process with status 1 at once. At logout the X server often goes before the
+// session's SIGTERM comes, and then nothing the user did last would be kept; the application's handler ends
+// as a SIGTERM would. Xlib ends the process if a handler returns, so this one never does.
+int display_lost(Display*) {
+  if (g_display_lost && *g_display_lost) (*g_display_lost)();
+  _exit(1);
+}
 }  // namespace
 
 void prepare_process() {
@@ -47,6 +60,7 @@ bool dmabuf_renderer_turned_off_by_us() { return g_dmabuf_renderer_turned_off; }
 
 GtkPlatform::~GtkPlatform() {
   for (guint id : m_signal_sources) g_source_remove(id);
+  if (g_display_lost == &m_display_lost) g_display_lost = nullptr;
 }
 
 Result<void> GtkPlatform::init(const AppConfig& config) {
@@ -64,6 +78,10 @@ Result<void> GtkPlatform::init(const AppConfig& config) {
   if (!gtk_init_check(nullptr, nullptr)) return make_error("cannot open the display (is DISPLAY set?)");
   // After the init, which sets the class from the program name ("Io.github.hoonk.Hoonk").
   gdk_set_program_class(config.product_name.c_str());
+  if (GDK_IS_X11_DISPLAY(gdk_display_get_default())) {
+    g_display_lost = &m_display_lost;
+    XSetIOErrorHandler(&display_lost);
+  }
   // kill, Ctrl+C in a terminal and the session's stop at logout end the application the way Quit does.
   for (int signal : {SIGTERM, SIGINT}) {
     m_signal_sources.push_back(g_unix_signal_add(

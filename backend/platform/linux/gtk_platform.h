@@ -35,6 +35,7 @@ class GtkPlatform final : public Platform {
   void quit(int status) override;
   void run_loop_until(const std::function<bool()>& done, std::chrono::milliseconds limit) override;
   void dispatch(std::function<void()> task) override;
+  void on_display_lost(std::function<void()> ended) override { m_display_lost = std::move(ended); }
 
   // The desktop services: tray, dialogs, addresses, launch at login, screens, folders
   // (gtk_platform_desktop.cc).
@@ -71,6 +72,7 @@ class GtkPlatform final : public Platform {
   int m_status = 0;
   bool m_quit_requested = false;
   std::vector<guint> m_signal_sources;  // SIGTERM, SIGINT
+  std::function<void()> m_display_lost;
 };
 
 }  // namespace hoonk::linux

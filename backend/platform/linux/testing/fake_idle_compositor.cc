@@ -51,6 +51,7 @@ void send_resumed(Notification& n) {
 struct FakeIdleCompositor::Server {
   wl_display* display = nullptr;
   int wake_fd = -1;
+  wl_event_source* wake_source = nullptr;  // removed before the display goes, which does not free it
   std::string dir;
   std::thread thread;
   std::list<Notification> notifications;  // server thread only
@@ -196,8 +197,8 @@ Result<std::unique_ptr<FakeIdleCompositor>> FakeIdleCompositor::start(Options op
 
   s.wake_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (s.wake_fd < 0) return make_error(std::string("eventfd: ") + std::strerror(errno));
-  wl_event_loop_add_fd(wl_display_get_event_loop(s.display), s.wake_fd, WL_EVENT_READABLE, &Server::on_wake,
-                       &s);
+  s.wake_source = wl_event_loop_add_fd(wl_display_get_event_loop(s.display), s.wake_fd, WL_EVENT_READABLE,
+                                       &Server::on_wake, &s);
   s.thread = std::thread([display = s.display] { wl_display_run(display); });
   return compositor;
 }
@@ -208,6 +209,7 @@ FakeIdleCompositor::~FakeIdleCompositor() {
     s.run([&s] { wl_display_terminate(s.display); });
     s.thread.join();
   }
+  if (s.wake_source) wl_event_source_remove(s.wake_source);
   if (s.display) {
     wl_display_destroy_clients(s.display);
     wl_display_destroy(s.display);
