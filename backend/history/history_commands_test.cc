@@ -81,10 +81,10 @@ class HistoryCommandsTest : public testing::TempFolderTest {
         sqlite::Database::open(m_root / "hoonk" / "history.sqlite3", sqlite::OpenMode::ReadWriteCreate);
     sqlite3_busy_timeout(other.value().handle(), 0);
     ASSERT_TRUE(other.value().exec("BEGIN IMMEDIATE"));
-    m_history->set_present(true);
+    m_history->set_present({"call"});
     m_now += 60'000;
     m_steady += 60'000;
-    m_history->set_present(false);
+    m_history->set_present({});
     const json locked = {{"kept", false}, {"reason", "locked"}};
     ASSERT_TRUE(m_main.run_until([&] { return !m_told.empty() && m_told.back() == locked; }));
     ASSERT_TRUE(other.value().exec("COMMIT"));
@@ -393,10 +393,10 @@ TEST_F(HistoryCommandsTest, APresenceStretchWhoseWriteFailedIsWrittenOnceWritesW
   sqlite3_busy_timeout(other.value().handle(), 0);
   ASSERT_TRUE(other.value().exec("BEGIN IMMEDIATE"));
   const std::int64_t start = m_now;
-  m_history->set_present(true);
+  m_history->set_present({"call"});
   m_now += 90'000;
   m_steady += 90'000;
-  m_history->set_present(false);
+  m_history->set_present({});
   const json locked = {{"kept", false}, {"reason", "locked"}};
   ASSERT_TRUE(m_main.run_until([&] { return !m_told.empty() && m_told.back() == locked; }))
       << "the write waits out the busy timeout and fails";
