@@ -16,7 +16,8 @@ async function openPage(presence) {
   await page.addInitScript(installFakeBridge);
   await page.addInitScript((given) => (window.__hoonk.presence = given), presence);
   await page.goto(browser.server.origin);
-  await page.getByRole('heading', { name: 'Current Status' }).waitFor();
+  // Something keeping Hoonk quiet is the panel's state, its heading too.
+  await page.getByRole('heading', { name: presence?.quiet ? 'Quiet for Now' : 'Current Status' }).waitFor();
   return { page, errors };
 }
 

@@ -76,7 +76,7 @@ export function installFakeBridge() {
       Object.assign(history, { days: {}, details: {}, streak: 0 });
       return Promise.resolve({});
     }
-    if (['show_main_window', 'play_sound', 'stop_sound', 'set_sound_volume', 'set_pause_state'].includes(message.cmd))
+    if (['show_main_window', 'play_sound', 'stop_sound', 'set_sound_volume', 'set_state'].includes(message.cmd))
       return Promise.resolve(null);
     return Promise.reject(new Error(`Command ${message.cmd} not found`));
   }

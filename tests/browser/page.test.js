@@ -66,7 +66,8 @@ test('the status panel fits the window, counts, pauses and previews', { timeout:
   await setBridge(page, { idle: 3725 });
   await page.getByText('Idle for 01:02:05').waitFor();
 
-  const card = await page.getByRole('heading', { name: 'Current Status' }).locator('xpath=ancestor::div[contains(@class,"w-80")]').boundingBox();
+  // An hour idle is an alarm sounding: the card's heading says so.
+  const card = await page.getByRole('heading', { name: 'Alarm Sounding' }).locator('xpath=ancestor::div[contains(@class,"w-80")]').boundingBox();
   assert.equal(card.width, 320);
   assert.ok(card.x >= 0 && card.x + card.width <= WINDOW.width, `card ${JSON.stringify(card)} is inside the window`);
   assert.ok(card.y >= 0 && card.y + card.height <= WINDOW.height, `card ${JSON.stringify(card)} is inside the window`);

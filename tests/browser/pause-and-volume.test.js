@@ -113,15 +113,16 @@ test('a kept timed pause says until when, and Resume ends it early', { timeout: 
   await page.getByText(new RegExp(`^Paused until (\\w{3} )?${expected.format(soon)}$`)).waitFor();
   await page.waitForTimeout(600);
   await shot(page, 'status-timed-pause');
+  // The back end hears the one state, once: paused until then.
   assert.deepEqual(
-    (await calls(page, 'set_pause_state')).map(({ paused, until }) => ({ paused, until })),
-    [{ paused: true, until: soon }],
+    (await calls(page, 'set_state')).map(({ state, until }) => ({ state, until })),
+    [{ state: 'paused', until: soon }],
   );
 
   await page.getByRole('button', { name: 'Resume Monitoring' }).click();
   await page.getByRole('heading', { name: 'Current Status' }).waitFor();
   assert.equal(await page.evaluate(() => window.__hoonk.settings.pausedUntil), null);
-  assert.deepEqual((await calls(page, 'set_pause_state')).at(-1), { paused: false, until: null, tooltip: 'Watching' });
+  assert.equal((await calls(page, 'set_state')).at(-1).state, 'watching');
   assert.deepEqual(errors, []);
   await page.close();
 });
@@ -141,14 +142,14 @@ test('the tray pauses until tomorrow morning, and its Resume ends the pause', { 
   const berlin = new Intl.DateTimeFormat('en-GB', { timeZone: 'Europe/Berlin', hour: '2-digit', minute: '2-digit' });
   assert.equal(berlin.format(until), '06:00');
   assert.ok(until - Date.now() > 0 && until - Date.now() <= 30 * 3_600_000, 'ends within the next 30 hours');
-  const { paused, until: told } = (await calls(page, 'set_pause_state')).at(-1);
-  assert.deepEqual({ paused, until: told }, { paused: true, until });
+  const { state, until: told } = (await calls(page, 'set_state')).at(-1);
+  assert.deepEqual({ state, until: told }, { state: 'paused', until });
   await page.waitForTimeout(600);
   await shot(page, 'status-paused-until-tomorrow');
 
   await tray('resume');
   await page.getByRole('heading', { name: 'Current Status' }).waitFor();
-  assert.deepEqual((await calls(page, 'set_pause_state')).at(-1), { paused: false, until: null, tooltip: 'Watching' });
+  assert.equal((await calls(page, 'set_state')).at(-1).state, 'watching');
   assert.deepEqual(errors, []);
   await page.close();
 });
