@@ -16,8 +16,9 @@ std::string tr(const char* msgid);
 // The plural form for `n` (xgettext keyword: tr_plural:1,2).
 std::string tr_plural(const char* singular, const char* plural, unsigned long n);
 
-// Sets the process up to speak `language`: of the locale, only the character set and the language of
-// messages come from the environment (numbers printed or parsed never change with it); LANGUAGE says what
+// Sets the process up to speak `language`: of the locale, only the character set, the language of messages
+// and the way times of day are written come from the environment (numbers printed or parsed never change
+// with it); LANGUAGE says what
 // `language` asks, so that gettext (and GTK's own texts) agree with the choice; the catalog is read from
 // `catalog_dir`/<name>/LC_MESSAGES/hoonk.mo (the system's folder when `catalog_dir` is empty), in UTF-8.
 // A catalog is read even where the user's locale is not installed. Call it once, before any other thread

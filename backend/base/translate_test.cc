@@ -99,6 +99,8 @@ TEST_F(TranslateTest, NumbersDoNotChangeWithTheLocale) {
   EXPECT_EQ(std::strtod("2.5", nullptr), 2.5);
   EXPECT_STREQ(std::localeconv()->decimal_point, ".");
   EXPECT_STREQ(std::setlocale(LC_MESSAGES, nullptr), "de_DE.UTF-8");
+  // The clock and weekdays follow the locale; the numbers above stay as they are.
+  EXPECT_STREQ(std::setlocale(LC_TIME, nullptr), "de_DE.UTF-8");
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "remote/status_text.h"
 
+#include <langinfo.h>
+
+#include <algorithm>
 #include <ctime>
 
 #include "base/translate.h"
@@ -48,6 +51,20 @@ std::string lower_first(std::string text) {
   return text;
 }
 
+// Hours and minutes on the clock LC_TIME counts by: "2:30 PM" where its time of day is written with a day
+// period (en_US: "%r"), "14:30" otherwise (C, de_DE), as Intl words them for the page. Read on each call
+// rather than kept: the locale is set once at start-up, and a test may change it between calls.
+std::string clock_format() {
+  const std::string time = nl_langinfo(T_FMT);
+  const bool twelve_hour = time.find("%p") != std::string::npos || time.find("%r") != std::string::npos ||
+                           time.find("%I") != std::string::npos || time.find("%l") != std::string::npos;
+  if (!twelve_hour) return "%H:%M";
+  // Some languages put the day period before the hour.
+  const std::string ampm = time.find("%r") != std::string::npos ? nl_langinfo(T_FMT_AMPM) : time;
+  const auto period = ampm.find("%p"), hour = std::min(ampm.find("%I"), ampm.find("%l"));
+  return period != std::string::npos && period < hour ? "%p %-I:%M" : "%-I:%M %p";
+}
+
 }  // namespace
 
 std::string format_seconds(std::uint64_t seconds) {
@@ -59,10 +76,11 @@ std::string format_seconds(std::uint64_t seconds) {
 
 std::string format_local_time(std::int64_t instant, std::int64_t now) {
   const std::tm end = local_tm(instant), today = local_tm(now);
-  if (end.tm_year == today.tm_year && end.tm_yday == today.tm_yday) return strftime_of(end, "%H:%M");
+  const std::string clock = clock_format();
+  if (end.tm_year == today.tm_year && end.tm_yday == today.tm_yday) return strftime_of(end, clock.c_str());
   constexpr std::int64_t kWeekMs = 7LL * 24 * 3600 * 1000;
-  if (instant > now && instant - now < kWeekMs - 3600 * 1000) return strftime_of(end, "%a %H:%M");
-  return strftime_of(end, "%Y-%m-%d %H:%M");
+  if (instant > now && instant - now < kWeekMs - 3600 * 1000) return strftime_of(end, ("%a " + clock).c_str());
+  return strftime_of(end, ("%Y-%m-%d " + clock).c_str());
 }
 
 std::string reason_phrase(const QuietReason& reason, std::int64_t now) {

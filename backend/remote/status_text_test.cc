@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <ctime>
 
@@ -138,6 +139,43 @@ TEST_F(StatusText, JsonCarriesTheFiguresAndWhatStatusBarsRead) {
   EXPECT_EQ(json["quietReason"], "an application inhibits idle");
   EXPECT_EQ(json["pausedUntil"], nullptr);
   EXPECT_EQ(json["class"], "quiet");
+}
+
+// A time of day on the user's own clock, as the page writes it: 12-hour where LC_TIME counts twelve hours,
+// the weekday in its language; C keeps the 24-hour clock the command line has always written.
+TEST_F(StatusText, TimesOfDayFollowTheLocalesClock) {
+  struct Case {
+    const char* what;
+    std::int64_t instant;
+    const char* c;
+    const char* de;
+    const char* en_us;
+  };
+  const Case cases[] = {
+      {"later today", kNow + 4 * kHour + 30 * 60000, "14:30", "14:30", "2:30 PM"},
+      {"earlier today, one-digit hour", kNow - 55 * 60000, "09:05", "09:05", "9:05 AM"},
+      {"midnight", kNow - 10 * kHour, "00:00", "00:00", "12:00 AM"},
+      {"noon", kNow + 2 * kHour, "12:00", "12:00", "12:00 PM"},
+      {"tomorrow", kNow + 20 * kHour, "Thu 06:00", "Do 06:00", "Thu 6:00 AM"},
+      {"next Monday", kNow + 5 * 24 * kHour - kHour, "Mon 09:00", "Mo 09:00", "Mon 9:00 AM"},
+      {"a week or more away", kNow + 8 * 24 * kHour, "2026-12-24 10:00", "2026-12-24 10:00", "2026-12-24 10:00 AM"},
+  };
+  for (const char* locale : {"C.UTF-8", "de_DE.UTF-8", "en_US.UTF-8"}) {
+    SCOPED_TRACE(locale);
+    if (!std::setlocale(LC_TIME, locale)) {
+      std::setlocale(LC_TIME, "C");
+      GTEST_SKIP() << locale << " is not installed (scripts/setup makes it)";
+    }
+    const std::string name = locale;
+    for (const auto& c : cases) {
+      const char* expected = name == "de_DE.UTF-8" ? c.de : name == "en_US.UTF-8" ? c.en_us : c.c;
+      EXPECT_EQ(format_local_time(c.instant, kNow), expected) << c.what;
+    }
+    // Every surface takes its times from the one function.
+    const ControlStatus paused{{.paused = true, .paused_until = cases[0].instant, .threshold = 180}, 0};
+    EXPECT_EQ(status_line(paused, kNow), std::string("Paused until ") + (name == "en_US.UTF-8" ? "2:30 PM" : "14:30"));
+  }
+  std::setlocale(LC_TIME, "C");
 }
 
 TEST_F(StatusText, OffsetsAreWrittenTheIsoWay) {
