@@ -83,6 +83,16 @@ describe('loading the kept settings', () => {
     expect(loaded.launch.refused.map((refusal) => refusal.key)).toEqual(refusedKey ? [refusedKey] : []);
   });
 
+  // What a first start's back end answers: working hours never set up are null, and nothing is wrong with that.
+  it('takes a null for working hours as the default, with no problem named', async () => {
+    const backend = fakeBackend();
+    backend.state.stored = { ...backend.state.stored, workingHours: null } as unknown as StoredSettings;
+    const loaded = await loadLaunchState();
+    if (!loaded.ok) throw new Error('not loaded');
+    expect(loaded.launch.settings.workingHours).toEqual(DEFAULT_SETTINGS.workingHours);
+    expect(loaded.launch.refused).toEqual([]);
+  });
+
   it('passes on every problem the back end found in the kept file, once each', async () => {
     const backend = fakeBackend();
     const problems = [

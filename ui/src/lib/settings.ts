@@ -127,7 +127,8 @@ function readStored(stored: StoredSettings, now: number): { values: Required<Sto
   const unusable: string[] = [];
   for (const key of Object.keys(SETTING_RULES) as (keyof StoredSettings)[]) {
     const value = given[key] === undefined ? undefined : SETTING_RULES[key].read(given[key], context);
-    if (value === undefined && given[key] !== undefined) unusable.push(key);
+    // A null is a setting the back end holds no value for yet (working hours never set up): its default, no fault.
+    if (value === undefined && given[key] !== undefined && given[key] !== null) unusable.push(key);
     values[key] = value ?? defaults[key];
   }
   return { values: values as Required<StoredSettings>, unusable };
