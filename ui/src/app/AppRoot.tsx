@@ -42,7 +42,7 @@ export function AppRoot() {
   const [monitor] = useState(() => new IdleMonitorStore());
   // What Hoonk is doing, worked out outside the render so that the tray and other programs hear it while hidden.
   const [publisher] = useState(() => new StatePublisher(monitor));
-  const appState = useSyncExternalStore(publisher.subscribe, publisher.getSnapshot);
+  const appState = useSyncExternalStore(publisher.subscribe, publisher.getShownSnapshot);
   const { settings, update, status, startMinimized, problem } = useSavedSettings();
   const { idleThreshold, isRepeatEnabled, activeSoundId, sounds } = settings;
   const isLoading = status === 'loading';

@@ -36,6 +36,31 @@ afterEach(() => {
 });
 
 describe('StatePublisher', () => {
+  it('tells the back end at once while hidden, and the views only once the page is visible again', async () => {
+    const backend = fakeBackend();
+    const page = new EventTarget() as EventTarget & { visibilityState: string };
+    page.visibilityState = 'hidden';
+    const store = new IdleMonitorStore(hidden as unknown as Document);
+    const sent: AppState[] = [];
+    const publisher = new StatePublisher(store, async (state) => void sent.push(state), page as unknown as Document);
+    store.configure({ idleThreshold: 10, isRepeatEnabled: true, activeSoundId: 'default', sounds: DEFAULT_SOUNDS });
+    const renders = vi.fn();
+    publisher.subscribe(renders);
+    publisher.settle({ threshold: 10, isRepeatEnabled: true, repeatLimit: 0 });
+    for (let second = 1; second <= 11; second += 1) {
+      backend.state.idle = second;
+      await advance(1000);
+    }
+    expect(sent.map((state) => state.state)).toEqual(['watching', 'sounding']);
+    expect(renders).not.toHaveBeenCalled();
+    expect(publisher.getShownSnapshot()).toBeNull();
+    page.visibilityState = 'visible';
+    page.dispatchEvent(new Event('visibilitychange'));
+    expect(renders).toHaveBeenCalledTimes(1);
+    expect(publisher.getShownSnapshot()).toEqual(sent.at(-1));
+    publisher.dispose();
+  });
+
   it('says nothing before the settings are in, then the state once and each change of it, never the idle time alone', async () => {
     const { backend, publisher, sent } = start({ repeatLimit: 2 });
     backend.state.idle = 3;

@@ -1,7 +1,7 @@
 import { type AppState, deriveState } from '../lib/appState';
 import { invokeCommand } from '../lib/invoke';
 import { NOT_QUIET, type Presence } from '../lib/presence';
-import type { IdleMonitorStore, MonitorReadings } from './idleMonitorStore';
+import type { IdleMonitorStore, MonitorReadings, VisibilitySource } from './idleMonitorStore';
 
 /** The settings the state depends on. */
 export interface StateSettings {
@@ -25,12 +25,16 @@ export class StatePublisher {
   private settings: StateSettings | null = null;
   private sent: string | null = null;
   private current: AppState | null = null;
-  private readonly listeners = new Set<(state: AppState) => void>();
+  // What the views last drew, and whether the state changed since while nobody could see the page.
+  private shown: AppState | null = null;
+  private hasUnseenChange = false;
+  private readonly listeners = new Set<() => void>();
   private readonly stopWatching: () => void;
 
   constructor(
     private readonly monitor: IdleMonitorStore,
     private readonly send: SendState = sendToBackend,
+    private readonly visibility: VisibilitySource = document,
   ) {
     this.stopWatching = monitor.watch((readings) => this.publish(readings));
   }
@@ -49,16 +53,38 @@ export class StatePublisher {
   /** The state last worked out; null before the settings are in. */
   readonly getSnapshot = (): AppState | null => this.current;
 
-  /** For React's useSyncExternalStore; hears each change of state, visible or not (a change is rare). */
+  /**
+   * For the views: the state as last drawn. While the page is hidden the back end hears each change at once, but
+   * nothing renders for nobody (as with the monitor's readings); the view shows the state the moment the page is
+   * visible again.
+   */
+  readonly getShownSnapshot = (): AppState | null =>
+    this.visibility.visibilityState === 'visible' ? this.current : this.shown;
+
+  /** For React's useSyncExternalStore: hears each change of state while the page is visible. */
   readonly subscribe = (listener: () => void): (() => void) => {
-    const heard = () => listener();
-    this.listeners.add(heard);
-    return () => this.listeners.delete(heard);
+    if (this.listeners.size === 0) this.visibility.addEventListener('visibilitychange', this.onVisibilityChange);
+    this.listeners.add(listener);
+    return () => {
+      this.listeners.delete(listener);
+      if (this.listeners.size === 0) this.visibility.removeEventListener('visibilitychange', this.onVisibilityChange);
+    };
   };
 
   dispose(): void {
     this.stopWatching();
+    if (this.listeners.size > 0) this.visibility.removeEventListener('visibilitychange', this.onVisibilityChange);
     this.listeners.clear();
+  }
+
+  private readonly onVisibilityChange = (): void => {
+    if (this.visibility.visibilityState === 'visible' && this.hasUnseenChange) this.notify();
+  };
+
+  private notify(): void {
+    this.hasUnseenChange = false;
+    this.shown = this.current;
+    for (const listener of this.listeners) listener();
   }
 
   private publish(readings: MonitorReadings = this.monitor.getSnapshot()): void {
@@ -79,7 +105,8 @@ export class StatePublisher {
     if (said === this.sent) return;
     this.sent = said;
     this.current = state;
-    for (const listener of this.listeners) listener(state);
+    if (this.visibility.visibilityState === 'visible') this.notify();
+    else this.hasUnseenChange = true;
     this.send(state).catch((error: unknown) => console.error('Failed to tell the back end the state:', error));
   }
 }
