@@ -280,8 +280,9 @@ int run(LaunchOptions options, const UiLanguage& language) {
       console->err("Other programs cannot reach this Hoonk (" + offered.error() + ")");
   // The tray icon lives as long as the app; until it exists there is no tray to return from.
   auto tray = std::make_shared<TrayIcon*>(nullptr);
-  auto outcomes =
-      std::make_shared<SoundOutcomes>([settings] { return settings->current().notify_with_alarm; });
+  auto outcomes = std::make_shared<SoundOutcomes>([settings] { return settings->current().notify_with_alarm; },
+                                                  [tray_state] { return tray_state->state(); });
+  tray_state->on_report([outcomes](const ControlState& state) { outcomes->state_changed(state); });
   auto audio_worker = std::make_shared<std::optional<AudioWorker>>();
   builder.setup(
       make_setup_app(std::move(receiver), console, presence, tray_state, tray, outcomes, audio_worker));

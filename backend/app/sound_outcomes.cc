@@ -3,6 +3,7 @@
 #include "app/tray.h"
 #include "base/translate.h"
 #include "config/app_config.h"
+#include "remote/status_text.h"
 
 namespace hoonk {
 
@@ -32,6 +33,28 @@ std::string failure_body(PlayResult::Failure failure) {
   return {};
 }
 
+std::string fill_two(const std::string& format, const std::string& first, const std::string& second) {
+  std::string out;
+  int filled = 0;
+  for (std::size_t i = 0; i < format.size(); ++i) {
+    if (format[i] == '%' && i + 1 < format.size() && format[i + 1] == 's' && filled < 2) {
+      out += filled++ == 0 ? first : second;
+      ++i;
+    } else {
+      out += format[i];
+    }
+  }
+  return out;
+}
+
+// The state's words while an alarm sounds, or once the last one allowed has sounded, as the tray and the
+// command line give them; empty otherwise (no alarm of this stretch is behind it).
+std::string sounding_summary(const ControlState& state) {
+  const std::string name = state_name(state);
+  if (name != "sounding" && !(name == "quiet" && state.reason.kind == "repeat-limit")) return {};
+  return state_summary(state, TrayState::system_now_ms());
+}
+
 }  // namespace
 
 json play_result_message(const PlayResult& result) {
@@ -41,8 +64,8 @@ json play_result_message(const PlayResult& result) {
               {"detail", result.detail}};
 }
 
-SoundOutcomes::SoundOutcomes(std::function<bool()> notify_with_alarm)
-    : m_notify_with_alarm(std::move(notify_with_alarm)) {}
+SoundOutcomes::SoundOutcomes(std::function<bool()> notify_with_alarm, std::function<ControlState()> state)
+    : m_notify_with_alarm(std::move(notify_with_alarm)), m_state(std::move(state)) {}
 
 std::uint64_t SoundOutcomes::play_sent(PlayKind) { return ++m_last_id; }
 
@@ -56,6 +79,7 @@ std::optional<Reply> run_sound_outcome_command(std::string_view cmd, const json&
 
 void SoundOutcomes::user_back() {
   m_stopped_through = m_last_id;
+  m_shown_id = 0;
   if (m_app) m_app->platform().withdraw_notification(kNotificationTag);
 }
 
@@ -66,12 +90,33 @@ void SoundOutcomes::play_result(const PlayResult& result) {
   if (result.kind != PlayKind::Alarm || result.id <= m_stopped_through) return;
   if (!result.failure && !m_notify_with_alarm()) return;
 
+  m_shown_id = result.id;
+  show(result.failure, m_state());
+}
+
+void SoundOutcomes::state_changed(const ControlState& state) {
+  // Only the latest alarm's: an older one's text is about that alarm.
+  if (!m_app || m_shown_id == 0 || m_shown_id != m_last_id) return;
+  const std::string summary = sounding_summary(state);
+  if (summary.empty() || summary == m_shown_summary) return;
+  show(m_shown_failure, state);
+}
+
+void SoundOutcomes::show(std::optional<PlayResult::Failure> failure, const ControlState& state) {
+  m_shown_failure = failure;
+  m_shown_summary = sounding_summary(state);
+  std::string body = failure ? failure_body(*failure) : tr("You have been away longer than you meant to.");
+  if (!m_shown_summary.empty())
+    // TRANSLATORS: an alarm's notification. The first %s is the state, "Alarm 2 of 5", "Alarm sounded 2
+    // times" or "Quiet: stopped after 5 alarms"; the second says what became of the alarm, e.g. "The alarm
+    // could not sound: ...".
+    body = fill_two(tr("%s. %s"), m_shown_summary, body);
   Notification notification{
       .summary = tr("Time to get back to work"),
-      .body = result.failure ? failure_body(*result.failure) : tr("You have been away longer than you meant to."),
+      .body = std::move(body),
       .actions = {{"default", tr("Show Hoonk")}, {kPauseItemIds[0], tr("Pause for 30 minutes")}},
       // One that nobody heard must not slip by unseen.
-      .urgency = result.failure ? Notification::Urgency::Critical : Notification::Urgency::Normal,
+      .urgency = failure ? Notification::Urgency::Critical : Notification::Urgency::Normal,
   };
   App* app = m_app;
   m_app->platform().show_notification(kNotificationTag, notification, [app](const std::string& action) {

@@ -36,7 +36,8 @@ class SoundOutcomesTest : public ::testing::Test {
   FakePlatform::Log m_log;
   std::unique_ptr<App> m_app;
   bool m_switch = false;
-  SoundOutcomes m_outcomes{[this] { return m_switch; }};
+  ControlState m_state;
+  SoundOutcomes m_outcomes{[this] { return m_switch; }, [this] { return m_state; }};
 };
 
 // The page hears every sound's fate; a notification carries an alarm that could not be heard, or every alarm
@@ -83,6 +84,88 @@ TEST_F(SoundOutcomesTest, ThePageHearsEachResultAndUnheardAlarmsAreNotified) {
     for (const auto& action : shown.notification.actions) actions.push_back(action.id + ":" + action.label);
     EXPECT_EQ(actions, (std::vector<std::string>{"default:Show Hoonk", "pause-30m:Pause for 30 minutes"}));
   }
+}
+
+ControlState sounding(std::int64_t alarm, std::int64_t limit) {
+  ControlState state;
+  state.threshold = 180;
+  state.alarm = alarm;
+  state.alarm_limit = limit;
+  return state;
+}
+
+// While an alarm sounds, or once the last one allowed has, the body opens with the state as the tray and the
+// command line word it, and goes on with what it said before; in any other state it says only that.
+TEST_F(SoundOutcomesTest, TheBodyOpensWithTheSoundingState) {
+  using F = PlayResult::Failure;
+  ControlState quiet = sounding(3, 3);
+  quiet.reason = {.kind = "repeat-limit", .count = 3};
+  struct Case {
+    const char* name;
+    ControlState state;
+    std::optional<F> failure;
+    std::string body;
+  };
+  const Case cases[] = {
+      {"with a limit", sounding(2, 5), std::nullopt,
+       "Alarm 2 of 5. You have been away longer than you meant to."},
+      {"without a limit", sounding(2, 0), std::nullopt,
+       "Alarm sounded 2 times. You have been away longer than you meant to."},
+      {"first, without a limit", sounding(1, 0), std::nullopt,
+       "Alarm sounded 1 time. You have been away longer than you meant to."},
+      {"unheard", sounding(1, 5), F::NoOutput,
+       "Alarm 1 of 5. The alarm could not sound: no audio output could be opened."},
+      {"not sounding yet", ControlState{.threshold = 180}, F::CannotOpen,
+       "The alarm could not sound: its sound file could not be opened."},
+      {"the last one allowed", quiet, std::nullopt,
+       "Quiet: stopped after 3 alarms. You have been away longer than you meant to."},
+      {"quiet for another reason", ControlState{.threshold = 180, .reason = {.kind = "locked"}}, std::nullopt,
+       "You have been away longer than you meant to."},
+  };
+  m_switch = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_log.notifications.clear();
+    m_state = c.state;
+    play(PlayKind::Alarm, c.failure);
+    ASSERT_EQ(m_log.notifications.size(), 1u);
+    EXPECT_EQ(m_log.notifications[0].notification.body, c.body);
+  }
+}
+
+// The worker may answer before the page counts the alarm: the notification that is up takes the count when it
+// comes, once. Another state, an older alarm's notification, or one already taken away stays as it is.
+TEST_F(SoundOutcomesTest, ANotificationUpTakesTheCountThatComesAfterIt) {
+  m_state = sounding(1, 5);
+  play(PlayKind::Alarm, PlayResult::Failure::NoOutput);
+  m_state = sounding(2, 5);
+  m_outcomes.state_changed(m_state);
+  m_outcomes.state_changed(m_state);
+  ASSERT_EQ(m_log.notifications.size(), 2u);
+  EXPECT_EQ(m_log.notifications[1].tag, "alarm");
+  EXPECT_EQ(m_log.notifications[1].notification.body,
+            "Alarm 2 of 5. The alarm could not sound: no audio output could be opened.");
+  EXPECT_EQ(m_log.notifications[1].notification.urgency, Notification::Urgency::Critical);
+
+  m_outcomes.state_changed(ControlState{.threshold = 180});
+  EXPECT_EQ(m_log.notifications.size(), 2u) << "the page withdraws it for other states";
+
+  ControlState limit = sounding(5, 5);
+  limit.reason = {.kind = "repeat-limit", .count = 5};
+  m_outcomes.state_changed(limit);
+  ASSERT_EQ(m_log.notifications.size(), 3u) << "the alarm reached the limit";
+  EXPECT_EQ(m_log.notifications[2].notification.body,
+            "Quiet: stopped after 5 alarms. The alarm could not sound: no audio output could be opened.");
+
+  // A heard alarm with the switch off shows nothing; the unheard one before it keeps its own words.
+  m_outcomes.play_sent(PlayKind::Alarm);
+  m_outcomes.state_changed(sounding(3, 5));
+  EXPECT_EQ(m_log.notifications.size(), 3u);
+
+  play(PlayKind::Alarm, PlayResult::Failure::NoOutput);
+  m_outcomes.user_back();
+  m_outcomes.state_changed(sounding(4, 5));
+  EXPECT_EQ(m_log.notifications.size(), 4u) << "the user is back: nothing comes again";
 }
 
 // The user came back before the worker answered: no notification for a user who is already there. Stopping
