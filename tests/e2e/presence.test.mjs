@@ -123,13 +123,17 @@ test('no alarm while an application holds an idle inhibitor (GNOME); it comes a 
   assert.ok(after >= 9.5 && after <= 12.5, `alarm at ${after} s after the end`);
 });
 
-test('with "Quiet while full screen" off, a film is an absence like any other', { timeout: 120000 }, async () => {
+// The film's window names itself by its WM_CLASS class, "Film": the ignore list overrules it as on Wayland.
+for (const [what, settings] of [
+  ['with "Quiet while full screen" off', { quietWhileFullScreen: false }],
+  ['with the film on the ignore list', { ignoredApps: [{ id: 'Film', name: 'Film' }] }],
+]) test(`${what}, a film is an absence like any other`, { timeout: 120000 }, async () => {
   // The choice as kept from an earlier run: the back end reads it at start, before the page asks for anything.
   const config = tempDir('hoonk-config-');
   mkdirSync(join(config, 'hoonk'));
   writeFileSync(
     join(config, 'hoonk', 'settings.json'),
-    JSON.stringify({ version: 1, idleThreshold: 10, isRepeatEnabled: true, quietWhileFullScreen: false }),
+    JSON.stringify({ version: 1, idleThreshold: 10, isRepeatEnabled: true, ...settings }),
   );
   const loud = await launchApp(xvfb, { env: { XDG_CONFIG_HOME: config } });
   let loudFilm;
@@ -144,7 +148,7 @@ test('with "Quiet while full screen" off, a film is an absence like any other', 
       { timeout: 40000, interval: 200, what: 'the alarm over the film' },
     );
     const at = secondsSince(lastInput, alarm);
-    console.log(`alarm ${at.toFixed(2)} s after the last input, over a film, quiet switched off`);
+    console.log(`alarm ${at.toFixed(2)} s after the last input, over a film, ${what}`);
     assert.ok(at >= 9.5 && at <= 11.6, `alarm at ${at} s`);
     const said = loud.lines.slice(mark).filter((l) => l.text.startsWith('Present without input'));
     assert.deepEqual(said, [], 'the film is not presence');

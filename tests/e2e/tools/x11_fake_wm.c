@@ -1,13 +1,15 @@
 /* Plays a window manager's part in full-screen matters on an X server that has none (EWMH): a window's
  * _NET_WM_STATE and the root's _NET_ACTIVE_WINDOW.
  *   x11-fake-wm film
- *       Maps a window of its own in full-screen state, names it active, and prints "active <id>". Then reads
+ *       Maps a window of its own (class "Film") in full-screen state, names it active, and prints
+ *       "active <id>". Then reads
  *       lines: "leave" takes it out of full screen, "enter" puts it back; each is answered "ok". At the end
  *       of input the window goes and nothing is active.
  *   x11-fake-wm full-screen <window id>
  *       Puts another client's window in full-screen state and names it active, then exits. */
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -45,6 +47,8 @@ int main(int argc, char** argv) {
   }
   Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 64, 48, 0, 0, 0);
   XStoreName(d, w, "Film");
+  XClassHint names = {.res_name = "film", .res_class = "Film"};
+  XSetClassHint(d, w, &names);
   set_full_screen(d, w, 1);
   XMapWindow(d, w);
   set_active(d, w);

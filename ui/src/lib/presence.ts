@@ -114,7 +114,8 @@ export function reasonLine(reason: QuietReason): string {
       return t`Quiet: ${name} keeps the screen awake`;
     }
     case 'fullscreen':
-      // Wayland compositors name the window's application; an X11 window comes unnamed.
+      // Named by the window's app id (on X11 its GTK application id or WM_CLASS class); a window that gives
+      // none comes unnamed.
       return name ? t`Quiet: a full-screen window (${name})` : t`Quiet: a full-screen window`;
     case 'locked':
       return t`Quiet: the screen is locked`;

@@ -61,7 +61,7 @@ std::unique_ptr<PresenceSignal> full_screen_watch(const std::string& display, Co
   if (display.empty()) return nullptr;
   constexpr int kAttempts = 3;
   for (int attempt = 1;; ++attempt) {
-    auto watch = linux::X11FullscreenWatch::create(display, &is_own_x11_window);
+    auto watch = linux::X11FullscreenWatch::create(display, &is_own_x11_window, &linux::desktop_name_of);
     if (watch) return std::move(watch).value();
     const bool last = attempt == kAttempts;
     console.err("Full-screen windows: " + watch.error() +
@@ -78,9 +78,9 @@ std::vector<std::unique_ptr<PresenceSignal>> platform_presence_signals() {
   auto console = std::make_shared<StdConsole>();
   if (auto full_screen = full_screen_watch(env("DISPLAY"), *console))
     signals.push_back(std::move(full_screen));
-  if (auto wayland = linux::wayland_full_screen_watch(
-          {env("WAYLAND_DISPLAY"), session_bus_address(), g_get_user_runtime_dir(), env("XDG_CURRENT_DESKTOP")},
-          console))
+  if (auto wayland = linux::wayland_full_screen_watch({env("WAYLAND_DISPLAY"), session_bus_address(),
+                                                       g_get_user_runtime_dir(), env("XDG_CURRENT_DESKTOP")},
+                                                      console))
     signals.push_back(std::move(wayland));
   if (auto inhibitors = linux::DBusInhibitorWatch::create(
           session_bus_address(), {linux::gnome_session_inhibitors(), linux::kde_screen_inhibitors()}))
@@ -92,7 +92,8 @@ std::vector<std::unique_ptr<PresenceSignal>> platform_presence_signals() {
                                         {linux::gnome_screen_saver(), linux::freedesktop_screen_saver()}};
   signals.push_back(std::make_unique<linux::SessionLockWatch>(std::move(lock), console));
   std::string pulse_runtime = env("PULSE_RUNTIME_PATH");
-  if (pulse_runtime.empty() && !env("XDG_RUNTIME_DIR").empty()) pulse_runtime = env("XDG_RUNTIME_DIR") + "/pulse";
+  if (pulse_runtime.empty() && !env("XDG_RUNTIME_DIR").empty())
+    pulse_runtime = env("XDG_RUNTIME_DIR") + "/pulse";
   signals.push_back(std::make_unique<linux::PulseCallWatch>(env("PULSE_SERVER"), pulse_runtime, console));
   signals.push_back(std::make_unique<linux::DoNotDisturbWatch>(session_bus_address()));
   return signals;

@@ -15,7 +15,8 @@ bool is_own_app(const std::string& app_id) {
   return own && app_id == own;
 }
 
-// The name people know an application by: its desktop entry's, where one is installed for the id.
+}  // namespace
+
 std::string desktop_name_of(const std::string& app_id) {
   std::string id = app_id.ends_with(".desktop") ? app_id : app_id + ".desktop";
   GDesktopAppInfo* info = g_desktop_app_info_new(id.c_str());
@@ -24,6 +25,8 @@ std::string desktop_name_of(const std::string& app_id) {
   g_object_unref(info);
   return name;
 }
+
+namespace {
 
 bool contains(const std::string& list, const std::string& word) {
   return (":" + list + ":").find(":" + word + ":") != std::string::npos;

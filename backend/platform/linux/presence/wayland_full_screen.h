@@ -21,6 +21,9 @@ struct WaylandSession {
   std::string desktop;      // XDG_CURRENT_DESKTOP, for a compositor whose program cannot be told
 };
 
+// The name people know an application by: its desktop entry's, where one is installed for the id; else empty.
+std::string desktop_name_of(const std::string& app_id);
+
 // Null outside a Wayland session and where the compositor cannot be reached (said on `console`'s standard
 // error).
 std::unique_ptr<PresenceSignal> wayland_full_screen_watch(const WaylandSession& session,

@@ -25,6 +25,28 @@ struct Freed {
 template <class T>
 using XcbPtr = std::unique_ptr<T, Freed<T>>;
 
+// Another client's words, for the page and the list of applications: bytes that are not UTF-8 are replaced.
+std::string valid_utf8(const std::string& bytes) {
+  if (g_utf8_validate(bytes.data(), static_cast<gssize>(bytes.size()), nullptr)) return bytes;
+  char* valid = g_utf8_make_valid(bytes.data(), static_cast<gssize>(bytes.size()));
+  std::string result = valid;
+  g_free(valid);
+  return result;
+}
+
+std::string latin1_to_utf8(const std::string& latin1) {
+  std::string utf8;
+  for (unsigned char c : latin1) {
+    if (c < 0x80) {
+      utf8 += static_cast<char>(c);
+    } else {
+      utf8 += static_cast<char>(0xC0 | (c >> 6));
+      utf8 += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return utf8;
+}
+
 }  // namespace
 
 struct X11FullscreenWatch::Connection {
@@ -34,6 +56,8 @@ struct X11FullscreenWatch::Connection {
   xcb_atom_t wm_state = 0;       // _NET_WM_STATE
   xcb_atom_t full_screen = 0;    // _NET_WM_STATE_FULLSCREEN
   xcb_atom_t hidden = 0;         // _NET_WM_STATE_HIDDEN: minimized
+  xcb_atom_t gtk_app_id = 0;     // _GTK_APPLICATION_ID: a GtkApplication's id on its windows
+  xcb_atom_t utf8_string = 0;    // UTF8_STRING
 
   // Waits for the server: only while the watch is made, before anything else runs.
   xcb_atom_t intern(const char* name) {
@@ -58,15 +82,24 @@ std::vector<uint32_t> X11FullscreenWatch::items(void* property_reply, uint32_t t
   return std::vector<uint32_t>(items, items + xcb_get_property_value_length(reply) / 4);
 }
 
-X11FullscreenWatch::X11FullscreenWatch(std::unique_ptr<Connection> connection, OwnWindow own)
-    : m_connection(std::move(connection)), m_own(std::move(own)) {}
+// The property's bytes; empty when it is absent, of another type, or the window is gone.
+std::string X11FullscreenWatch::text(void* property_reply, uint32_t type) {
+  auto* reply = static_cast<xcb_get_property_reply_t*>(property_reply);
+  if (!reply || reply->type != type || reply->format != 8) return {};
+  return std::string(static_cast<const char*>(xcb_get_property_value(reply)),
+                     static_cast<size_t>(xcb_get_property_value_length(reply)));
+}
+
+X11FullscreenWatch::X11FullscreenWatch(std::unique_ptr<Connection> connection, OwnWindow own,
+                                       AppName app_name)
+    : m_connection(std::move(connection)), m_own(std::move(own)), m_app_name(std::move(app_name)) {}
 
 X11FullscreenWatch::~X11FullscreenWatch() {
   if (m_source) g_source_remove(m_source);
 }
 
 Result<std::unique_ptr<X11FullscreenWatch>> X11FullscreenWatch::create(const std::string& display_name,
-                                                                       OwnWindow own) {
+                                                                       OwnWindow own, AppName app_name) {
   if (display_name.empty()) return make_error("DISPLAY is not set");
   auto connection = std::make_unique<Connection>();
   int screen_number = 0;
@@ -81,13 +114,17 @@ Result<std::unique_ptr<X11FullscreenWatch>> X11FullscreenWatch::create(const std
   connection->wm_state = connection->intern("_NET_WM_STATE");
   connection->full_screen = connection->intern("_NET_WM_STATE_FULLSCREEN");
   connection->hidden = connection->intern("_NET_WM_STATE_HIDDEN");
-  if (!connection->active_window || !connection->wm_state || !connection->full_screen || !connection->hidden)
+  connection->gtk_app_id = connection->intern("_GTK_APPLICATION_ID");
+  connection->utf8_string = connection->intern("UTF8_STRING");
+  if (!connection->active_window || !connection->wm_state || !connection->full_screen ||
+      !connection->hidden || !connection->gtk_app_id || !connection->utf8_string)
     return make_error("cannot intern the window manager's atoms on " + display_name);
   // Listen first, then read, so that no change falls between the two.
   if (!connection->select_now(connection->root, XCB_EVENT_MASK_PROPERTY_CHANGE))
     return make_error("cannot watch the root window of " + display_name);
 
-  std::unique_ptr<X11FullscreenWatch> watch(new X11FullscreenWatch(std::move(connection), std::move(own)));
+  std::unique_ptr<X11FullscreenWatch> watch(
+      new X11FullscreenWatch(std::move(connection), std::move(own), std::move(app_name)));
   // What has focus now is known before the watch is handed out; from here on nothing waits for the server.
   xcb_connection_t* c = watch->m_connection->c.get();
   auto cookie = xcb_get_property(c, 0, watch->m_connection->root, watch->m_connection->active_window,
@@ -166,6 +203,12 @@ void X11FullscreenWatch::answer(const Pending& asked, void* reply, bool failed) 
       return;
     case Pending::State:
       return on_state(asked.window, reply);
+    case Pending::GtkAppId:
+      if (asked.window == m_active) m_gtk_app_id = valid_utf8(text(reply, m_connection->utf8_string));
+      return;
+    case Pending::Class:
+      if (asked.window == m_active) on_class(reply);
+      return;
   }
 }
 
@@ -179,6 +222,11 @@ void X11FullscreenWatch::handle_event(void* generic) {
         ask_active_window();
       else if (e->window == m_active && e->atom == x.wm_state)
         ask_state();
+      else if (e->window == m_active && (e->atom == x.gtk_app_id || e->atom == XCB_ATOM_WM_CLASS)) {
+        // Named anew: the state is read after the names so that the change is told once, with both.
+        ask_names();
+        ask_state();
+      }
       break;
     }
     case XCB_DESTROY_NOTIFY: {
@@ -212,6 +260,15 @@ void X11FullscreenWatch::ask_state() {
   xcb_flush(x.c.get());
 }
 
+void X11FullscreenWatch::ask_names() {
+  auto& x = *m_connection;
+  auto gtk = xcb_get_property(x.c.get(), 0, m_active, x.gtk_app_id, x.utf8_string, 0, kMaxNameItems);
+  m_pending.push_back({Pending::GtkAppId, gtk.sequence, m_active});
+  auto wm_class =
+      xcb_get_property(x.c.get(), 0, m_active, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, kMaxNameItems);
+  m_pending.push_back({Pending::Class, wm_class.sequence, m_active});
+}
+
 void X11FullscreenWatch::on_active_window(void* property_reply) {
   auto& x = *m_connection;
   auto named = items(property_reply, XCB_ATOM_WINDOW);
@@ -223,17 +280,21 @@ void X11FullscreenWatch::on_active_window(void* property_reply) {
     xcb_change_window_attributes(x.c.get(), m_active, XCB_CW_EVENT_MASK, &none);
   }
   m_active = window;
+  m_gtk_app_id.clear();
+  m_named.clear();
   if (!m_active || (m_own && m_own(m_active))) {
     // Nobody's, or ours: our own window full screen is the user looking at Hoonk, not at a film.
     m_active = 0;
     xcb_flush(x.c.get());
     return settle(false);
   }
-  // Watch it, then read its state: a change after the read is then reported. Whether the window still exists
-  // shows in the answer to the first request.
+  // Watch it, then read whose it is and its state: a change after the read is then reported, and the names
+  // are known by the time the state is. Whether the window still exists shows in the answer to the first
+  // request.
   const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
   auto select = xcb_change_window_attributes_checked(x.c.get(), m_active, XCB_CW_EVENT_MASK, &mask);
   m_pending.push_back({Pending::Select, select.sequence, m_active});
+  ask_names();
   ask_state();
 }
 
@@ -250,10 +311,29 @@ void X11FullscreenWatch::on_state(std::uint32_t window, void* property_reply) {
   settle(full_screen && !hidden);
 }
 
+void X11FullscreenWatch::on_class(void* property_reply) {
+  // "instance\0class\0", in Latin-1 (type STRING); the class is the application's, as its desktop names it
+  // (StartupWMClass).
+  const std::string value = text(property_reply, XCB_ATOM_STRING);
+  const size_t end = value.find('\0');
+  const std::string window_class =
+      end == std::string::npos ? "" : value.substr(end + 1, value.find('\0', end + 1) - end - 1);
+  m_named = m_gtk_app_id.empty() ? latin1_to_utf8(window_class) : m_gtk_app_id;
+}
+
 void X11FullscreenWatch::settle(bool full_screen) {
-  if (full_screen == m_full_screen) return;
+  // Whose window it is matters only while it holds the user.
+  const std::string app_id = full_screen ? m_named : "";
+  if (full_screen == m_full_screen && app_id == m_app_id) return;
+  if (app_id != m_app_id) m_app_title = app_id.empty() || !m_app_name ? "" : m_app_name(app_id);
   m_full_screen = full_screen;
+  m_app_id = app_id;
   if (m_changed) m_changed();
+}
+
+std::vector<PresenceReason> X11FullscreenWatch::reasons() const {
+  if (!m_full_screen) return {};
+  return {PresenceReason{PresenceKind::FullScreen, m_app_id, m_app_title, ""}};
 }
 
 }  // namespace hoonk::linux

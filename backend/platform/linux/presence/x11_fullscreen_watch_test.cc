@@ -11,6 +11,12 @@
 #include "platform/linux/testing/spin_main_context.h"
 #include "testing/test_servers.h"
 
+namespace hoonk {
+void PrintTo(const PresenceReason& r, std::ostream* os) {
+  *os << "{app_id \"" << r.app_id << "\", app_name \"" << r.app_name << "\"}";
+}
+}  // namespace hoonk
+
 namespace hoonk::linux {
 namespace {
 
@@ -55,6 +61,19 @@ class WindowManagerPart {
     set_state(w, {"_NET_WM_STATE_FULLSCREEN"});
     set_active(w);
   }
+  // What Xlib's XSetClassHint writes: the instance and the class, each ended by a NUL.
+  void set_class(xcb_window_t w, const std::string& instance, const std::string& window_class) {
+    std::string value = instance + '\0' + window_class + '\0';
+    xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+                        static_cast<uint32_t>(value.size()), value.data());
+    sync();
+  }
+  // What GTK writes on a GtkApplication's windows.
+  void set_gtk_app_id(xcb_window_t w, const std::string& id) {
+    xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, w, atom("_GTK_APPLICATION_ID"), atom("UTF8_STRING"), 8,
+                        static_cast<uint32_t>(id.size()), id.data());
+    sync();
+  }
   void destroy(xcb_window_t w) {
     xcb_destroy_window(m_c, w);
     sync();
@@ -85,9 +104,9 @@ class X11FullscreenWatchTest : public ::testing::Test {
     ASSERT_TRUE(m_wm->ok());
   }
 
-  std::unique_ptr<X11FullscreenWatch> watch() {
-    auto watch =
-        X11FullscreenWatch::create(m_xvfb->display(), [this](std::uint32_t w) { return m_own.count(w); });
+  std::unique_ptr<X11FullscreenWatch> watch(X11FullscreenWatch::AppName app_name = {}) {
+    auto watch = X11FullscreenWatch::create(
+        m_xvfb->display(), [this](std::uint32_t w) { return m_own.count(w); }, std::move(app_name));
     EXPECT_TRUE(watch.ok()) << watch.error();
     if (!watch.ok()) return nullptr;
     watch.value()->watch([this] { ++m_changes; });
@@ -161,12 +180,72 @@ TEST_F(X11FullscreenWatchTest, FollowsTheActiveWindowsState) {
   EXPECT_EQ(m_changes, transitions) << "each change reported once";
 }
 
+// The reason names the application, so that the page can show it and the ignore list can overrule it.
+TEST_F(X11FullscreenWatchTest, TheReasonNamesTheApplication) {
+  struct Case {
+    const char* what;
+    std::function<void(xcb_window_t)> label;
+    std::string app_id;
+  };
+  const Case cases[] = {
+      {"WM_CLASS alone: its class part", [&](xcb_window_t w) { m_wm->set_class(w, "film", "Film"); }, "Film"},
+      {"a GTK application id comes first",
+       [&](xcb_window_t w) {
+         m_wm->set_class(w, "film", "Film");
+         m_wm->set_gtk_app_id(w, "org.example.Film");
+       },
+       "org.example.Film"},
+      {"a GTK application id alone", [&](xcb_window_t w) { m_wm->set_gtk_app_id(w, "org.example.Film"); },
+       "org.example.Film"},
+      {"an empty GTK application id: the class",
+       [&](xcb_window_t w) {
+         m_wm->set_class(w, "film", "Film");
+         m_wm->set_gtk_app_id(w, "");
+       },
+       "Film"},
+      {"a WM_CLASS with no class part: unnamed", [&](xcb_window_t w) { m_wm->set_class(w, "film", ""); }, ""},
+      {"neither: unnamed", [](xcb_window_t) {}, ""},
+      {"a Latin-1 class comes out as UTF-8", [&](xcb_window_t w) { m_wm->set_class(w, "x", "Cin\xe9"); },
+       "Cin\u00e9"},
+  };
+  auto w = watch([](const std::string& id) { return id == "org.example.Film" ? "Film Player" : ""; });
+  ASSERT_TRUE(w);
+  auto editor = m_wm->create_window();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto film = m_wm->create_window();
+    c.label(film);
+    m_wm->full_screen_with_focus(film);
+    ASSERT_TRUE(settles(*w, true));
+    const std::string name = c.app_id == "org.example.Film" ? "Film Player" : "";
+    EXPECT_EQ(w->reasons(), (std::vector{PresenceReason{PresenceKind::FullScreen, c.app_id, name, ""}}));
+    m_wm->set_active(editor);
+    ASSERT_TRUE(settles(*w, false));
+    EXPECT_EQ(w->reasons(), std::vector<PresenceReason>{});
+  }
+}
+
+// A window that names itself after it went full screen (a toolkit that sets its class late) is named then.
+TEST_F(X11FullscreenWatchTest, ANameGivenLaterIsTaken) {
+  auto film = m_wm->create_window();
+  auto w = watch();
+  ASSERT_TRUE(w);
+  m_wm->full_screen_with_focus(film);
+  ASSERT_TRUE(settles(*w, true));
+  const int changes = m_changes;
+  m_wm->set_class(film, "film", "Film");
+  ASSERT_TRUE(spin_until([&] { return !w->reasons().empty() && w->reasons()[0].app_id == "Film"; }));
+  EXPECT_EQ(m_changes, changes + 1) << "a new name is a change";
+}
+
 TEST_F(X11FullscreenWatchTest, AFullScreenWindowThatHasFocusAtStartCounts) {
   auto film = m_wm->create_window();
   m_wm->full_screen_with_focus(film);
+  m_wm->set_class(film, "film", "Film");
   auto w = watch();
   ASSERT_TRUE(w);
   EXPECT_TRUE(w->active());
+  EXPECT_EQ(w->reasons(), (std::vector{PresenceReason{PresenceKind::FullScreen, "Film", "", ""}}));
 }
 
 // Our own window full screen is the user looking at us, not at a film.
