@@ -215,7 +215,7 @@ export function StatusPanel(props: StatusPanelProps) {
   // they do not all fit (three notices at once in German, say).
   return (
     <div className="flex max-h-full w-80 shrink-0 flex-col overflow-hidden rounded-3xl border border-zinc-800 bg-zinc-950 text-white shadow-2xl selection:bg-orange-500/30">
-      <header className={`shrink-0 border-b border-zinc-800 p-6 transition-colors duration-500 ${look.header}`}>
+      <header className={`shrink-0 border-b border-zinc-800 px-6 pt-6 pb-4 transition-colors duration-500 ${look.header}`}>
         <div className="mb-4 flex items-start justify-between">
           <div>
             <h1 tabIndex={-1} className={`mb-1 text-xs font-black tracking-widest outline-none ${look.titleColor}`}>
@@ -255,7 +255,7 @@ export function StatusPanel(props: StatusPanelProps) {
             // A live region for a change of state only: the time left must not be read out each second.
             role={shown === 'running' ? undefined : 'status'}
             title={stateLine}
-            className={`mt-3 line-clamp-2 text-xs font-semibold text-ellipsis break-words ${state?.state === 'quiet' ? 'text-sky-300' : state?.state === 'sounding' ? 'text-rose-300' : 'text-zinc-500'}`}
+            className={`mt-2 line-clamp-2 text-xs font-semibold text-ellipsis break-words ${state?.state === 'quiet' ? 'text-sky-300' : state?.state === 'sounding' ? 'text-rose-300' : 'text-zinc-500'}`}
           >
             <ReplacedText text={stateLine} />
           </p>
@@ -288,7 +288,7 @@ export function StatusPanel(props: StatusPanelProps) {
             {soundProblemText('alarm', alarmProblem)}
           </p>
         )}
-        <section aria-label={t`Counters`} className="grid grid-cols-3 gap-2 border-b border-zinc-800 p-4">
+        <section aria-label={t`Counters`} className="grid grid-cols-3 gap-2 border-b border-zinc-800 px-4 py-3">
           <StatTile symbol={<Zap size={14} className="text-orange-400" aria-hidden />} label={t({ message: 'Nags', comment: 'a counter: how many times the alarm sounded' })} value={formatCount(nags)} />
           <StatTile
             symbol={<ChartColumn size={14} className="text-rose-400" aria-hidden />}
