@@ -28,6 +28,7 @@ struct FakeToplevelCompositor::Server {
 
   wl_display* display = nullptr;
   int wake_fd = -1;
+  wl_event_source* wake_source = nullptr;
   std::string dir;
   std::thread thread;
   std::vector<wl_resource*> managers;  // server thread only
@@ -155,8 +156,8 @@ Result<std::unique_ptr<FakeToplevelCompositor>> FakeToplevelCompositor::start(bo
     return make_error("zwlr_foreign_toplevel_manager_v1 global failed");
   s.wake_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (s.wake_fd < 0) return make_error(std::string("eventfd: ") + std::strerror(errno));
-  wl_event_loop_add_fd(wl_display_get_event_loop(s.display), s.wake_fd, WL_EVENT_READABLE, &Server::on_wake,
-                       &s);
+  s.wake_source = wl_event_loop_add_fd(wl_display_get_event_loop(s.display), s.wake_fd, WL_EVENT_READABLE,
+                                       &Server::on_wake, &s);
   s.thread = std::thread([display = s.display] { wl_display_run(display); });
   return compositor;
 }
@@ -167,6 +168,8 @@ FakeToplevelCompositor::~FakeToplevelCompositor() {
     s.run([&s] { wl_display_terminate(s.display); });
     s.thread.join();
   }
+  // The display does not free the sources added to its loop.
+  if (s.wake_source) wl_event_source_remove(s.wake_source);
   if (s.display) {
     wl_display_destroy_clients(s.display);
     wl_display_destroy(s.display);
