@@ -193,7 +193,12 @@ for (const row of rows) {
     const seen = await waitFor(
       async () => {
         const now = await session.look();
-        return now.json.state === row.state && now.dbusState === row.state && now.status === row.sni && row.tooltip.test(now.tooltip ?? '')
+        // The panel too: the back end may hear the state while the splash still shows.
+        return now.json.state === row.state &&
+          now.dbusState === row.state &&
+          now.status === row.sni &&
+          row.tooltip.test(now.tooltip ?? '') &&
+          now.heading.includes(row.heading)
           ? now
           : null;
       },
