@@ -146,7 +146,7 @@ void DesktopNotifications::send(const std::string& tag, const Notification& noti
   g_variant_builder_add(&hints, "{sv}", "urgency", g_variant_new_byte(urgency_byte(notification.urgency)));
   if (!m_desktop_entry.empty())
     g_variant_builder_add(&hints, "{sv}", "desktop-entry", g_variant_new_string(m_desktop_entry.c_str()));
-  // Servers that find no icon by the desktop entry (dunst, for one) draw these pixels; the specification's
+  // Servers that find no icon by the desktop entry (dunst, for one) draw these pixels; the notification protocol's
   // (iiibiiay): width, height, row stride, alpha, bits per sample, samples per pixel, the bytes.
   if (m_image.width > 0 &&
       m_image.rgba.size() == static_cast<std::size_t>(m_image.width) * m_image.height * 4) {
